@@ -1,0 +1,237 @@
+// The licence builder: the required-field rule, the composition of one entry
+// and the window text that accumulates the entries.
+#include "license/LicenseBuilder.h"
+
+#include "license/UserPrompt.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kFillInAllFields = "Please fill in all the fields in the form.";
+constexpr std::string_view kClearQuestion
+    = "WARNING: The license window has not been saved!\n\nDo you really want to clear the window?";
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCaseWord)
+{
+    if (text.size() != lowerCaseWord.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != lowerCaseWord[i])
+            return false;
+    }
+    return true;
+}
+
+// A line break or NUL inside a field would start a line of its own in the
+// licence file, so such a field is refused. Returns the caption of the first
+// field that holds one, or an empty view when none does.
+std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
+{
+    const std::string_view expiration = fields.expiration.value_or(std::string_view());
+    const std::array<std::pair<std::string_view, std::string_view>, 14> texts = {{
+        {"Feature Name", fields.feature},
+        {"Expiration Date", expiration},
+        {"Number of Licenses", fields.count},
+        {"Server Name", fields.serverName},
+        {"Server Host ID", fields.serverHostId},
+        {"Node Locked Host ID", fields.hostId},
+        {"Version", fields.version},
+        {"Start Date", fields.startDate},
+        {"License Sharing", fields.sharing},
+        {"TCP Port", fields.port},
+        {"SPX Address", fields.spxAddress},
+        {"Vendor Name", fields.vendorName},
+        {"Vendor Daemon Path", fields.daemonPath},
+        {"Vendor Info (optional)", fields.vendorInfo},
+    }};
+    for (const auto& [caption, text] : texts) {
+        if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+            return caption;
+    }
+    return {};
+}
+
+}  // namespace
+
+CLicenseBuilder::CLicenseBuilder(IUserPrompt& prompt)
+    : m_prompt(prompt)
+{
+}
+
+int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
+{
+    // m_fields borrows the caller's texts; it is read only within this call.
+    m_fields = fields;
+    if (!ComposeEntry(message))
+        return 0;
+
+    // A saved window is not continued: the entry starts a fresh one, which
+    // has no server lines yet.
+    if (m_saved) {
+        m_windowText.clear();
+        m_serverWritten = 0;
+        m_saved = 0;
+        ++m_textGeneration;
+    }
+
+    // The entry's lines end in LF; the window's in CR LF. The feature line
+    // has no line end of its own, so one is added to start the next entry on
+    // a line of its own.
+    std::size_t start = 0;
+    for (std::size_t lf = m_entryText.find('\n'); lf != std::string::npos;
+         lf = m_entryText.find('\n', start)) {
+        m_windowText.append(m_entryText, start, lf - start);
+        m_windowText += "\r\n";
+        start = lf + 1;
+    }
+    m_windowText.append(m_entryText, start);
+    m_windowText += "\r\n";
+
+    if (m_fields.type == kFloating && !m_serverWritten) {
+        m_serverWritten = 1;
+        m_serverName = m_fields.serverName;
+        m_serverHostId = m_fields.serverHostId;
+    }
+    m_saved = 0;
+    return 1;
+}
+
+int CLicenseBuilder::ComposeEntry(std::string& message)
+{
+    const LicenseFields& f = m_fields;
+    const bool floating = f.type == kFloating;
+    if (f.feature.empty()
+        || (floating && (f.serverName.empty() || f.serverHostId.empty() || f.count.empty()))
+        || (f.expiration && f.expiration->empty())
+        || (f.type == kNodeLocked && f.hostId.empty())) {
+        message = kFillInAllFields;
+        return 0;
+    }
+    if (std::string_view caption = FindFieldWithLineBreak(f); !caption.empty()) {
+        message = "The field \"";
+        message += caption;
+        message += "\" must not contain a line break.";
+        return 0;
+    }
+
+    m_entryText.clear();
+    if (floating && (!m_serverWritten || m_saved))
+        ComposeServerLines();
+    ComposeFeatureLine();
+    return 1;
+}
+
+void CLicenseBuilder::ComposeServerLines()
+{
+    const LicenseFields& f = m_fields;
+    std::string& e = m_entryText;
+    e += "SERVER ";
+    e += f.serverName;
+    e += ' ';
+    e += f.serverHostId;
+    e += ' ';
+    if (!f.spxAddress.empty()) {
+        e += "SPX:";
+        e += f.spxAddress;
+        e += " TCP:";
+    }
+    e += f.port;
+    e += '\n';
+
+    e += "DAEMON ";
+    e += f.vendorName;
+    e += ' ';
+    e += f.daemonPath;
+    e += '\n';
+}
+
+void CLicenseBuilder::ComposeFeatureLine()
+{
+    const LicenseFields& f = m_fields;
+    std::string& e = m_entryText;
+    e += "FEATURE ";
+    e += f.feature;
+    e += ' ';
+    e += f.vendorName;
+    e += ' ';
+    e += f.version;
+    e += ' ';
+
+    // A permanent licence expires on the year-0 date.
+    e += f.expiration ? *f.expiration : std::string_view("1-jan-0");
+    e += ' ';
+
+    if (f.type == kFloating)
+        e += f.count;
+    else
+        e += '0';
+    e += ' ';
+
+    if (!f.startDate.empty() && !EqualsIgnoringCase(f.startDate, "today")) {
+        e += "start:";
+        e += f.startDate;
+        e += ' ';
+    } else {
+        e += "0 ";
+    }
+
+    if (f.type == kFloating && !f.sharing.empty()) {
+        e += f.sharing;
+        e += ' ';
+    }
+
+    switch (f.type) {
+    case kDemo: e += "HOSTID=DEMO"; break;
+    case kNodeLocked:
+        e += "HOSTID=";
+        e += f.hostId;
+        break;
+    case kRunAnywhere: e += "HOSTID=ANY"; break;
+    default: break;
+    }
+    e += ' ';
+
+    if (!f.vendorInfo.empty()) {
+        e += "VENDOR_STRING=\"";
+        e += f.vendorInfo;
+        e += "\" ";
+    }
+}
+
+void CLicenseBuilder::Clear()
+{
+    if (!m_saved && !m_windowText.empty() && !m_prompt.AskYesNo(kClearQuestion))
+        return;
+    // The remembered server stays, but is no longer handed out.
+    m_windowText.clear();
+    m_serverWritten = 0;
+    m_saved = 0;
+    ++m_textGeneration;
+}
+
+int CLicenseBuilder::IsSaved() const
+{
+    return m_windowText.empty() ? 1 : m_saved;
+}
+
+int CLicenseBuilder::HasServerLines() const
+{
+    return m_serverWritten;
+}
+
+int CLicenseBuilder::GetServer(std::string& serverName, std::string& serverHostId) const
+{
+    if (!m_serverWritten) {
+        serverName.clear();
+        serverHostId.clear();
+        return 0;
+    }
+    serverName = m_serverName;
+    serverHostId = m_serverHostId;
+    return 1;
+}

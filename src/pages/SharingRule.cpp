@@ -1,0 +1,40 @@
+// Sharing rules: caption lookup and the sharing text of an entry.
+#include "pages/SharingRule.h"
+
+#include <algorithm>
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+int FindSharingChoice(std::string_view caption)
+{
+    for (const SharingRow& row : kSharingTable) {
+        if (EqualsIgnoringCase(row.caption, caption))
+            return row.choice;
+    }
+    return -1;
+}
+
+int MakeSharingText(int choice, std::string* text)
+{
+    if (text == nullptr)
+        return 0;
+    *text = "DUP_GROUP=";
+    switch (choice) {
+    case 1: *text += "U"; break;
+    case 2: *text += "H"; break;
+    case 3: *text += "UH"; break;
+    case 4: *text += "SITE"; break;
+    default: text->clear(); break;
+    }
+    return 1;
+}
