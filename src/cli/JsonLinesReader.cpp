@@ -128,7 +128,7 @@ CJsonLinesReader::Result CJsonLinesReader::ParseLine(std::string_view line, Entr
         return kError;
     }
     if (documentType != od::json_type::object || document.get_object().get(object)) {
-        error = "expected one JSON object";
+        error = "malformed JSON: expected one object on the line";
         return kError;
     }
 
