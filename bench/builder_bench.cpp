@@ -1,0 +1,71 @@
+// How much composing one entry costs as the licence window grows: the time
+// per entry should not depend on how many entries the window already holds.
+#include "license/LicenseBuilder.h"
+#include "license/UserPrompt.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+class CSilentPrompt : public IUserPrompt {
+public:
+    bool AskYesNo(std::string_view) override { return true; }
+    void Tell(std::string_view) override {}
+    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
+};
+
+LicenseFields FloatingEntry(const std::string& feature)
+{
+    LicenseFields f;
+    f.feature = feature;
+    f.expiration = "31-dec-2027";
+    f.count = "25";
+    f.serverName = "licserver";
+    f.serverHostId = "80a1b2c3";
+    f.type = kFloating;
+    f.version = "1.000";
+    f.startDate = "1-jan-2027";
+    f.sharing = "DUP_GROUP=UH";
+    f.port = "27000";
+    f.vendorName = "acme";
+    f.daemonPath = "/opt/acme/acmed";
+    f.vendorInfo = "issued by the sales desk";
+    return f;
+}
+
+constexpr int kBatch = 1000;
+
+// Each iteration adds kBatch entries to a window that holds range(0) entries.
+void BM_AddEntry(benchmark::State& state)
+{
+    CSilentPrompt prompt;
+    CLicenseBuilder filled(prompt);
+    std::string message;
+    for (int i = 0; i < state.range(0); ++i)
+        filled.AddEntry(FloatingEntry("feature" + std::to_string(i)), message);
+
+    const std::string feature = "newfeature";
+    const LicenseFields entry = FloatingEntry(feature);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CLicenseBuilder builder = filled;
+        state.ResumeTiming();
+        for (int i = 0; i < kBatch; ++i)
+            benchmark::DoNotOptimize(builder.AddEntry(entry, message));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["ns_per_entry"] = benchmark::Counter(
+        double(state.iterations() * kBatch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_AddEntry)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
