@@ -2,7 +2,6 @@
 // asks before overwriting or creating directories, and writes the window text
 // so that an existing licence file is replaced whole or not at all.
 #include "license/LicenseBuilder.h"
-
 #include "license/PathUtils.h"
 #include "license/UserPrompt.h"
 
@@ -21,8 +20,8 @@
 
 namespace {
 
-constexpr std::string_view kFileFilter =
-    "DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||";
+constexpr std::string_view kFileFilter
+    = "DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||";
 constexpr std::string_view kDefaultExtension = "DAT";
 
 // The kernel gives up on chains of links at about this length as well.
@@ -33,9 +32,9 @@ constexpr std::size_t kTempNameStemLength = 64;
 constexpr int kTempNameAttempts = 100;
 
 enum class EntryState {
-    kAbsent,    // nothing of that name (or a name no file can have)
-    kWritable,  // a regular file the user may write
-    kBlocked,   // a directory, a device, a pipe, or a file the user may not write
+    kAbsent, // nothing of that name (or a name no file can have)
+    kWritable, // a regular file the user may write
+    kBlocked, // a directory, a device, a pipe, or a file the user may not write
 };
 
 // Looks the path up as the user sees it: a symbolic link stands for the entry
@@ -46,7 +45,7 @@ EntryState LookUpEntry(const std::string& path)
     // has such a name, and SplitPath refuses it later on.
     if (path.find('\0') != std::string::npos)
         return EntryState::kAbsent;
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return EntryState::kAbsent;
     if (!S_ISREG(st.st_mode))
@@ -91,7 +90,7 @@ int FollowLinks(const std::string& path, std::string& target)
 {
     target = path;
     for (int hops = 0;; ++hops) {
-        struct stat st {};
+        struct stat st { };
         if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return 0;
         if (hops == kMaxLinkHops)
@@ -121,8 +120,7 @@ int CreateTempFile(const std::string& target, std::string& tempPath)
             mark += kAlphabet[pick(random)];
         tempPath = DirectoryPrefix(target) + stem + mark + ".tmp";
         // 0666 lets the user's umask decide the bits of a file new to the disk.
-        const int fd
-            = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -152,7 +150,8 @@ int WriteAll(int fd, std::string_view data)
 void SyncDirectory(const std::string& target)
 {
     const std::string prefix = DirectoryPrefix(target);
-    const int fd = ::open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -166,7 +165,7 @@ void SyncDirectory(const std::string& target)
 // new file.
 int ReplaceFile(const std::string& target, std::string_view data)
 {
-    struct stat old {};
+    struct stat old { };
     const bool hasOld = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
     std::string tempPath;
@@ -206,7 +205,7 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-}  // namespace
+} // namespace
 
 int CLicenseBuilder::Save(std::string& path)
 {

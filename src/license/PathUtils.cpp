@@ -25,11 +25,11 @@ bool IsAsciiLetter(char c)
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 int SplitPath(const char* text, PathParts* parts, std::string& error, PathSyntax syntax)
 {

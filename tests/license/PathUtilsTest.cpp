@@ -3,7 +3,6 @@
 #include "license/PathUtils.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +58,7 @@ private:
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -88,7 +87,7 @@ void ExpectSplits(const std::vector<SplitCase>& cases, PathSyntax syntax)
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.text);
         // The record starts out holding another path: splitting replaces all of it.
-        PathParts parts {7, 1, 3, {"old", "stale", "parts"}};
+        PathParts parts { 7, 1, 3, { "old", "stale", "parts" } };
         std::string error;
         ASSERT_EQ(SplitPath(c.text, &parts, error, syntax), 0) << error;
         EXPECT_EQ(parts.drive, c.drive);
@@ -102,24 +101,24 @@ TEST(SplitPathTest, SplitsWindowsPaths)
 {
     ExpectSplits(
         {
-            {"", -1, 0, {}},
-            {"file.dat", -1, 0, {"file.dat"}},
-            {"C:\\licenses\\file.dat", 3, 1, {"licenses", "file.dat"}},
+            { "", -1, 0, {} },
+            { "file.dat", -1, 0, { "file.dat" } },
+            { "C:\\licenses\\file.dat", 3, 1, { "licenses", "file.dat" } },
             // A drive letter without a backslash after it still counts as rooted.
-            {"c:licenses\\file.dat", 3, 1, {"licenses", "file.dat"}},
-            {"a:", 1, 1, {}},
-            {"Z:\\", 26, 1, {}},
-            {"\\licenses\\file.dat", -1, 1, {"licenses", "file.dat"}},
-            {"\\", -1, 1, {}},
+            { "c:licenses\\file.dat", 3, 1, { "licenses", "file.dat" } },
+            { "a:", 1, 1, {} },
+            { "Z:\\", 26, 1, {} },
+            { "\\licenses\\file.dat", -1, 1, { "licenses", "file.dat" } },
+            { "\\", -1, 1, {} },
             // Empty components between, before and after separators are dropped.
-            {"C:\\\\\\dir\\\\sub\\\\", 3, 1, {"dir", "sub"}},
-            {"dir\\\\file.dat", -1, 0, {"dir", "file.dat"}},
+            { "C:\\\\\\dir\\\\sub\\\\", 3, 1, { "dir", "sub" } },
+            { "dir\\\\file.dat", -1, 0, { "dir", "file.dat" } },
             // A forward slash is an ordinary character in this syntax.
-            {"dir/sub\\file.dat", -1, 0, {"dir/sub", "file.dat"}},
+            { "dir/sub\\file.dat", -1, 0, { "dir/sub", "file.dat" } },
             // Only a letter before the colon is a drive.
-            {"1:file.dat", -1, 0, {"1:file.dat"}},
-            {"?:\\file.dat", -1, 0, {"?:", "file.dat"}},
-            {"x:y:z", 24, 1, {"y:z"}},
+            { "1:file.dat", -1, 0, { "1:file.dat" } },
+            { "?:\\file.dat", -1, 0, { "?:", "file.dat" } },
+            { "x:y:z", 24, 1, { "y:z" } },
         },
         PathSyntax::kWindows);
 }
@@ -128,16 +127,16 @@ TEST(SplitPathTest, SplitsPosixPaths)
 {
     ExpectSplits(
         {
-            {"", -1, 0, {}},
-            {"file.dat", -1, 0, {"file.dat"}},
-            {"/", -1, 1, {}},
-            {"/var/lib/file.dat", -1, 1, {"var", "lib", "file.dat"}},
-            {"dir//sub/", -1, 0, {"dir", "sub"}},
-            {"./file.dat", -1, 0, {".", "file.dat"}},
+            { "", -1, 0, {} },
+            { "file.dat", -1, 0, { "file.dat" } },
+            { "/", -1, 1, {} },
+            { "/var/lib/file.dat", -1, 1, { "var", "lib", "file.dat" } },
+            { "dir//sub/", -1, 0, { "dir", "sub" } },
+            { "./file.dat", -1, 0, { ".", "file.dat" } },
             // No drive letters and no network form: these are plain names.
-            {"C:/dir", -1, 0, {"C:", "dir"}},
-            {"C:\\dir\\file.dat", -1, 0, {"C:\\dir\\file.dat"}},
-            {"//server/share", -1, 1, {"server", "share"}},
+            { "C:/dir", -1, 0, { "C:", "dir" } },
+            { "C:\\dir\\file.dat", -1, 0, { "C:\\dir\\file.dat" } },
+            { "//server/share", -1, 1, { "server", "share" } },
         },
         PathSyntax::kPosix);
 }
@@ -151,12 +150,12 @@ TEST(SplitPathTest, RefusesMissingInputAndNetworkPaths)
         const char* error;
     };
     const RefusedCase cases[] = {
-        {"\\\\server\\share\\file.dat", true, PathSyntax::kWindows, "Input string is UNC format"},
-        {"\\\\", true, PathSyntax::kWindows, "Input string is UNC format"},
-        {nullptr, true, PathSyntax::kWindows, "Input pointer is NULL"},
-        {nullptr, true, PathSyntax::kPosix, "Input pointer is NULL"},
-        {"file.dat", false, PathSyntax::kWindows, "Input pointer is NULL"},
-        {"file.dat", false, PathSyntax::kPosix, "Input pointer is NULL"},
+        { "\\\\server\\share\\file.dat", true, PathSyntax::kWindows, "Input string is UNC format" },
+        { "\\\\", true, PathSyntax::kWindows, "Input string is UNC format" },
+        { nullptr, true, PathSyntax::kWindows, "Input pointer is NULL" },
+        { nullptr, true, PathSyntax::kPosix, "Input pointer is NULL" },
+        { "file.dat", false, PathSyntax::kWindows, "Input pointer is NULL" },
+        { "file.dat", false, PathSyntax::kPosix, "Input pointer is NULL" },
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
@@ -170,7 +169,7 @@ TEST(SplitPathTest, RefusesMissingInputAndNetworkPaths)
 TEST(SplitPathTest, RefusesNulByteInsteadOfCuttingThePath)
 {
     const std::string text("/tmp/a\0b.dat", 12);
-    for (PathSyntax syntax : {PathSyntax::kPosix, PathSyntax::kWindows}) {
+    for (PathSyntax syntax : { PathSyntax::kPosix, PathSyntax::kWindows }) {
         PathParts parts;
         std::string error;
         EXPECT_EQ(SplitPath(std::string_view(text), &parts, error, syntax), -1);
@@ -200,17 +199,17 @@ TEST(JoinPathTest, JoinsTheFirstCountComponents)
         const char* joined;
     };
     const JoinCase cases[] = {
-        {PathSyntax::kWindows, "c:licenses\\file.dat", 1, "C:\\licenses"},
-        {PathSyntax::kWindows, "c:file.dat", 0, "C:\\"},
-        {PathSyntax::kWindows, "\\a\\\\b\\c", 2, "\\a\\b"},
-        {PathSyntax::kWindows, "a\\b", 0, ""},
-        {PathSyntax::kWindows, "a\\b", 2, "a\\b"},
-        {PathSyntax::kPosix, "/a//b/c/", 3, "/a/b/c"},
-        {PathSyntax::kPosix, "/file.dat", 0, "/"},
-        {PathSyntax::kPosix, "a/b", 1, "a"},
+        { PathSyntax::kWindows, "c:licenses\\file.dat", 1, "C:\\licenses" },
+        { PathSyntax::kWindows, "c:file.dat", 0, "C:\\" },
+        { PathSyntax::kWindows, "\\a\\\\b\\c", 2, "\\a\\b" },
+        { PathSyntax::kWindows, "a\\b", 0, "" },
+        { PathSyntax::kWindows, "a\\b", 2, "a\\b" },
+        { PathSyntax::kPosix, "/a//b/c/", 3, "/a/b/c" },
+        { PathSyntax::kPosix, "/file.dat", 0, "/" },
+        { PathSyntax::kPosix, "a/b", 1, "a" },
         // A count outside the components names what there is.
-        {PathSyntax::kPosix, "a/b", 9, "a/b"},
-        {PathSyntax::kPosix, "/a/b", -1, "/"},
+        { PathSyntax::kPosix, "a/b", 9, "a/b" },
+        { PathSyntax::kPosix, "/a/b", -1, "/" },
     };
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -239,20 +238,20 @@ TEST_F(CDirectoryTest, DirectoryMissingFindsOnlyDirectories)
         int missing;
     };
     const MissingCase cases[] = {
-        {m_dir.Path(), 0},
-        {m_dir / "dir", 0},
-        {m_dir / "dir/", 0},
-        {m_dir / "link-to-dir", 0},
-        {m_dir / "absent", 1},
-        {m_dir / "dir/absent", 1},
-        {m_dir / "file", 1},
-        {m_dir / "file/below", 1},
-        {"/", 0},
+        { m_dir.Path(), 0 },
+        { m_dir / "dir", 0 },
+        { m_dir / "dir/", 0 },
+        { m_dir / "link-to-dir", 0 },
+        { m_dir / "absent", 1 },
+        { m_dir / "dir/absent", 1 },
+        { m_dir / "file", 1 },
+        { m_dir / "file/below", 1 },
+        { "/", 0 },
         // Relative paths are looked up from the current directory.
-        {"dir", 0},
-        {"absent", 1},
+        { "dir", 0 },
+        { "absent", 1 },
         // An empty path names no directory at all.
-        {"", 1},
+        { "", 1 },
     };
     CCurrentDir inside(m_dir.Path());
     for (const MissingCase& c : cases) {
@@ -265,19 +264,19 @@ TEST_F(CDirectoryTest, MakeDirectoriesCreatesEveryMissingLevel)
 {
     struct MakeCase {
         std::string path;
-        int leftOut;  // components at the end that the record does not name
+        int leftOut; // components at the end that the record does not name
         std::vector<std::string> created;
         std::vector<std::string> notCreated;
     };
     const MakeCase cases[] = {
-        {m_dir / "a/b/c", 0, {m_dir / "a", m_dir / "a/b", m_dir / "a/b/c"}, {}},
-        {m_dir / "dir/new", 0, {m_dir / "dir/new"}, {}},
-        {m_dir / "link-to-dir/via-link", 0, {m_dir / "dir/via-link"}, {}},
+        { m_dir / "a/b/c", 0, { m_dir / "a", m_dir / "a/b", m_dir / "a/b/c" }, {} },
+        { m_dir / "dir/new", 0, { m_dir / "dir/new" }, {} },
+        { m_dir / "link-to-dir/via-link", 0, { m_dir / "dir/via-link" }, {} },
         // The record names the directory of a file: the file's own name is left alone.
-        {m_dir / "d1/d2/file.dat", 1, {m_dir / "d1/d2"}, {m_dir / "d1/d2/file.dat"}},
-        {"nothing", 1, {}, {m_dir / "nothing"}},
+        { m_dir / "d1/d2/file.dat", 1, { m_dir / "d1/d2" }, { m_dir / "d1/d2/file.dat" } },
+        { "nothing", 1, {}, { m_dir / "nothing" } },
         // Relative records grow from the current directory.
-        {"rel/sub", 0, {m_dir / "rel/sub"}, {}},
+        { "rel/sub", 0, { m_dir / "rel/sub" }, {} },
     };
     CCurrentDir inside(m_dir.Path());
     for (const MakeCase& c : cases) {
@@ -298,15 +297,15 @@ TEST_F(CDirectoryTest, MakeDirectoriesNamesTheLevelThatCannotBeMade)
     struct FailCase {
         std::string path;
         std::string error;
-        std::vector<std::string> kept;  // levels made before the failure stay
+        std::vector<std::string> kept; // levels made before the failure stay
     };
-    const std::string longName(300, 'x');  // longer than any file name may be
+    const std::string longName(300, 'x'); // longer than any file name may be
     const FailCase cases[] = {
-        {m_dir / "file/sub", "Can't make " + (m_dir / "file"), {}},
-        {m_dir / "dir/file-below/x", "Can't make " + (m_dir / "dir/file-below"), {}},
-        {m_dir / "new1/new2/" + longName + "/last",
+        { m_dir / "file/sub", "Can't make " + (m_dir / "file"), {} },
+        { m_dir / "dir/file-below/x", "Can't make " + (m_dir / "dir/file-below"), {} },
+        { m_dir / "new1/new2/" + longName + "/last",
             "Can't make " + (m_dir / "new1/new2/" + longName),
-            {m_dir / "new1", m_dir / "new1/new2"}},
+            { m_dir / "new1", m_dir / "new1/new2" } },
     };
     WriteFile(m_dir / "dir/file-below", "");
     for (const FailCase& c : cases) {
@@ -342,4 +341,4 @@ TEST_F(CDirectoryTest, MakeDirectoriesBuildsDeepLongPaths)
     EXPECT_TRUE(IsDirectory(path));
 }
 
-}  // namespace
+} // namespace

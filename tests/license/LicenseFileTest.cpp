@@ -1,0 +1,584 @@
+// Tests of licence file output: the builder's Save on real files in a
+// temporary folder, with a scripted user answering its questions. Failures
+// that need other limits or another user run in a forked child.
+#include "license/LicenseBuilder.h"
+#include "support/FakePrompt.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kFilter
+    = "DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||";
+
+// A fresh directory under TMPDIR (or /tmp), removed with everything in it.
+class CTempDir {
+public:
+    CTempDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/licfile-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary directory");
+        m_path = pattern;
+    }
+    ~CTempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Runs a test body in another working directory and returns to the old one.
+class CCurrentDir {
+public:
+    explicit CCurrentDir(const std::string& path)
+        : m_old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~CCurrentDir() { std::filesystem::current_path(m_old); }
+
+private:
+    std::filesystem::path m_old;
+};
+
+std::optional<std::string> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644)
+{
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Every name in a directory, hidden ones included: a left-over new file shows.
+std::set<std::string> Listing(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string NotWritableText(const std::string& path)
+{
+    return "Sorry, the file " + Quoted(path)
+        + " is not a writable file.\n\nTry entering another file name.";
+}
+
+std::string OverwriteText(const std::string& path)
+{
+    return "The file " + Quoted(path) + " already exists.\n\nDo you wish to overwrite it?";
+}
+
+std::string MissingDirectoryText(const std::string& path)
+{
+    return "The directory " + Quoted(path) + " does not exists.\n\nCreate it?";
+}
+
+std::string CouldNotCreateText(const std::string& path, int error)
+{
+    return "Sorry, could not create the file " + Quoted(path) + ".\n" + std::strerror(error);
+}
+
+// What a Save run in a child process reported.
+struct ChildSave {
+    bool skipped = false;
+    int result = -1;
+    int saved = -1;
+    std::vector<std::string> texts;
+};
+
+class CLicenseFileTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        // Every scripted answer was asked for.
+        EXPECT_TRUE(m_prompt.answers.empty());
+        EXPECT_TRUE(m_prompt.fileNames.empty());
+    }
+
+    void AddEntry(std::string_view feature)
+    {
+        LicenseFields fields;
+        fields.feature = feature;
+        fields.vendorName = "acme";
+        fields.version = "1.0";
+        std::string message;
+        ASSERT_EQ(m_builder.AddEntry(fields, message), 1) << message;
+    }
+
+    void AddFloatingEntry(std::string_view feature)
+    {
+        LicenseFields fields;
+        fields.feature = feature;
+        fields.type = kFloating;
+        fields.count = "5";
+        fields.serverName = "lichost";
+        fields.serverHostId = "0a1b2c3d";
+        fields.port = "27000";
+        fields.vendorName = "acme";
+        fields.version = "1.0";
+        std::string message;
+        ASSERT_EQ(m_builder.AddEntry(fields, message), 1) << message;
+    }
+
+    // Saves in a forked child, after `prepare` has changed what only the child
+    // should carry (limits, identity, scripted answers); the builder and the
+    // prompt are the child's copies. `prepare` returns false to skip.
+    ChildSave SaveInChild(std::string path, const std::function<bool()>& prepare)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            throw std::runtime_error("pipe");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeEnds[0]);
+            std::string report;
+            auto put = [&report](const std::string& field) {
+                report += std::to_string(field.size()) + ":" + field;
+            };
+            if (!prepare()) {
+                put("skip");
+            } else {
+                put(std::to_string(m_builder.Save(path)));
+                put(std::to_string(m_builder.IsSaved()));
+                for (const std::string& text : m_prompt.Texts())
+                    put(text);
+            }
+            const char* data = report.data();
+            std::size_t left = report.size();
+            while (left > 0) {
+                const ssize_t n = ::write(pipeEnds[1], data, left);
+                if (n <= 0)
+                    break;
+                data += n;
+                left -= static_cast<std::size_t>(n);
+            }
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        std::string report;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at < report.size();) {
+            const std::size_t colon = report.find(':', at);
+            const std::size_t length = std::stoul(report.substr(at, colon - at));
+            fields.push_back(report.substr(colon + 1, length));
+            at = colon + 1 + length;
+        }
+        ChildSave outcome;
+        if (fields.size() == 1 && fields[0] == "skip") {
+            outcome.skipped = true;
+        } else if (fields.size() >= 2) {
+            outcome.result = std::stoi(fields[0]);
+            outcome.saved = std::stoi(fields[1]);
+            outcome.texts.assign(fields.begin() + 2, fields.end());
+        } else {
+            ADD_FAILURE() << "the child reported nothing";
+        }
+        return outcome;
+    }
+
+    CTempDir m_dir;
+    CFakePrompt m_prompt;
+    CLicenseBuilder m_builder { m_prompt };
+};
+
+// Gives up root in a child so that permission bits apply; a test run as an
+// ordinary user is already there. False when that is not possible here.
+bool BecomeOrdinaryUser(const std::string& dirToReach)
+{
+    if (::geteuid() == 0) {
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            return false;
+    }
+    return ::access(dirToReach.c_str(), X_OK) == 0;
+}
+
+TEST_F(CLicenseFileTest, EmptyWindowSavesNothingAndAsksNothing)
+{
+    std::string noPath;
+    EXPECT_EQ(m_builder.Save(noPath), 1);
+    EXPECT_EQ(noPath, "");
+    std::string path = m_dir / "empty.dat";
+    EXPECT_EQ(m_builder.Save(path), 1);
+    EXPECT_EQ(path, m_dir / "empty.dat");
+    EXPECT_TRUE(m_prompt.shown.empty());
+    EXPECT_TRUE(Listing(m_dir.Path()).empty());
+    EXPECT_EQ(m_builder.IsSaved(), 1);
+}
+
+TEST_F(CLicenseFileTest, WritesTheWindowTextToANewFile)
+{
+    AddEntry("alpha");
+    AddFloatingEntry("beta");
+    const mode_t oldMask = ::umask(027);
+    std::string path = m_dir / "new.lic";
+    const int result = m_builder.Save(path);
+    ::umask(oldMask);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(m_prompt.shown.empty());
+    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_NE(m_builder.GetText().find("\r\n"), std::string::npos);
+    EXPECT_EQ(m_builder.IsSaved(), 1);
+    // A new file gets the bits the user's umask allows, as any other would.
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "new.lic" });
+}
+
+TEST_F(CLicenseFileTest, AsksForAFileWhenNoPathIsGiven)
+{
+    AddEntry("alpha");
+    const std::string chosen = m_dir / "chosen.dat";
+    m_prompt.fileNames = { std::nullopt, chosen };
+
+    std::string path;
+    EXPECT_EQ(m_builder.Save(path), 0) << "Cancel";
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+    EXPECT_TRUE(Listing(m_dir.Path()).empty());
+
+    EXPECT_EQ(m_builder.Save(path), 1);
+    EXPECT_EQ(path, chosen);
+    EXPECT_EQ(ReadFile(chosen), m_builder.GetText());
+    EXPECT_EQ(m_builder.IsSaved(), 1);
+
+    const CFakePrompt::Shown dialog { CFakePrompt::Shown::kSaveDialog, kFilter, "DAT" };
+    EXPECT_EQ(m_prompt.shown, (std::vector<CFakePrompt::Shown> { dialog, dialog }));
+}
+
+TEST_F(CLicenseFileTest, OverwritesAnExistingFileOnlyOnYes)
+{
+    AddEntry("alpha");
+    std::string path = m_dir / "old.dat";
+    WriteFile(path, "old licence\r\n", 0604);
+    m_prompt.answers = { false, true };
+
+    EXPECT_EQ(m_builder.Save(path), 0);
+    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+
+    EXPECT_EQ(m_builder.Save(path), 1);
+    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_EQ(m_builder.IsSaved(), 1);
+    EXPECT_EQ(ModeOf(path), 0604u) << "the old file's permission bits are kept";
+    EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "old.dat" });
+
+    EXPECT_EQ(
+        m_prompt.Texts(), (std::vector<std::string> { OverwriteText(path), OverwriteText(path) }));
+}
+
+TEST_F(CLicenseFileTest, SavingTwiceAsksTheSecondTime)
+{
+    AddEntry("alpha");
+    std::string path = m_dir / "twice.dat";
+    ASSERT_EQ(m_builder.Save(path), 1);
+    EXPECT_TRUE(m_prompt.shown.empty());
+
+    m_prompt.answers = { true };
+    EXPECT_EQ(m_builder.Save(path), 1);
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { OverwriteText(path) });
+    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+}
+
+TEST_F(CLicenseFileTest, SaveAfterANewEntryLeavesOnlyTheNewEntry)
+{
+    AddFloatingEntry("alpha");
+    std::string path = m_dir / "fresh.dat";
+    ASSERT_EQ(m_builder.Save(path), 1);
+
+    AddFloatingEntry("beta");
+    m_prompt.answers = { true };
+    ASSERT_EQ(m_builder.Save(path), 1);
+
+    const std::string text = ReadFile(path).value_or("");
+    EXPECT_EQ(text, m_builder.GetText());
+    EXPECT_EQ(text.find("alpha"), std::string::npos);
+    EXPECT_EQ(text.rfind("SERVER lichost ", 0), 0u) << "the fresh window has its own server lines";
+}
+
+TEST_F(CLicenseFileTest, RefusesEntriesThatAreNotWritableFiles)
+{
+    std::filesystem::create_directory(m_dir / "dir");
+    std::filesystem::create_directory_symlink("dir", m_dir / "link-to-dir");
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0666), 0);
+    const std::string paths[] = {
+        m_dir / "dir",
+        m_dir / "dir/",
+        m_dir / "link-to-dir",
+        m_dir / "fifo",
+        "/dev/null",
+    };
+    AddEntry("alpha");
+    for (std::string path : paths) {
+        SCOPED_TRACE(path);
+        m_prompt.shown.clear();
+        EXPECT_EQ(m_builder.Save(path), 0);
+        EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { NotWritableText(path) });
+    }
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+    EXPECT_EQ(Listing(m_dir.Path()), (std::set<std::string> { "dir", "link-to-dir", "fifo" }));
+    EXPECT_TRUE(Listing(m_dir / "dir").empty());
+}
+
+TEST_F(CLicenseFileTest, RefusesAFileTheUserMayNotWrite)
+{
+    AddEntry("alpha");
+    const std::string path = m_dir / "readonly.dat";
+    WriteFile(path, "old licence\r\n", 0444);
+    ::chmod(m_dir.Path().c_str(), 0755);
+
+    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUser(m_dir.Path()); });
+    if (saved.skipped)
+        GTEST_SKIP() << "cannot run as an ordinary user here";
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.saved, 0);
+    EXPECT_EQ(saved.texts, std::vector<std::string> { NotWritableText(path) });
+    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+}
+
+TEST_F(CLicenseFileTest, CreatesMissingDirectoriesOnlyOnYes)
+{
+    AddEntry("alpha");
+    // A '%' in the path must come out as it stands, not as a format.
+    std::string path = m_dir / "a%s/b/c%d/licence.dat";
+    m_prompt.answers = { false, true };
+
+    EXPECT_EQ(m_builder.Save(path), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "a%s"));
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+
+    EXPECT_EQ(m_builder.Save(path), 1);
+    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_EQ(Listing(m_dir / "a%s/b/c%d"), std::set<std::string> { "licence.dat" });
+    EXPECT_EQ(m_prompt.Texts(),
+        (std::vector<std::string> { MissingDirectoryText(path), MissingDirectoryText(path) }));
+}
+
+TEST_F(CLicenseFileTest, BareFileNameIsWrittenToTheCurrentDirectoryAfterAsking)
+{
+    AddEntry("alpha");
+    CCurrentDir inside(m_dir.Path());
+    std::string path = "bare.dat";
+    m_prompt.answers = { false, true };
+
+    EXPECT_EQ(m_builder.Save(path), 0);
+    EXPECT_TRUE(Listing(m_dir.Path()).empty());
+
+    EXPECT_EQ(m_builder.Save(path), 1);
+    EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "bare.dat" });
+    EXPECT_EQ(ReadFile(m_dir / "bare.dat"), m_builder.GetText());
+    EXPECT_EQ(m_prompt.Texts(),
+        (std::vector<std::string> { MissingDirectoryText(path), MissingDirectoryText(path) }));
+}
+
+TEST_F(CLicenseFileTest, ReportsADirectoryLevelThatCannotBeMade)
+{
+    AddEntry("alpha");
+    WriteFile(m_dir / "blocker", "a file, not a directory");
+    std::string path = m_dir / "blocker/sub/licence.dat";
+    m_prompt.answers = { true };
+
+    EXPECT_EQ(m_builder.Save(path), 0);
+    EXPECT_EQ(m_prompt.Texts(),
+        (std::vector<std::string> { MissingDirectoryText(path),
+            "Can't create " + Quoted(path) + ": Can't make " + (m_dir / "blocker") }));
+    EXPECT_EQ(ReadFile(m_dir / "blocker"), "a file, not a directory");
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+}
+
+TEST_F(CLicenseFileTest, RefusesAPathWithANulByte)
+{
+    // Cut at the NUL, the path would name this existing file.
+    WriteFile(m_dir / "a", "keep me");
+    AddEntry("alpha");
+    std::string path = m_dir / "a";
+    path += std::string("\0b.dat", 6);
+
+    EXPECT_EQ(m_builder.Save(path), 0);
+    EXPECT_EQ(m_prompt.Texts(),
+        std::vector<std::string> { "Sorry, " + Quoted(path)
+            + " is not a valid path. (Input string contains a NUL byte)" });
+    EXPECT_EQ(ReadFile(m_dir / "a"), "keep me");
+    EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "a" });
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+}
+
+TEST_F(CLicenseFileTest, LongPathsAndMessagesAreNotCut)
+{
+    AddEntry(std::string(5000, 'f'));
+    std::string path = m_dir.Path();
+    for (int level = 0; level < 8; ++level)
+        path += "/" + std::string(200, static_cast<char>('a' + level));
+    path += "/" + std::string(200, 'z') + ".dat";
+    m_prompt.answers = { true };
+
+    EXPECT_EQ(m_builder.Save(path), 1);
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { MissingDirectoryText(path) });
+    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+}
+
+TEST_F(CLicenseFileTest, FollowsSymbolicLinksAndKeepsThem)
+{
+    AddEntry("alpha");
+    std::filesystem::create_directory(m_dir / "links");
+    std::filesystem::create_directory(m_dir / "real");
+    WriteFile(m_dir / "real/licence.dat", "old licence\r\n", 0600);
+    std::filesystem::create_symlink("../real/licence.dat", m_dir / "links/current.dat");
+    // A link to a file not there yet makes that file.
+    std::filesystem::create_symlink("../real/next.dat", m_dir / "links/next.dat");
+    m_prompt.answers = { true };
+
+    std::string linked = m_dir / "links/current.dat";
+    EXPECT_EQ(m_builder.Save(linked), 1);
+    std::string dangling = m_dir / "links/next.dat";
+    EXPECT_EQ(m_builder.Save(dangling), 1);
+
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { OverwriteText(linked) });
+    EXPECT_EQ(ReadFile(m_dir / "real/licence.dat"), m_builder.GetText());
+    EXPECT_EQ(ModeOf(m_dir / "real/licence.dat"), 0600u);
+    EXPECT_EQ(ReadFile(m_dir / "real/next.dat"), m_builder.GetText());
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(Listing(m_dir / "links"), (std::set<std::string> { "current.dat", "next.dat" }));
+    EXPECT_EQ(Listing(m_dir / "real"), (std::set<std::string> { "licence.dat", "next.dat" }));
+}
+
+// The old file must survive every failure whole; the new file must not stay.
+class CFailedWriteTest : public CLicenseFileTest {
+protected:
+    void SetUp() override
+    {
+        AddEntry(std::string(20000, 'f'));
+        WriteFile(m_path, m_oldText, 0640);
+    }
+
+    void ExpectOldFileUntouched()
+    {
+        EXPECT_EQ(ReadFile(m_path), m_oldText);
+        EXPECT_EQ(ModeOf(m_path), 0640u);
+        EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "licence.dat" });
+    }
+
+    const std::string m_oldText = "FEATURE old acme 1.0 1-jan-0 0 0 HOSTID=DEMO \r\n";
+    const std::string m_path = m_dir / "licence.dat";
+};
+
+TEST_F(CFailedWriteTest, WriteFailureKeepsTheOldFile)
+{
+    const ChildSave saved = SaveInChild(m_path, [this] {
+        // The limit stops the write part way; without the handler the signal
+        // it raises would end the child instead of failing the write.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 1024, 1024 };
+        m_prompt.answers = { true };
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+    ASSERT_FALSE(saved.skipped);
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.saved, 0);
+    EXPECT_EQ(saved.texts,
+        (std::vector<std::string> { OverwriteText(m_path), CouldNotCreateText(m_path, EFBIG) }));
+    ExpectOldFileUntouched();
+}
+
+TEST_F(CFailedWriteTest, CreateFailureKeepsTheOldFile)
+{
+    // A writable file in a directory the user may not write: the new file
+    // cannot be made beside it, and the old one must not be emptied instead.
+    ::chmod(m_path.c_str(), 0666);
+    ::chmod(m_dir.Path().c_str(), 0555);
+    const ChildSave saved = SaveInChild(m_path, [this] {
+        m_prompt.answers = { true };
+        return BecomeOrdinaryUser(m_dir.Path());
+    });
+    ::chmod(m_dir.Path().c_str(), 0700);
+    ::chmod(m_path.c_str(), 0640);
+    if (saved.skipped)
+        GTEST_SKIP() << "cannot run as an ordinary user here";
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.saved, 0);
+    EXPECT_EQ(saved.texts,
+        (std::vector<std::string> { OverwriteText(m_path), CouldNotCreateText(m_path, EACCES) }));
+    ExpectOldFileUntouched();
+}
+
+TEST_F(CFailedWriteTest, RenameFailureRemovesTheNewFile)
+{
+    // The new file's own name is kept short, so it is made and written; only
+    // putting it in place under a name too long for the system fails.
+    std::string path = m_dir / std::string(300, 'n');
+
+    EXPECT_EQ(m_builder.Save(path), 0);
+    EXPECT_EQ(
+        m_prompt.Texts(), std::vector<std::string> { CouldNotCreateText(path, ENAMETOOLONG) });
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+    ExpectOldFileUntouched();
+}
+
+TEST_F(CFailedWriteTest, LinkIntoAMissingDirectoryIsReported)
+{
+    std::filesystem::remove(m_path);
+    std::filesystem::create_symlink("missing/licence.dat", m_path);
+    std::string path = m_path;
+
+    EXPECT_EQ(m_builder.Save(path), 0);
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { CouldNotCreateText(path, ENOENT) });
+    EXPECT_TRUE(std::filesystem::is_symlink(m_path));
+    EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "licence.dat" });
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+}
+
+} // namespace
