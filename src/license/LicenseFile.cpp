@@ -113,7 +113,9 @@ int CreateTempFile(const std::string& target, std::string& tempPath)
     static std::minstd_rand random(std::random_device {}() ^ static_cast<unsigned>(::getpid()));
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
 
-    const std::string stem = "." + BaseName(target).substr(0, kTempNameStemLength) + ".";
+    std::string stem = ".";
+    stem.append(BaseName(target), 0, kTempNameStemLength);
+    stem += '.';
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         std::string mark;
         for (int i = 0; i < 6; ++i)
