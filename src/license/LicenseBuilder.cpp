@@ -2,6 +2,7 @@
 // and the window text that accumulates the entries.
 #include "license/LicenseBuilder.h"
 
+#include "license/AsciiCase.h"
 #include "license/UserPrompt.h"
 
 #include <array>
@@ -12,20 +13,6 @@ namespace {
 constexpr std::string_view kFillInAllFields = "Please fill in all the fields in the form.";
 constexpr std::string_view kClearQuestion
     = "WARNING: The license window has not been saved!\n\nDo you really want to clear the window?";
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCaseWord)
-{
-    if (text.size() != lowerCaseWord.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != lowerCaseWord[i])
-            return false;
-    }
-    return true;
-}
 
 // A line break or NUL inside a field would start a line of its own in the
 // licence file, so such a field is refused. Returns the caption of the first

@@ -1,19 +1,7 @@
 // Sharing rules: caption lookup and the sharing text of an entry.
 #include "pages/SharingRule.h"
 
-#include <algorithm>
-
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
+#include "license/AsciiCase.h"
 
 int FindSharingChoice(std::string_view caption)
 {

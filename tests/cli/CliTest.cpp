@@ -1,6 +1,8 @@
 // pellam-cli end to end: arguments in, the exact bytes out, real files on disk.
 #include "cli/Cli.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -49,23 +50,9 @@ void WriteFile(const fs::path& path, const std::string& text)
 // A fresh directory for each test, which is also the current directory.
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pellam-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_previous = fs::current_path();
-        fs::current_path(m_dir);
-    }
-
-    void TearDown() override
-    {
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
-
-    fs::path m_dir;
-    fs::path m_previous;
+    CTempDir m_temp;
+    CCurrentDir m_current{m_temp.Path()};
+    fs::path m_dir = m_temp.Path();
 };
 
 struct FlagCase {

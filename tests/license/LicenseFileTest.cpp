@@ -5,6 +5,8 @@
 #include "support/FakePrompt.h"
 
 #include <grp.h>
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,46 +29,6 @@ namespace {
 
 constexpr const char* kFilter
     = "DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||";
-
-// A fresh directory under TMPDIR (or /tmp), removed with everything in it.
-class CTempDir {
-public:
-    CTempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/licfile-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary directory");
-        m_path = pattern;
-    }
-    ~CTempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-// Runs a test body in another working directory and returns to the old one.
-class CCurrentDir {
-public:
-    explicit CCurrentDir(const std::string& path)
-        : m_old(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(path);
-    }
-    ~CCurrentDir() { std::filesystem::current_path(m_old); }
-
-private:
-    std::filesystem::path m_old;
-};
 
 std::optional<std::string> ReadFile(const std::string& path)
 {
