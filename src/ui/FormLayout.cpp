@@ -1,0 +1,60 @@
+// Helpers that build captions, fields and buttons of the pages.
+#include "ui/FormLayout.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QLabel* NewLabel(QWidget* parent, const char* caption, const QString& name)
+{
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name)
+{
+    return NewLabel(parent, caption, QString::fromLatin1(name));
+}
+
+void SetCaption(QLabel* label, QWidget* field)
+{
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
+}
+
+QLineEdit* AddLabelledEdit(QWidget* parent, QGridLayout* grid, int row, const char* caption,
+                           const char* base)
+{
+    const QString baseName = QString::fromLatin1(base);
+    QLabel* label = NewLabel(parent, caption, baseName + QStringLiteral("Label"));
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(baseName + QStringLiteral("Edit"));
+    SetCaption(label, edit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name)
+{
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLabel* MakeStatusLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}

@@ -1,0 +1,11 @@
+// The program's logo, drawn from its SVG, for the Basic page and the window icon.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The logo `size` pixels square, sharp on screens with a device pixel ratio.
+QPixmap LogoPixmap(int size, qreal devicePixelRatio = 1.0);
+
+// The logo at the usual icon sizes.
+QIcon LogoIcon();
