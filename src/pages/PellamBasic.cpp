@@ -1,0 +1,423 @@
+// The "Basic" page.
+#include "pages/PellamBasic.h"
+
+#include "pages/DateText.h"
+#include "pages/PellamAdvanced.h"
+#include "pages/ServerInfo.h"
+#include "ui/DataExchange.h"
+#include "ui/Dialogs.h"
+#include "ui/FormLayout.h"
+#include "ui/Logo.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+constexpr char kSaveQuestion[]
+    = "The licenses window has not been saved.  Do you wish to save it now?";
+constexpr char kDateMessageStart[] = "I can't understand this date: \"";
+constexpr char kDateMessageEnd[]
+    = "\"\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]";
+
+// A longer date is cut, so that the message still fits on the screen.
+constexpr qsizetype kLongestDateShown = 400;
+
+// Where the licence window's tab stops fall, in average character widths:
+// every 32 dialog units, a dialog unit being a quarter of one.
+constexpr int kTabStopChars = 8;
+
+QString DateForMessage(const std::string& date)
+{
+    QString text = QString::fromStdString(date);
+    if (text.size() <= kLongestDateShown)
+        return text;
+    qsizetype cut = kLongestDateShown;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("...");
+}
+
+}  // namespace
+
+CPellamBasic::CPellamBasic(IDialogs& dialogs, std::string vendorName)
+    : CPropertyPage(QStringLiteral("Basic"))
+    , m_dialogs(dialogs)
+    , m_builder(dialogs)
+    , m_vendorName(std::move(vendorName))
+{
+    setObjectName(QStringLiteral("basicPage"));
+    if (m_vendorName.empty())
+        m_vendorName = "unknown";
+}
+
+CPellamBasic::~CPellamBasic() = default;
+
+void CPellamBasic::SetOtherPages(CPellamAdvanced* advancedPage, CServerInfo* optionalPage)
+{
+    m_pAdvancedPage = advancedPage;
+    m_pOptionalPage = optionalPage;
+}
+
+void CPellamBasic::CreateControls()
+{
+    // Controls are made in their Tab order, which is also the focus chain.
+    auto* top = new QGridLayout;
+    m_featureNameEdit = AddLabelledEdit(this, top, 0, "Feature Name", "featureName");
+    m_expirationDateEdit = AddLabelledEdit(this, top, 1, "Expiration Date", "expirationDate");
+    m_expirationDateLabel = findChild<QLabel*>(QStringLiteral("expirationDateLabel"));
+    m_expirationDateEdit->installEventFilter(this);
+    m_permanentCheck = new QCheckBox(QStringLiteral("Permanent"), this);
+    m_permanentCheck->setObjectName(QStringLiteral("permanentCheck"));
+    top->addWidget(m_permanentCheck, 1, 2);
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("logoLabel"));
+    logo->setPixmap(LogoPixmap(56, devicePixelRatioF()));
+    logo->setAccessibleName(QStringLiteral("Logo"));
+    top->addWidget(logo, 0, 3, 2, 1, Qt::AlignRight | Qt::AlignTop);
+    top->setColumnStretch(1, 1);
+    top->setColumnMinimumWidth(2, 24);
+
+    auto* typeGroup = new QGroupBox(QStringLiteral("License Type"), this);
+    typeGroup->setObjectName(QStringLiteral("licenseTypeGroup"));
+    auto* radioRow = new QHBoxLayout;
+    // Left to right as the captions read; indexed by the type each one sets.
+    const std::pair<LicenseType, const char*> radios[] = {
+        {kFloating, "FLoating"},
+        {kDemo, "Demo"},
+        {kNodeLocked, "Node Locked"},
+        {kRunAnywhere, "Run Anywhere"},
+    };
+    const char* const radioNames[4]
+        = {"demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio"};
+    for (const auto& [type, caption] : radios) {
+        auto* radio = new QRadioButton(QString::fromLatin1(caption), typeGroup);
+        radio->setObjectName(QString::fromLatin1(radioNames[type]));
+        // The type buttons are not Tab stops; a click still focuses them.
+        radio->setFocusPolicy(Qt::ClickFocus);
+        radioRow->addWidget(radio);
+        m_typeRadios[type] = radio;
+    }
+    radioRow->addStretch();
+    connect(m_typeRadios[kDemo], &QRadioButton::clicked, this, &CPellamBasic::OnDemo);
+    connect(m_typeRadios[kFloating], &QRadioButton::clicked, this, &CPellamBasic::OnFloating);
+    connect(m_typeRadios[kNodeLocked], &QRadioButton::clicked, this, &CPellamBasic::OnNodeLocked);
+    connect(m_typeRadios[kRunAnywhere], &QRadioButton::clicked, this,
+            &CPellamBasic::OnRunAnywhere);
+
+    auto* typeGrid = new QGridLayout;
+    typeGrid->addLayout(radioRow, 0, 0, 1, 4);
+    m_countEdit = AddLabelledEdit(typeGroup, typeGrid, 1, "Number of Licenses", "count");
+    m_countLabel = typeGroup->findChild<QLabel*>(QStringLiteral("countLabel"));
+    m_serverNameEdit = AddLabelledEdit(typeGroup, typeGrid, 2, "Server Name", "serverName");
+    m_serverNameLabel = typeGroup->findChild<QLabel*>(QStringLiteral("serverNameLabel"));
+    typeGrid->removeWidget(m_serverNameEdit);
+    typeGrid->addWidget(m_serverNameEdit, 2, 1, 1, 3);
+
+    m_serverHostIdLabel = MakeLabel(typeGroup, "Server Host ID", "serverHostIdLabel");
+    m_serverHostIdCombo = new CSortedComboBox(typeGroup);
+    m_serverHostIdCombo->setObjectName(QStringLiteral("serverHostIdCombo"));
+    SetCaption(m_serverHostIdLabel, m_serverHostIdCombo);
+    typeGrid->addWidget(m_serverHostIdLabel, 3, 0);
+    typeGrid->addWidget(m_serverHostIdCombo, 3, 1, 1, 3);
+
+    m_hostIdLabel = MakeLabel(typeGroup, "Node Locked Host ID", "hostIdLabel");
+    m_hostIdCombo = new CSortedComboBox(typeGroup);
+    m_hostIdCombo->setObjectName(QStringLiteral("hostIdCombo"));
+    SetCaption(m_hostIdLabel, m_hostIdCombo);
+    typeGrid->addWidget(m_hostIdLabel, 1, 2, Qt::AlignRight);
+    typeGrid->addWidget(m_hostIdCombo, 1, 3);
+    typeGrid->setColumnStretch(1, 1);
+    typeGrid->setColumnStretch(3, 1);
+    typeGroup->setLayout(typeGrid);
+
+    auto* fileRow = new QGridLayout;
+    m_licenseFileEdit = AddLabelledEdit(this, fileRow, 0, "License File", "licenseFile");
+
+    QPushButton* makeLicense = MakeButton(this, "Make License", "makeLicenseButton");
+    QPushButton* save = MakeButton(this, "Save", "saveButton");
+    QPushButton* clear = MakeButton(this, "Clear", "clearButton");
+    QPushButton* quit = MakeButton(this, "Quit", "quitButton");
+    connect(makeLicense, &QPushButton::clicked, this, &CPellamBasic::OnMakeLicense);
+    connect(save, &QPushButton::clicked, this, &CPellamBasic::OnSaveLicenses);
+    connect(clear, &QPushButton::clicked, this, &CPellamBasic::OnClearWindow);
+    connect(quit, &QPushButton::clicked, this, &CPellamBasic::OnQuit);
+
+    // The licence window has no caption of its own; a screen reader names it.
+    m_licenseWindow = new QPlainTextEdit(this);
+    m_licenseWindow->setObjectName(QStringLiteral("licenseWindow"));
+    m_licenseWindow->setAccessibleName(QStringLiteral("License window"));
+    m_licenseWindow->setReadOnly(true);
+    m_licenseWindow->setTextInteractionFlags(Qt::TextSelectableByMouse
+                                             | Qt::TextSelectableByKeyboard);
+    m_licenseWindow->setFocusPolicy(Qt::StrongFocus);
+    m_licenseWindow->setUndoRedoEnabled(false);
+    m_licenseWindow->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_licenseWindow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_licenseWindow->setMinimumSize(fontMetrics().averageCharWidth() * 90,
+                                    fontMetrics().lineSpacing() * 10);
+
+    auto* buttonRow = new QHBoxLayout;
+    for (QPushButton* button : {makeLicense, save, clear, quit})
+        buttonRow->addWidget(button);
+    buttonRow->addStretch();
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(typeGroup);
+    page->addLayout(fileRow);
+    page->addWidget(m_licenseWindow, 1);
+    page->addLayout(buttonRow);
+
+    QWidget* order[] = {m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
+                        m_countEdit,       m_serverNameEdit,     m_serverHostIdCombo,
+                        m_hostIdCombo,     m_licenseFileEdit,    makeLicense,
+                        save,              clear,                quit,
+                        m_licenseWindow};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    connect(m_permanentCheck, &QCheckBox::clicked, this, &CPellamBasic::OnPermanent);
+}
+
+void CPellamBasic::DoDataExchange(CDataExchange& dx)
+{
+    ExchangeText(dx, m_expirationDateEdit, m_expiration);
+    ExchangeText(dx, m_featureNameEdit, m_feature);
+    ExchangeText(dx, m_licenseFileEdit, m_licenseFile);
+    ExchangeComboText(dx, m_hostIdCombo, m_hostId);
+    ExchangeCheck(dx, m_permanentCheck, m_permanent);
+    ExchangeText(dx, m_countEdit, m_count);
+    ExchangeComboText(dx, m_serverHostIdCombo, m_serverHostId);
+    ExchangeText(dx, m_serverNameEdit, m_serverName);
+    if (!dx.m_saveAndValidate)
+        ShowWindowText();
+}
+
+bool CPellamBasic::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    m_serverHostIdCombo->AddSortedEntry(QStringLiteral("Any"));
+    m_hostIdCombo->AddSortedEntry(QStringLiteral("Any"));
+    m_licenseWindow->setTabStopDistance(
+        m_licenseWindow->fontMetrics().averageCharWidth() * kTabStopChars);
+    return true;
+}
+
+void CPellamBasic::OnShowWindow(bool shown)
+{
+    CPropertyPage::OnShowWindow(shown);
+    if (!shown)
+        return;
+    ShowType();
+    ApplyEnablingRules();
+}
+
+bool CPellamBasic::OnQueryClose()
+{
+    if (m_builder.IsSaved())
+        return true;
+    if (!m_dialogs.AskYesNo(kSaveQuestion))
+        return true;
+    // The path is the one last taken out of the field. When the text could
+    // not be written after all, the window stays open so nothing is lost.
+    return m_builder.Save(m_licenseFile) == 1;
+}
+
+bool CPellamBasic::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_expirationDateEdit && event->type() == QEvent::FocusOut) {
+        // Leaving for a menu or another window is not leaving the field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            // The test runs once the focus change is complete, so its message
+            // box does not interrupt the click or key that moved the focus.
+            QMetaObject::invokeMethod(this, &CPellamBasic::OnExpirationKillFocus,
+                                      Qt::QueuedConnection);
+        }
+    }
+    return CPropertyPage::eventFilter(watched, event);
+}
+
+void CPellamBasic::ApplyEnablingRules()
+{
+    const bool floating = m_type == kFloating;
+    const bool serverLocked = floating && m_builder.HasServerLines();
+    if (serverLocked)
+        m_builder.GetServer(m_serverName, m_serverHostId);
+    if (!HasWindow())
+        return;
+    const bool serverOpen = floating && !serverLocked;
+    const bool nodeLocked = m_type == kNodeLocked;
+    m_countLabel->setEnabled(floating);
+    m_countEdit->setEnabled(floating);
+    m_serverNameLabel->setEnabled(serverOpen);
+    m_serverNameEdit->setEnabled(serverOpen);
+    m_serverHostIdLabel->setEnabled(serverOpen);
+    m_serverHostIdCombo->setEnabled(serverOpen);
+    m_hostIdLabel->setEnabled(nodeLocked);
+    m_hostIdCombo->setEnabled(nodeLocked);
+}
+
+void CPellamBasic::OnMakeLicense()
+{
+    UpdateData(true);
+
+    LicenseFields fields;
+    fields.feature = m_feature;
+    fields.count = m_count;
+    fields.serverName = m_serverName;
+    fields.serverHostId = m_serverHostId;
+    fields.type = m_type;
+    fields.hostId = m_hostId;
+    if (m_pAdvancedPage) {
+        fields.version = m_pAdvancedPage->m_version;
+        fields.startDate = m_pAdvancedPage->m_startDate;
+        m_pAdvancedPage->MakeSharingText(&m_sharing);
+        fields.sharing = m_sharing;
+        fields.vendorInfo = m_pAdvancedPage->m_vendorInfo;
+    }
+    if (m_pOptionalPage) {
+        fields.port = m_pOptionalPage->m_port;
+        fields.spxAddress = m_pOptionalPage->m_spxAddress;
+        fields.daemonPath = m_pOptionalPage->m_daemonPath;
+    }
+    fields.vendorName = m_vendorName;
+    if (!m_permanent)
+        fields.expiration = m_expiration;
+
+    std::string message;
+    if (!m_builder.AddEntry(fields, message)) {
+        m_dialogs.Tell(message);
+        return;
+    }
+    RememberHostIds();
+    ApplyEnablingRules();
+    UpdateData(false);
+}
+
+void CPellamBasic::OnSaveLicenses()
+{
+    UpdateData(true);
+    m_builder.Save(m_licenseFile);
+    UpdateData(false);
+}
+
+void CPellamBasic::OnClearWindow()
+{
+    UpdateData(true);
+    m_builder.Clear();
+    ApplyEnablingRules();
+    UpdateData(false);
+}
+
+void CPellamBasic::OnQuit()
+{
+    window()->close();
+}
+
+void CPellamBasic::OnPermanent()
+{
+    UpdateData(true);
+    if (m_permanent) {
+        m_expiration.clear();
+        UpdateData(false);
+    }
+    m_expirationDateLabel->setEnabled(!m_permanent);
+    m_expirationDateEdit->setEnabled(!m_permanent);
+}
+
+void CPellamBasic::OnDemo()
+{
+    m_type = kDemo;
+    ApplyEnablingRules();
+}
+
+void CPellamBasic::OnFloating()
+{
+    m_type = kFloating;
+    ApplyEnablingRules();
+}
+
+void CPellamBasic::OnNodeLocked()
+{
+    m_type = kNodeLocked;
+    ApplyEnablingRules();
+}
+
+void CPellamBasic::OnRunAnywhere()
+{
+    m_type = kRunAnywhere;
+    ApplyEnablingRules();
+}
+
+void CPellamBasic::OnExpirationKillFocus()
+{
+    UpdateData(true);
+    if (m_expiration.empty() || IsValidDate(m_expiration))
+        return;
+    const QString message = QString::fromLatin1(kDateMessageStart) + DateForMessage(m_expiration)
+        + QString::fromLatin1(kDateMessageEnd);
+    m_dialogs.Tell(message.toStdString());
+    m_expirationDateEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void CPellamBasic::ShowType()
+{
+    for (int type = kDemo; type <= kRunAnywhere; ++type)
+        m_typeRadios[type]->setChecked(type == m_type);
+}
+
+void CPellamBasic::ShowWindowText()
+{
+    const std::string& text = m_builder.GetText();
+    const std::uint64_t generation = m_builder.GetTextGeneration();
+    const bool sameWindow = m_windowFilled && generation == m_shownGeneration;
+    if (sameWindow && text.size() == m_shownLength)
+        return;
+
+    // An entry only ever extends the text of its window, so only the new part
+    // is handed to the control; "Make License" then costs the same however
+    // long the window has grown. A CR LF pair cut in two would read as two
+    // line breaks, so that rare case is drawn afresh.
+    const bool extends = sameWindow && text.size() > m_shownLength
+        && (m_shownLength == 0 || text[m_shownLength - 1] != '\r');
+    if (extends) {
+        QTextCursor cursor(m_licenseWindow->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString::fromUtf8(text.data() + m_shownLength,
+                                            qsizetype(text.size() - m_shownLength)));
+    } else {
+        m_licenseWindow->setPlainText(QString::fromStdString(text));
+    }
+    m_windowFilled = true;
+    m_shownGeneration = generation;
+    m_shownLength = text.size();
+
+    // The window shows its text from the first line.
+    m_licenseWindow->moveCursor(QTextCursor::Start);
+    m_licenseWindow->verticalScrollBar()->setValue(0);
+    m_licenseWindow->horizontalScrollBar()->setValue(0);
+}
+
+void CPellamBasic::RememberHostIds()
+{
+    // The lists offer the host ids of this run's entries besides "Any".
+    if (m_type == kFloating && !m_serverHostId.empty())
+        m_serverHostIdCombo->AddSortedEntry(QString::fromStdString(m_serverHostId));
+    if (m_type == kNodeLocked && !m_hostId.empty())
+        m_hostIdCombo->AddSortedEntry(QString::fromStdString(m_hostId));
+}

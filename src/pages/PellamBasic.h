@@ -1,0 +1,97 @@
+// The "Basic" page: the main fields of a licence entry, the licence type, the
+// licence window and the commands "Make License", "Save", "Clear" and "Quit".
+// It owns the licence builder, so the window text lives as long as the page.
+#pragma once
+
+#include "license/LicenseBuilder.h"
+#include "license/LicenseFields.h"
+#include "ui/PropertyPage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CPellamAdvanced;
+class CServerInfo;
+class CSortedComboBox;
+class IDialogs;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class CPellamBasic : public CPropertyPage {
+    Q_OBJECT
+public:
+    // `vendorName` goes into every entry; "unknown" stands in for an empty one.
+    CPellamBasic(IDialogs& dialogs, std::string vendorName);
+    ~CPellamBasic() override;
+
+    // The pages whose members complete each entry. Called once, before the
+    // page is first shown.
+    void SetOtherPages(CPellamAdvanced* advancedPage, CServerInfo* optionalPage);
+
+protected:
+    void CreateControls() override;
+    void DoDataExchange(CDataExchange& dx) override;
+    bool OnInitDialog() override;
+    void OnShowWindow(bool shown) override;
+    bool OnQueryClose() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyEnablingRules();
+    void OnMakeLicense();
+    void OnSaveLicenses();
+    void OnClearWindow();
+    void OnQuit();
+    void OnPermanent();
+    void OnDemo();
+    void OnFloating();
+    void OnNodeLocked();
+    void OnRunAnywhere();
+    void OnExpirationKillFocus();
+    void ShowType();
+    void ShowWindowText();
+    void RememberHostIds();
+
+    IDialogs& m_dialogs;
+    CLicenseBuilder m_builder;
+    std::string m_sharing;
+    LicenseType m_type = kDemo;
+    CPellamAdvanced* m_pAdvancedPage = nullptr;
+    CServerInfo* m_pOptionalPage = nullptr;
+    std::string m_expiration;
+    std::string m_feature;
+    std::string m_licenseFile;
+    std::string m_hostId;
+    int m_permanent = 0;
+    std::string m_count;
+    std::string m_serverHostId;
+    std::string m_serverName;
+    std::string m_vendorName;
+
+    // What the licence window shows: the builder's text up to this length, of
+    // this generation. Lets an entry be appended instead of redrawing it all.
+    bool m_windowFilled = false;
+    std::uint64_t m_shownGeneration = 0;
+    std::size_t m_shownLength = 0;
+
+    QLineEdit* m_featureNameEdit = nullptr;
+    QLabel* m_expirationDateLabel = nullptr;
+    QLineEdit* m_expirationDateEdit = nullptr;
+    QCheckBox* m_permanentCheck = nullptr;
+    QRadioButton* m_typeRadios[4] = {};  // by type: Demo, Floating, Node Locked, Run Anywhere
+    QLabel* m_countLabel = nullptr;
+    QLineEdit* m_countEdit = nullptr;
+    QLabel* m_serverNameLabel = nullptr;
+    QLineEdit* m_serverNameEdit = nullptr;
+    QLabel* m_serverHostIdLabel = nullptr;
+    CSortedComboBox* m_serverHostIdCombo = nullptr;
+    QLabel* m_hostIdLabel = nullptr;
+    CSortedComboBox* m_hostIdCombo = nullptr;
+    QLineEdit* m_licenseFileEdit = nullptr;
+    QPlainTextEdit* m_licenseWindow = nullptr;
+};

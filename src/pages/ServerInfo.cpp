@@ -1,0 +1,120 @@
+// The "Optional" page.
+#include "pages/ServerInfo.h"
+
+#include "settings/StoredForm.h"
+#include "ui/Dialogs.h"
+#include "ui/FormLayout.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+constexpr char kSavedMessage[] = "Your settings have been saved in the registry.";
+constexpr char kNotSavedMessage[] = "Your settings could not be saved: ";
+constexpr char kDaemonFilter[]
+    = "License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files (*.*)|*.*||";
+
+}  // namespace
+
+CServerInfo::CServerInfo(IDialogs& dialogs, IRegistry& registry, std::string vendorName)
+    : CPropertyPage(QStringLiteral("Optional"))
+    , m_dialogs(dialogs)
+    , m_registry(registry)
+    , m_vendorName(std::move(vendorName))
+{
+    setObjectName(QStringLiteral("optionalPage"));
+    const OptionalSettings stored = LoadOptionalSettings(m_registry);
+    m_port = stored.port;
+    m_spxAddress = stored.spxAddress;
+    m_daemonPath = stored.daemonPath;
+}
+
+int CServerInfo::SaveSettings(std::string& error)
+{
+    OptionalSettings values;
+    values.port = m_port;
+    values.spxAddress = m_spxAddress;
+    values.daemonPath = m_daemonPath;
+    return SaveOptionalSettings(m_registry, values, error);
+}
+
+void CServerInfo::SetStatus(const char* text)
+{
+    if (m_statusLabel)
+        m_statusLabel->setText(text ? QString::fromUtf8(text) : QString());
+}
+
+void CServerInfo::CreateControls()
+{
+    auto* grid = new QGridLayout;
+    m_portEdit = AddLabelledEdit(this, grid, 0, "TCP Port", "port");
+    m_spxAddressEdit = AddLabelledEdit(this, grid, 1, "SPX Address", "spxAddress");
+    m_vendorNameEdit = AddLabelledEdit(this, grid, 2, "Vendor Name", "vendorName");
+    m_vendorNameEdit->setReadOnly(true);
+    // The page never writes this box: it shows the vendor name of the program.
+    m_vendorNameEdit->setText(QString::fromStdString(m_vendorName));
+    m_daemonPathEdit = AddLabelledEdit(this, grid, 3, "Vendor Daemon Path", "daemonPath");
+    m_browseButton = MakeButton(this, "Browse...", "browseButton");
+    grid->addWidget(m_browseButton, 3, 2);
+    grid->setColumnStretch(1, 1);
+    connect(m_browseButton, &QPushButton::clicked, this, &CServerInfo::OnBrowse);
+
+    m_statusLabel = MakeStatusLabel(this, "optionalStatusLabel");
+    m_saveButton = MakeButton(this, "Save", "optionalSaveButton");
+    connect(m_saveButton, &QPushButton::clicked, this, &CServerInfo::OnSave);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_statusLabel, 1);
+    bottom->addWidget(m_saveButton);
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(grid);
+    page->addStretch();
+    page->addLayout(bottom);
+}
+
+void CServerInfo::DoDataExchange(CDataExchange& dx)
+{
+    ExchangeText(dx, m_portEdit, m_port);
+    ExchangeText(dx, m_spxAddressEdit, m_spxAddress);
+    ExchangeText(dx, m_daemonPathEdit, m_daemonPath);
+}
+
+bool CServerInfo::OnSetActive()
+{
+    SetStatus(nullptr);
+    return CPropertyPage::OnSetActive();
+}
+
+bool CServerInfo::OnKillActive()
+{
+    UpdateData(true);
+    return CPropertyPage::OnKillActive();
+}
+
+void CServerInfo::OnBrowse()
+{
+    const std::optional<std::string> path = m_dialogs.AskOpenFileName(kDaemonFilter);
+    if (!path)
+        return;
+    UpdateData(true);
+    m_daemonPath = *path;
+    UpdateData(false);
+}
+
+void CServerInfo::OnSave()
+{
+    UpdateData(true);
+    std::string error;
+    if (SaveSettings(error))
+        SetStatus(kSavedMessage);
+    else
+        SetStatus((kNotSavedMessage + error).c_str());
+}
