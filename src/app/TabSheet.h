@@ -1,0 +1,35 @@
+// The main window: the tabbed sheet "Evaluation License Generator" holding the
+// "Basic", "Advanced" and "Optional" pages, which it creates and owns.
+#pragma once
+
+#include "ui/PropertySheet.h"
+
+#include <memory>
+#include <string>
+
+class CPellamAdvanced;
+class CPellamBasic;
+class CServerInfo;
+class IDialogs;
+class IRegistry;
+
+class CTabSheet : public CPropertySheet {
+    Q_OBJECT
+public:
+    // The pages reach message boxes and file dialogs through `dialogs` and the
+    // stored form values through `registry`; both must outlive the sheet.
+    CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& vendorName);
+    ~CTabSheet() override;
+
+protected:
+    bool OnInitDialog() override;
+    bool event(QEvent* event) override;
+
+private:
+    void OnHelp();
+
+    IDialogs& m_dialogs;
+    std::unique_ptr<CPellamBasic> m_pBasicPage;
+    std::unique_ptr<CPellamAdvanced> m_pAdvancedPage;
+    std::unique_ptr<CServerInfo> m_pOptionalPage;
+};
