@@ -1,0 +1,518 @@
+// The hive file registry: key handles, reading the file, and replacing it
+// safely under a lock when a value or key changes.
+#include "settings/HiveRegistry.h"
+
+#include "license/AsciiCase.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kRootPath = "HKEY_LOCAL_MACHINE";
+
+std::string SystemError(std::string_view what, const std::string& path)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// Closes the descriptor when it goes out of scope.
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~CFileDescriptor() { Close(); }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    int Close()
+    {
+        int result = 0;
+        if (m_fd >= 0)
+            result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+// The whole file at `path`. A missing file is not an error: `exists` says so.
+bool ReadWholeFile(
+    const std::string& path, std::string& text, bool& exists, mode_t& mode, std::string& error)
+{
+    text.clear();
+    exists = false;
+    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT)
+            return true;
+        error = SystemError("cannot read", path);
+        return false;
+    }
+    struct stat info { };
+    if (::fstat(fd.Get(), &info) != 0) {
+        error = SystemError("cannot read", path);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + " is not a regular file";
+        return false;
+    }
+    mode = info.st_mode & 07777;
+    char buffer[16384];
+    while (true) {
+        ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = SystemError("cannot read", path);
+            return false;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, std::size_t(got));
+    }
+    exists = true;
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Creates each missing level of `dir`, readable by the user alone.
+bool MakeDirectories(const std::string& dir, std::string& error)
+{
+    struct stat info { };
+    if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = dir.find('/', pos + 1);
+        std::string level = dir.substr(0, pos);
+        if (::mkdir(level.c_str(), 0700) == 0)
+            continue;
+        if (errno != EEXIST) {
+            error = SystemError("cannot create the directory", level);
+            return false;
+        }
+        if (::stat(level.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            error = level + " is not a directory";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+// Writes `text` to a new file beside `path`, flushes it and renames it over
+// `path`, then flushes the directory so that the rename itself survives a
+// crash. On failure the new file is removed and `path` is as it was.
+bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode, std::string& error)
+{
+    std::string temporary = path + ".new-XXXXXX";
+    CFileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.Get() < 0) {
+        error = SystemError("cannot create a new file beside", path);
+        return false;
+    }
+    // Every step must succeed before the new file may take the old one's place.
+    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0
+        || fd.Close() != 0) {
+        error = SystemError("cannot write", temporary);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = SystemError("cannot replace", path);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    std::string dir = DirectoryOf(path);
+    CFileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.Get() < 0 || (::fsync(dirFd.Get()) != 0 && errno != EINVAL)) {
+        error = SystemError("the settings were written, but cannot flush the directory", dir);
+        return false;
+    }
+    return true;
+}
+
+bool CheckKeyName(std::string_view name, std::string& error)
+{
+    if (name.empty()) {
+        error = "a key name cannot be empty";
+        return false;
+    }
+    if (name.find('\\') != std::string_view::npos) {
+        error = "a key name cannot hold a backslash: keys are opened one level at a time";
+        return false;
+    }
+    if (name.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
+        error = "a key name cannot hold a line break or a NUL";
+        return false;
+    }
+    if (!IsUtf8(name)) {
+        error = "a key name must be UTF-8 text";
+        return false;
+    }
+    return true;
+}
+
+bool CheckValueName(std::string_view name, std::string& error)
+{
+    if (name.find('\0') != std::string_view::npos) {
+        error = "a value name cannot hold a NUL";
+        return false;
+    }
+    if (!IsUtf8(name)) {
+        error = "a value name must be UTF-8 text";
+        return false;
+    }
+    return true;
+}
+
+std::string ValueLabel(std::string_view name, const std::string& path)
+{
+    return "the value \"" + std::string(name) + "\" of " + path;
+}
+
+// The key's own line, added when the key so far exists only through the keys
+// below it (or not at all): it goes just before the first key below it.
+HiveKey& KeyLine(Hive& hive, const std::string& path)
+{
+    if (HiveKey* key = FindHiveKey(hive, path))
+        return *key;
+    auto at = hive.keys.begin();
+    for (; at != hive.keys.end(); ++at) {
+        std::string_view keyPath = at->path;
+        if (keyPath.size() > path.size() && keyPath[path.size()] == '\\'
+            && EqualsIgnoringCase(keyPath.substr(0, path.size()), path))
+            break;
+    }
+    return *hive.keys.insert(at, HiveKey { path, {} });
+}
+
+} // namespace
+
+CHiveRegistry::CHiveRegistry(std::string hivePath)
+    : m_hivePath(std::move(hivePath))
+{
+}
+
+bool CHiveRegistry::Resolve(
+    RegKey key, std::string& path, bool& canQuery, bool& canSet, std::string& error) const
+{
+    if (key == RegKey::kLocalMachine) {
+        path = kRootPath;
+        canQuery = canSet = true;
+        return true;
+    }
+    auto found = m_openKeys.find(static_cast<std::uint32_t>(key));
+    if (found == m_openKeys.end()) {
+        error = "the key handle is not open";
+        return false;
+    }
+    path = found->second.path;
+    canQuery = found->second.access == Access::kQuery;
+    canSet = found->second.access == Access::kSet;
+    return true;
+}
+
+RegKey CHiveRegistry::AddHandle(std::string path, Access access)
+{
+    std::uint32_t id = m_nextKey++;
+    while (id == 0 || id == static_cast<std::uint32_t>(RegKey::kLocalMachine)
+        || m_openKeys.count(id) != 0)
+        id = m_nextKey++;
+    m_openKeys.emplace(id, OpenKeyEntry { std::move(path), access });
+    return static_cast<RegKey>(id);
+}
+
+bool CHiveRegistry::ReadHive(Hive& hive, std::string& error) const
+{
+    hive.keys.clear();
+    if (m_hivePath.empty()) {
+        error = "there is no place for the settings: no home directory is known";
+        return false;
+    }
+    std::string text;
+    bool exists = false;
+    mode_t mode = 0;
+    if (!ReadWholeFile(m_hivePath, text, exists, mode, error))
+        return false;
+    return !exists || ParseHive(text, m_hivePath, hive, error) == 1;
+}
+
+bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::string& error)
+{
+    if (m_hivePath.empty()) {
+        error = "there is no place for the settings: no home directory is known";
+        return false;
+    }
+    if (!MakeDirectories(DirectoryOf(m_hivePath), error))
+        return false;
+
+    // The lock lives in a file of its own: the hive itself is replaced by
+    // every change, so a lock on it would not outlast the change.
+    const std::string lockPath = m_hivePath + ".lock";
+    CFileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.Get() < 0) {
+        error = SystemError("cannot open the lock file", lockPath);
+        return false;
+    }
+    while (::flock(lock.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = SystemError("cannot lock", lockPath);
+            return false;
+        }
+    }
+
+    std::string text;
+    bool exists = false;
+    mode_t mode = 0600;
+    if (!ReadWholeFile(m_hivePath, text, exists, mode, error))
+        return false;
+    Hive hive;
+    if (exists && ParseHive(text, m_hivePath, hive, error) != 1)
+        return false;
+    if (!change(hive))
+        return true;
+    // Replacing the file needs only the directory's permission; a file the
+    // user made read-only is respected all the same.
+    if (exists && ::faccessat(AT_FDCWD, m_hivePath.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = SystemError("cannot write", m_hivePath);
+        return false;
+    }
+    return ReplaceFile(m_hivePath, FormatHive(hive), mode, error);
+}
+
+RegStatus CHiveRegistry::OpenKey(
+    RegKey parent, std::string_view name, RegKey& key, std::string& error)
+{
+    key = RegKey::kNone;
+    std::string path;
+    bool canQuery = false;
+    bool canSet = false;
+    if (!Resolve(parent, path, canQuery, canSet, error) || !CheckKeyName(name, error))
+        return RegStatus::kFailed;
+    path += '\\';
+    path += name;
+    Hive hive;
+    if (!ReadHive(hive, error))
+        return RegStatus::kFailed;
+    if (!HiveKeyExists(hive, path)) {
+        error = "there is no key " + path;
+        return RegStatus::kAbsent;
+    }
+    key = AddHandle(std::move(path), Access::kQuery);
+    return RegStatus::kOk;
+}
+
+RegStatus CHiveRegistry::CreateKey(
+    RegKey parent, std::string_view name, RegKey& key, std::string& error)
+{
+    key = RegKey::kNone;
+    std::string path;
+    bool canQuery = false;
+    bool canSet = false;
+    if (!Resolve(parent, path, canQuery, canSet, error) || !CheckKeyName(name, error))
+        return RegStatus::kFailed;
+    if (!canSet) {
+        error = path + " was opened for querying; it cannot create keys";
+        return RegStatus::kFailed;
+    }
+    path += '\\';
+    path += name;
+    bool ok = ChangeHive(
+        [&path](Hive& hive) {
+            if (HiveKeyExists(hive, path))
+                return false;
+            KeyLine(hive, path);
+            return true;
+        },
+        error);
+    if (!ok)
+        return RegStatus::kFailed;
+    key = AddHandle(std::move(path), Access::kSet);
+    return RegStatus::kOk;
+}
+
+RegStatus CHiveRegistry::SetValue(RegKey key, std::string_view name, std::uint32_t type,
+    std::string_view data, std::string& error)
+{
+    std::string path;
+    bool canQuery = false;
+    bool canSet = false;
+    if (!Resolve(key, path, canQuery, canSet, error) || !CheckValueName(name, error))
+        return RegStatus::kFailed;
+    if (!canSet) {
+        error = path + " was opened for querying; it cannot set values";
+        return RegStatus::kFailed;
+    }
+    bool ok = ChangeHive(
+        [&](Hive& hive) {
+            HiveKey& line = KeyLine(hive, path);
+            if (HiveValue* value = FindHiveValue(line, name)) {
+                if (value->type == type && value->data == data)
+                    return false;
+                value->type = type;
+                value->data = std::string(data);
+            } else {
+                line.values.push_back(HiveValue { std::string(name), type, std::string(data) });
+            }
+            return true;
+        },
+        error);
+    return ok ? RegStatus::kOk : RegStatus::kFailed;
+}
+
+RegStatus CHiveRegistry::FindValue(
+    const std::string& path, std::string_view name, HiveValue& value, std::string& error) const
+{
+    Hive hive;
+    if (!ReadHive(hive, error))
+        return RegStatus::kFailed;
+    const HiveKey* line = FindHiveKey(hive, path);
+    if (!HiveKeyExists(hive, path)) {
+        error = "there is no key " + path;
+        return RegStatus::kAbsent;
+    }
+    const HiveValue* found = line == nullptr ? nullptr : FindHiveValue(*line, name);
+    if (found == nullptr) {
+        error = "there is no " + ValueLabel(name, path);
+        return RegStatus::kAbsent;
+    }
+    value = *found;
+    return RegStatus::kOk;
+}
+
+RegStatus CHiveRegistry::QueryValueSize(
+    RegKey key, std::string_view name, std::size_t& size, std::string& error)
+{
+    std::string path;
+    bool canQuery = false;
+    bool canSet = false;
+    if (!Resolve(key, path, canQuery, canSet, error))
+        return RegStatus::kFailed;
+    if (!canQuery) {
+        error = path + " was opened for setting values; it cannot query them";
+        return RegStatus::kFailed;
+    }
+    HiveValue value;
+    RegStatus status = FindValue(path, name, value, error);
+    if (status == RegStatus::kOk)
+        size = value.data.size();
+    return status;
+}
+
+RegStatus CHiveRegistry::QueryValue(RegKey key, std::string_view name, std::uint32_t& type,
+    char* buffer, std::size_t& size, std::string& error)
+{
+    std::string path;
+    bool canQuery = false;
+    bool canSet = false;
+    if (!Resolve(key, path, canQuery, canSet, error))
+        return RegStatus::kFailed;
+    if (!canQuery) {
+        error = path + " was opened for setting values; it cannot query them";
+        return RegStatus::kFailed;
+    }
+    HiveValue value;
+    RegStatus status = FindValue(path, name, value, error);
+    if (status != RegStatus::kOk)
+        return status;
+    if (buffer == nullptr || value.data.size() > size) {
+        error = ValueLabel(name, path) + " holds " + std::to_string(value.data.size())
+            + " bytes, more than the buffer takes";
+        return RegStatus::kFailed;
+    }
+    std::memcpy(buffer, value.data.data(), value.data.size());
+    size = value.data.size();
+    type = value.type;
+    return RegStatus::kOk;
+}
+
+RegStatus CHiveRegistry::ListValueNames(
+    RegKey key, std::vector<std::string>& names, std::string& error)
+{
+    names.clear();
+    std::string path;
+    bool canQuery = false;
+    bool canSet = false;
+    if (!Resolve(key, path, canQuery, canSet, error))
+        return RegStatus::kFailed;
+    if (!canQuery) {
+        error = path + " was opened for setting values; it cannot query them";
+        return RegStatus::kFailed;
+    }
+    Hive hive;
+    if (!ReadHive(hive, error))
+        return RegStatus::kFailed;
+    if (!HiveKeyExists(hive, path)) {
+        error = "there is no key " + path;
+        return RegStatus::kAbsent;
+    }
+    if (const HiveKey* line = FindHiveKey(hive, path)) {
+        for (const HiveValue& value : line->values)
+            names.push_back(value.name);
+    }
+    return RegStatus::kOk;
+}
+
+void CHiveRegistry::CloseKey(RegKey key)
+{
+    m_openKeys.erase(static_cast<std::uint32_t>(key));
+}
+
+std::string DefaultHivePath()
+{
+    std::string base;
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        base = configHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            const passwd* entry = ::getpwuid(::geteuid());
+            home = entry != nullptr ? entry->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] != '/')
+            return {};
+        base = std::string(home) + "/.config";
+    }
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (base == "/")
+        base.clear();
+    return base + "/pellam32/system.reg";
+}
