@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 class IRegistry;
 
@@ -41,3 +43,20 @@ int SaveOptionalSettings(IRegistry& registry, const OptionalSettings& values, st
 
 // The stored "Vendor Name", or "unknown" when it is absent or empty.
 std::string LoadVendorName(IRegistry& registry);
+
+// One stored value as the command line shows it: its name and its text (the
+// data up to its first NUL).
+struct StoredValue {
+    std::string name;
+    std::string text;
+};
+
+// Every value of the program's key, in stored order. Returns 1 (with no values
+// when nothing has been saved yet), or 0 with `error` set when the settings
+// cannot be read.
+int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std::string& error);
+
+// Stores `text` under `name` in the program's key, creating the key when it is
+// missing. Returns 1, or 0 with `error` set.
+int SetStoredValue(IRegistry& registry, std::string_view name, std::string_view text,
+                   std::string& error);

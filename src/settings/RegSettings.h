@@ -1,0 +1,98 @@
+// The settings store: the program's registry key with its named text values,
+// and the defaults the Advanced page falls back on.
+#pragma once
+
+#include "settings/Registry.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program's key below HKEY_LOCAL_MACHINE.
+inline constexpr std::string_view kSettingsKeyPath = "Software\\Harwick Software Inc.\\Pellam32";
+
+// The longest key path the store opens, as the registry allows.
+inline constexpr std::size_t kMaxKeyPathLength = 259;
+
+struct DefaultSettingRow {
+    const char* name; // null ends the table
+    const char* text;
+};
+
+// The Advanced page's values with their defaults; the Optional page's values
+// have no row.
+inline constexpr DefaultSettingRow kDefaultSettings[] = {
+    { "Start Date", "" },
+    { "Vendor Data", "" },
+    { "Version", "1.000" },
+    { "License Sharing", "" },
+    { nullptr, nullptr },
+};
+
+// The default text of the first row named `name` in any letter case; none when
+// no row has that name.
+std::optional<std::string_view> DefaultSetting(std::string_view name);
+
+// A short-lived store object: made on the program's key, opened for reading at
+// once, used for a handful of values and destroyed before the operation that
+// made it returns.
+class CRegSettings {
+public:
+    // Opens the key for reading; a key that cannot be opened leaves the store
+    // closed without complaint. An empty `subKey` means none.
+    explicit CRegSettings(IRegistry& registry, std::string_view subKey = {});
+    ~CRegSettings();
+
+    CRegSettings(const CRegSettings&) = delete;
+    CRegSettings& operator=(const CRegSettings&) = delete;
+
+    // Opens the key level by level, for writing (creating missing levels) or for
+    // reading. Returns 1 when opened, 0 when a key is already held, the path is
+    // empty or too long, or a level cannot be opened.
+    int Open(int forWriting);
+
+    // Makes sure the store holds the key opened for writing; when that fails the
+    // store is closed and every WriteValue returns 0.
+    void EnsureWritable();
+
+    // Sets `name` to `text` as a string value whose data counts the ending NUL.
+    // Returns 1 when written, 0 when the store is not open for writing or the
+    // registry refuses.
+    int WriteValue(std::string_view name, std::string_view text);
+
+    // Reads `name`: on 1, `text` points at the value's data up to its first NUL,
+    // owned by the store and valid until the store is destroyed. 0 when the
+    // store is not open for reading or the value is absent or unreadable.
+    int ReadValue(std::string_view name, const char*& text);
+
+    // The names of every value of the key, in stored order. Returns 1, or 0 when
+    // the store is not open for reading or the registry cannot list them.
+    int ReadValueNames(std::vector<std::string>& names);
+
+    // Closes the key if one is held.
+    void Close();
+
+    // True while a key is held.
+    bool IsOpen() const { return m_key != RegKey::kNone; }
+
+    // The reason of the last failed operation, and whether it failed only
+    // because a key or value does not exist.
+    const std::string& LastError() const { return m_lastError; }
+    bool LastWasAbsent() const { return m_lastAbsent; }
+
+private:
+    void NoteFailure(RegStatus status, std::string reason);
+
+    IRegistry& m_registry;
+    std::vector<std::unique_ptr<char[]>> m_readTexts;
+    std::optional<std::string> m_subKey;
+    std::string m_keyPath;
+    RegKey m_key = RegKey::kNone;
+    const RegKey m_root = RegKey::kLocalMachine;
+    std::int32_t m_writable = 0;
+    std::string m_lastError;
+    bool m_lastAbsent = false;
+};
