@@ -1,0 +1,213 @@
+// The hive file's text: what is written for each kind of value, that it reads
+// back unchanged, and that damaged text is refused with its line.
+#include "settings/HiveFormat.h"
+
+#include "settings/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kKey = "HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32";
+
+std::string Sz(const std::string& text)
+{
+    return text + std::string(1, '\0');
+}
+
+Hive OneValue(std::string name, std::uint32_t type, std::string data)
+{
+    Hive hive;
+    hive.keys.push_back(HiveKey { kKey, { HiveValue { std::move(name), type, std::move(data) } } });
+    return hive;
+}
+
+Hive ParseOk(const std::string& text)
+{
+    Hive hive;
+    std::string error;
+    EXPECT_EQ(ParseHive(text, "system.reg", hive, error), 1) << error;
+    return hive;
+}
+
+} // namespace
+
+TEST(HiveFormat, WritesKeysAndValuesAsRegedit4Text)
+{
+    Hive hive;
+    hive.keys.push_back(HiveKey { "HKEY_LOCAL_MACHINE\\Software", {} });
+    hive.keys.push_back(HiveKey { kKey,
+        { HiveValue { "Version", kRegSz, Sz("1.000") }, HiveValue { "", kRegSz, Sz("d") } } });
+    EXPECT_EQ(FormatHive(hive),
+        "REGEDIT4\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\Software]\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\n"
+        "\"Version\"=\"1.000\"\n"
+        "@=\"d\"\n"
+        "\n");
+}
+
+TEST(HiveFormat, TextsWithSpecialCharactersStayOnOneLineAndReadBack)
+{
+    struct Case {
+        std::string text;
+        std::string line; // the value's line as written
+    };
+    const std::vector<Case> cases = {
+        { "C:\\Program Files\\vendor\\", "\"V\"=\"C:\\\\Program Files\\\\vendor\\\\\"" },
+        { "say \"hi\"", "\"V\"=\"say \\\"hi\\\"\"" },
+        { "two\r\nlines\n", "\"V\"=\"two\\r\\nlines\\n\"" },
+        { "\r", "\"V\"=\"\\r\"" },
+        { "Grüße, 東京 €", "\"V\"=\"Grüße, 東京 €\"" },
+        { "tab\there ; [x] @=", "\"V\"=\"tab\there ; [x] @=\"" },
+        { "", "\"V\"=\"\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = FormatHive(OneValue("V", kRegSz, Sz(c.text)));
+        EXPECT_EQ(text, "REGEDIT4\n\n[" + kKey + "]\n" + c.line + "\n\n");
+        Hive back = ParseOk(text);
+        ASSERT_EQ(back.keys.size(), 1u);
+        ASSERT_EQ(back.keys[0].values.size(), 1u);
+        EXPECT_EQ(back.keys[0].values[0].type, kRegSz);
+        EXPECT_EQ(back.keys[0].values[0].data, Sz(c.text));
+    }
+
+    // Value names are escaped the same way.
+    std::string name = "a\\b \"c\"\nd";
+    Hive back = ParseOk(FormatHive(OneValue(name, kRegSz, Sz("x"))));
+    EXPECT_EQ(back.keys.at(0).values.at(0).name, name);
+}
+
+TEST(HiveFormat, OtherTypesRoundTripAsDwordAndHex)
+{
+    struct Case {
+        std::uint32_t type;
+        std::string data;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        { kRegDword, std::string("\x61\x62\x63\x00", 4), "dword:00636261" },
+        { kRegDword, std::string("\xff\xff\xff\xff", 4), "dword:ffffffff" },
+        { kRegDword, std::string("\x01\x02", 2), "hex(4):01,02" },
+        { kRegBinary, std::string("\x00\xff\x10", 3), "hex:00,ff,10" },
+        { kRegBinary, "", "hex:" },
+        { 7, std::string("a\0\0", 3), "hex(7):61,00,00" },
+        { 0x2a, "z", "hex(2a):7a" },
+        // Strings that a quoted text cannot carry exactly keep their bytes.
+        { kRegSz, std::string("\xff\xfe\x00", 3), "hex(1):ff,fe,00" },
+        { kRegSz, "no nul", "hex(1):6e,6f,20,6e,75,6c" },
+        { kRegSz, std::string("a\0b\0", 4), "hex(1):61,00,62,00" },
+        { kRegSz, "", "hex(1):" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string text = FormatHive(OneValue("V", c.type, c.data));
+        EXPECT_NE(text.find("\n\"V\"=" + c.written + "\n"), std::string::npos) << text;
+        Hive back = ParseOk(text);
+        const HiveValue& value = back.keys.at(0).values.at(0);
+        EXPECT_EQ(value.type, c.type);
+        EXPECT_EQ(value.data, c.data);
+    }
+}
+
+TEST(HiveFormat, ReadsWhatTheRegistryEditorWrites)
+{
+    // CR LF line ends, a byte order mark, a default value, a byte list run on
+    // over continued lines, a key given twice in another letter case, and a
+    // value given twice (the later one wins).
+    Hive hive = ParseOk("\xEF\xBB\xBFREGEDIT4\r\n"
+                        "\r\n"
+                        "[HKEY_LOCAL_MACHINE\\Software\\A]\r\n"
+                        "@=\"default\"\r\n"
+                        "\"Bytes\"=hex:01,02,\\\r\n"
+                        "  03,04\r\n"
+                        "\r\n"
+                        "[hkey_local_machine\\SOFTWARE\\a]\r\n"
+                        "\"Bytes\"=hex(3):05\r\n"
+                        "\"Name\"=\"x\"   \r\n");
+    ASSERT_EQ(hive.keys.size(), 1u);
+    const HiveKey& key = hive.keys[0];
+    ASSERT_EQ(key.values.size(), 3u);
+    EXPECT_EQ(key.values[0].name, "");
+    EXPECT_EQ(key.values[0].data, Sz("default"));
+    EXPECT_EQ(key.values[1].name, "Bytes");
+    EXPECT_EQ(key.values[1].data, "\x05");
+    EXPECT_EQ(key.values[2].data, Sz("x"));
+}
+
+TEST(HiveFormat, DamagedTextIsRefusedNamingFileAndLine)
+{
+    const std::string head = "REGEDIT4\n\n[" + kKey + "]\n"; // the key is line 3
+    struct Case {
+        std::string text;
+        int line;
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        { "", 1, "not REGEDIT4" },
+        { "REGEDIT5\n\n", 1, "not REGEDIT4" },
+        { "Windows Registry Editor Version 5.00\n", 1, "not REGEDIT4" },
+        { head + "\"Version\"=\"1.0", 4, "closing quote" },
+        { head + "\"Version\"=\"1.0\\", 4, "closing quote" },
+        { head + "\"Vers", 4, "closing quote" },
+        { head + "\"a\"=\"b\"\n\"c\"=hex:01,\\\n", 5, "ends with the file" },
+        { "REGEDIT4\n\n\"a\"=\"b\"\n", 3, "before the first key" },
+        { head + "\"a\"=\"b\\q\"\n", 4, "unknown escape" },
+        { head + "\"a\"=\"b\"x\n", 4, "after the closing quote" },
+        { head + "\"a\" \"b\"\n", 4, "without \"=\"" },
+        { head + "hello\n", 4, "neither a key nor a value" },
+        { head + "\"a\"=dword:123\n", 4, "eight hex digits" },
+        { head + "\"a\"=hex:1,2\n", 4, "pairs of hex digits" },
+        { head + "\"a\"=hex:01,\n", 4, "pairs of hex digits" },
+        { head + "\"a\"=hex(z):01\n", 4, "hex(N)" },
+        { head + "\"a\"=-\n", 4, "neither a quoted text" },
+        { head + "[HKEY_LOCAL_MACHINE\\\\Software]\n", 4, "key line" },
+        { head + "[-HKEY_LOCAL_MACHINE\\Software]\n", 4, "key line" },
+        { head + "[HKEY_LOCAL_MACHINE\\Software\n", 4, "key line" },
+        { head + "\"a\"=\"caf\xe9\"\n", 4, "not UTF-8" },
+        { head + "\"a\"=\"\xc0\xaf\"\n", 4, "not UTF-8" }, // an overlong slash
+        { head + "\"a\"=\"b\rc\"\n", 4, "carriage return" },
+        { head + std::string("\"a\"=\"b\0c\"\n", 10), 4, "NUL" },
+        { std::string("\x7f"
+                      "ELF\x02\x01\x01\0\0\0",
+              10),
+            1, "NUL" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Hive hive;
+        std::string error;
+        EXPECT_EQ(ParseHive(c.text, "/home/u/system.reg", hive, error), 0);
+        EXPECT_NE(error.find("/home/u/system.reg, line " + std::to_string(c.line) + ": "),
+            std::string::npos)
+            << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
+}
+
+TEST(HiveFormat, KeysExistThroughTheKeysBelowThem)
+{
+    Hive hive = ParseOk("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.]\n");
+    EXPECT_TRUE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Software"));
+    EXPECT_TRUE(HiveKeyExists(hive, "hkey_local_machine\\software\\harwick software inc."));
+    EXPECT_FALSE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Soft"));
+    EXPECT_FALSE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Software\\Harwick"));
+    EXPECT_FALSE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\P"));
+    EXPECT_EQ(FindHiveKey(hive, "HKEY_LOCAL_MACHINE\\Software"), nullptr);
+}
+
+TEST(HiveFormat, Utf8CheckRefusesMalformedSequences)
+{
+    EXPECT_TRUE(IsUtf8("plain, Grüße, 東京, \xF0\x9F\x98\x80"));
+    for (const char* bad : { "\x80", "\xC3", "\xE2\x82", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80",
+             "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80" }) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(bad)));
+        EXPECT_FALSE(IsUtf8(bad));
+    }
+}

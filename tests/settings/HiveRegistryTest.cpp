@@ -1,0 +1,406 @@
+// The hive file registry on real files: handles and their access, what the
+// first write creates, saving from two processes at once, and hives that are
+// damaged or out of reach staying exactly as they are.
+#include "settings/HiveRegistry.h"
+
+#include "settings/HiveFormat.h"
+#include "settings/SettingsTestSupport.h"
+#include "settings/StoredForm.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kExpectedFirstSave
+    = "REGEDIT4\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software]\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.]\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\n"
+      "\"Version\"=\"2.5\"\n"
+      "\n";
+
+class HiveRegistryTest : public ::testing::Test {
+protected:
+    // Opens or creates the program's key level by level, closing each parent.
+    RegKey OpenProgramKey(bool forSetting, RegStatus expected = RegStatus::kOk)
+    {
+        RegKey current = RegKey::kLocalMachine;
+        for (const char* level : { "Software", "Harwick Software Inc.", "Pellam32" }) {
+            RegKey next = RegKey::kNone;
+            std::string error;
+            RegStatus status = forSetting ? m_registry.CreateKey(current, level, next, error)
+                                          : m_registry.OpenKey(current, level, next, error);
+            m_registry.CloseKey(current);
+            if (status != RegStatus::kOk) {
+                EXPECT_EQ(status, expected) << error;
+                m_lastError = error;
+                return RegKey::kNone;
+            }
+            current = next;
+        }
+        EXPECT_EQ(expected, RegStatus::kOk);
+        return current;
+    }
+
+    CConfigHome m_dir;
+    CHiveRegistry m_registry { m_dir.HivePath() };
+    std::string m_lastError;
+};
+
+} // namespace
+
+TEST_F(HiveRegistryTest, FirstRunFindsNothingAndCreatesNothing)
+{
+    RegKey key = RegKey::kNone;
+    std::string error;
+    EXPECT_EQ(
+        m_registry.OpenKey(RegKey::kLocalMachine, "Software", key, error), RegStatus::kAbsent);
+    EXPECT_NE(error.find("HKEY_LOCAL_MACHINE\\Software"), std::string::npos) << error;
+    EXPECT_EQ(key, RegKey::kNone);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.HiveDir()));
+}
+
+TEST_F(HiveRegistryTest, FirstWriteCreatesDirectoryFileAndEveryLevel)
+{
+    RegKey key = OpenProgramKey(true);
+    std::string error;
+    ASSERT_EQ(
+        m_registry.SetValue(key, "Version", kRegSz, std::string("2.5", 4), error), RegStatus::kOk)
+        << error;
+    m_registry.CloseKey(key);
+
+    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), kExpectedFirstSave);
+    // Only the hive and its lock file: no new file left behind.
+    EXPECT_EQ(
+        FilesIn(m_dir.HiveDir()), (std::vector<std::string> { "system.reg", "system.reg.lock" }));
+    struct stat info { };
+    ASSERT_EQ(::stat(m_dir.HiveDir().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(m_dir.HivePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Creating the levels again, in another letter case, adds nothing.
+    RegKey again = RegKey::kNone;
+    ASSERT_EQ(
+        m_registry.CreateKey(RegKey::kLocalMachine, "SOFTWARE", again, error), RegStatus::kOk);
+    m_registry.CloseKey(again);
+    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), kExpectedFirstSave);
+}
+
+TEST_F(HiveRegistryTest, HandlesCarryTheirAccess)
+{
+    RegKey setKey = OpenProgramKey(true);
+    std::string error;
+    ASSERT_EQ(m_registry.SetValue(setKey, "Version", kRegSz, std::string("2.5", 4), error),
+        RegStatus::kOk);
+    const std::string before = ReadFileBytes(m_dir.HivePath());
+
+    // Opened for setting: no querying.
+    std::size_t size = 0;
+    std::uint32_t type = 0;
+    char buffer[16];
+    std::vector<std::string> names;
+    EXPECT_EQ(m_registry.QueryValueSize(setKey, "Version", size, error), RegStatus::kFailed);
+    EXPECT_NE(error.find("opened for setting"), std::string::npos) << error;
+    size = sizeof buffer;
+    EXPECT_EQ(
+        m_registry.QueryValue(setKey, "Version", type, buffer, size, error), RegStatus::kFailed);
+    EXPECT_EQ(m_registry.ListValueNames(setKey, names, error), RegStatus::kFailed);
+    m_registry.CloseKey(setKey);
+
+    // Opened for querying: no setting, no creating below it.
+    RegKey queryKey = OpenProgramKey(false);
+    EXPECT_EQ(m_registry.SetValue(queryKey, "Version", kRegSz, std::string("9", 2), error),
+        RegStatus::kFailed);
+    EXPECT_NE(error.find("opened for querying"), std::string::npos) << error;
+    RegKey child = RegKey::kNone;
+    EXPECT_EQ(m_registry.CreateKey(queryKey, "Child", child, error), RegStatus::kFailed);
+    ASSERT_EQ(m_registry.QueryValueSize(queryKey, "Version", size, error), RegStatus::kOk);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(m_registry.QueryValueSize(queryKey, "Missing", size, error), RegStatus::kAbsent);
+
+    // A buffer too small for the data is refused rather than cut short.
+    size = 3;
+    EXPECT_EQ(
+        m_registry.QueryValue(queryKey, "Version", type, buffer, size, error), RegStatus::kFailed);
+    m_registry.CloseKey(queryKey);
+
+    // A closed handle does nothing.
+    EXPECT_EQ(m_registry.QueryValueSize(queryKey, "Version", size, error), RegStatus::kFailed);
+    EXPECT_EQ(m_registry.SetValue(setKey, "Version", kRegSz, std::string("9", 2), error),
+        RegStatus::kFailed);
+    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), before);
+}
+
+TEST_F(HiveRegistryTest, NamesThatWouldBreakTheFileAreRefused)
+{
+    RegKey key = RegKey::kNone;
+    std::string error;
+    for (std::string name : { std::string(""), std::string("a\\b"), std::string("a\nb"),
+             std::string("a\rb"), std::string("a\0b", 3), std::string("\xff") }) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        EXPECT_EQ(
+            m_registry.CreateKey(RegKey::kLocalMachine, name, key, error), RegStatus::kFailed);
+        EXPECT_EQ(m_registry.OpenKey(RegKey::kLocalMachine, name, key, error), RegStatus::kFailed);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir.HivePath()));
+
+    key = OpenProgramKey(true);
+    const std::string before = ReadFileBytes(m_dir.HivePath());
+    for (std::string name : { std::string("a\0b", 3), std::string("caf\xe9") }) {
+        EXPECT_EQ(
+            m_registry.SetValue(key, name, kRegSz, std::string("x", 2), error), RegStatus::kFailed);
+    }
+    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), before);
+    m_registry.CloseKey(key);
+}
+
+TEST_F(HiveRegistryTest, AWriteChangesOnlyItsOwnValue)
+{
+    // Written by hand or by another program: CR LF, other keys, other types.
+    WriteFileBytes(m_dir.HivePath(),
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+        "\"Count\"=dword:0000002a\r\n"
+        "\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\r\n"
+        "\"version\"=\"1.000\"\r\n"
+        "\"Blob\"=hex:de,ad\r\n");
+    ::chmod(m_dir.HivePath().c_str(), 0640);
+    RegKey key = OpenProgramKey(true);
+    std::string error;
+    ASSERT_EQ(
+        m_registry.SetValue(key, "VERSION", kRegSz, std::string("2.0", 4), error), RegStatus::kOk)
+        << error;
+    ASSERT_EQ(m_registry.SetValue(key, "Vendor Name", kRegSz, std::string("Acme", 5), error),
+        RegStatus::kOk)
+        << error;
+    m_registry.CloseKey(key);
+
+    // The levels that existed only through the key below them get their lines
+    // in front of it; the value keeps the spelling of its name.
+    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()),
+        "REGEDIT4\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\n"
+        "\"Count\"=dword:0000002a\n"
+        "\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\n"
+        "\"version\"=\"2.0\"\n"
+        "\"Blob\"=hex:de,ad\n"
+        "\"Vendor Name\"=\"Acme\"\n"
+        "\n");
+    struct stat info { };
+    ASSERT_EQ(::stat(m_dir.HivePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// Two processes each save hundreds of values at the same moment, every one
+// through a store object of its own as the program does.
+TEST_F(HiveRegistryTest, TwoProcessesSavingAtOnceLoseNothing)
+{
+    constexpr int kValuesEach = 200;
+    int startPipe[2];
+    ASSERT_EQ(::pipe(startPipe), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(startPipe[1]);
+            char ignored;
+            // Both wait here until the parent lets them go together.
+            [[maybe_unused]] ssize_t got = ::read(startPipe[0], &ignored, 1);
+            CHiveRegistry registry(m_dir.HivePath());
+            int failures = 0;
+            for (int i = 0; i < kValuesEach; ++i) {
+                std::string name = "P" + std::to_string(child) + " " + std::to_string(i);
+                std::string error;
+                if (!SetStoredValue(registry, name, "text " + name, error))
+                    ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(startPipe[0]);
+    ::close(startPipe[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    Hive hive;
+    std::string error;
+    ASSERT_EQ(ParseHive(ReadFileBytes(m_dir.HivePath()), m_dir.HivePath(), hive, error), 1)
+        << error;
+    std::vector<StoredValue> values;
+    ASSERT_EQ(ListStoredValues(m_registry, values, error), 1) << error;
+    ASSERT_EQ(values.size(), std::size_t(2 * kValuesEach));
+    std::vector<int> seen(2 * kValuesEach, 0);
+    for (const StoredValue& value : values) {
+        EXPECT_EQ(value.text, "text " + value.name);
+        int child = value.name[1] - '0';
+        int index = std::stoi(value.name.substr(3));
+        ++seen.at(std::size_t(child * kValuesEach + index));
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 2 * kValuesEach);
+    EXPECT_EQ(
+        FilesIn(m_dir.HiveDir()), (std::vector<std::string> { "system.reg", "system.reg.lock" }));
+}
+
+TEST_F(HiveRegistryTest, DamagedHiveIsNeverRewritten)
+{
+    const std::string good = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software "
+                             "Inc.\\Pellam32]\n\"Version\"=\"2.0\"\n";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        { "wrong first line", "REGEDIT5\n" + good.substr(9), "line 1: " },
+        { "cut-off line", good.substr(0, good.size() - 3), "line 4: " },
+        { "binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line 1: " },
+        { "not UTF-8", good + "\"Vendor Name\"=\"Caf\xe9\"\n", "line 5: " },
+        { "empty file", "", "line 1: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(m_dir.HivePath(), c.bytes);
+
+        // Reads find nothing and say why; writes fail the same way.
+        RegKey key = OpenProgramKey(false, RegStatus::kFailed);
+        EXPECT_EQ(key, RegKey::kNone);
+        EXPECT_NE(m_lastError.find(m_dir.HivePath() + ", " + c.reason), std::string::npos)
+            << m_lastError;
+        key = OpenProgramKey(true, RegStatus::kFailed);
+        EXPECT_EQ(key, RegKey::kNone);
+        EXPECT_NE(m_lastError.find(m_dir.HivePath() + ", " + c.reason), std::string::npos)
+            << m_lastError;
+        std::string error;
+        EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
+
+        EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), c.bytes);
+        EXPECT_EQ(FilesIn(m_dir.HiveDir()),
+            (std::vector<std::string> { "system.reg", "system.reg.lock" }));
+    }
+}
+
+TEST_F(HiveRegistryTest, DirectoryInTheHivesPlaceIsLeftAlone)
+{
+    std::filesystem::create_directories(m_dir.HivePath());
+    OpenProgramKey(false, RegStatus::kFailed);
+    EXPECT_NE(m_lastError.find("is not a regular file"), std::string::npos) << m_lastError;
+    OpenProgramKey(true, RegStatus::kFailed);
+    EXPECT_NE(m_lastError.find(m_dir.HivePath()), std::string::npos) << m_lastError;
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.HivePath()));
+    EXPECT_TRUE(FilesIn(m_dir.HivePath()).empty());
+}
+
+TEST_F(HiveRegistryTest, FileInTheDirectorysPlaceIsLeftAlone)
+{
+    WriteFileBytes(m_dir.HiveDir(), "mine");
+    OpenProgramKey(false, RegStatus::kFailed);
+    OpenProgramKey(true, RegStatus::kFailed);
+    EXPECT_NE(m_lastError.find("not a directory"), std::string::npos) << m_lastError;
+    EXPECT_EQ(ReadFileBytes(m_dir.HiveDir()), "mine");
+}
+
+TEST_F(HiveRegistryTest, ReadOnlyHiveIsReadButNotWritten)
+{
+    SKIP_WHEN_ROOT();
+    std::string error;
+    ASSERT_EQ(SetStoredValue(m_registry, "Version", "2.0", error), 1) << error;
+    ASSERT_EQ(::chmod(m_dir.HivePath().c_str(), 0444), 0);
+    const std::string before = ReadFileBytes(m_dir.HivePath());
+
+    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
+    EXPECT_NE(error.find("cannot write " + m_dir.HivePath()), std::string::npos) << error;
+    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), before);
+    std::vector<StoredValue> values;
+    ASSERT_EQ(ListStoredValues(m_registry, values, error), 1) << error;
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].text, "2.0");
+}
+
+TEST_F(HiveRegistryTest, UnreadableHiveIsNeitherReadNorReplaced)
+{
+    SKIP_WHEN_ROOT();
+    std::string error;
+    ASSERT_EQ(SetStoredValue(m_registry, "Version", "2.0", error), 1) << error;
+    ASSERT_EQ(::chmod(m_dir.HivePath().c_str(), 0), 0);
+
+    OpenProgramKey(false, RegStatus::kFailed);
+    EXPECT_NE(m_lastError.find("cannot read " + m_dir.HivePath()), std::string::npos)
+        << m_lastError;
+    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
+    ::chmod(m_dir.HivePath().c_str(), 0600);
+    EXPECT_NE(ReadFileBytes(m_dir.HivePath()).find("\"2.0\""), std::string::npos);
+}
+
+TEST_F(HiveRegistryTest, ReadOnlyDirectoryGetsNothingCreated)
+{
+    SKIP_WHEN_ROOT();
+    std::filesystem::create_directories(m_dir.HiveDir());
+    ASSERT_EQ(::chmod(m_dir.HiveDir().c_str(), 0500), 0);
+    std::string error;
+    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
+    EXPECT_NE(error.find(m_dir.HiveDir()), std::string::npos) << error;
+    EXPECT_TRUE(FilesIn(m_dir.HiveDir()).empty());
+
+    // The configuration home itself out of reach: no level is made.
+    ::chmod(m_dir.HiveDir().c_str(), 0700);
+    std::filesystem::remove(m_dir.HiveDir());
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0500), 0);
+    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
+    EXPECT_NE(error.find("cannot create the directory " + m_dir.HiveDir()), std::string::npos)
+        << error;
+    ::chmod(m_dir.Path().c_str(), 0700);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.HiveDir()));
+}
+
+TEST(DefaultHivePath, FollowsTheConfigurationHome)
+{
+    struct Case {
+        std::optional<std::string> configHome;
+        std::string home;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        { "/x/cfg", "/h", "/x/cfg/pellam32/system.reg" },
+        { "/x/cfg/", "/h", "/x/cfg/pellam32/system.reg" },
+        { "relative/cfg", "/h", "/h/.config/pellam32/system.reg" },
+        { "", "/h", "/h/.config/pellam32/system.reg" },
+        { std::nullopt, "/h", "/h/.config/pellam32/system.reg" },
+    };
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> oldConfig
+        = savedConfig ? std::optional<std::string>(savedConfig) : std::nullopt;
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configHome.value_or("(unset)"));
+        if (c.configHome)
+            ::setenv("XDG_CONFIG_HOME", c.configHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        ::setenv("HOME", c.home.c_str(), 1);
+        EXPECT_EQ(DefaultHivePath(), c.expected);
+    }
+    if (oldConfig)
+        ::setenv("XDG_CONFIG_HOME", oldConfig->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", oldHome.c_str(), 1);
+}
