@@ -8,6 +8,8 @@
 #include "license/LicenseBuilder.h"
 #include "pages/DateText.h"
 #include "pages/SharingRule.h"
+#include "settings/HiveRegistry.h"
+#include "settings/StoredForm.h"
 
 #include <CLI/CLI.hpp>
 
@@ -298,6 +300,53 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in
     return run.Finish(out);
 }
 
+// The form's values as the window would start with them: the stored values
+// of the Advanced and Optional pages and the stored vendor name.
+FormDefaults LoadFormDefaults(IRegistry& registry, std::ostream& err)
+{
+    std::vector<StoredValue> values;
+    std::string error;
+    if (!ListStoredValues(registry, values, error))
+        err << "pellam-cli: warning: " << error << "; using the default values\n";
+
+    const AdvancedSettings advanced = LoadAdvancedSettings(registry);
+    const OptionalSettings optional = LoadOptionalSettings(registry);
+    FormDefaults defaults;
+    defaults.version = advanced.version;
+    defaults.startDate = advanced.startDate;
+    defaults.sharingChoice = advanced.sharingChoice;
+    defaults.vendorInfo = advanced.vendorInfo;
+    defaults.port = optional.port;
+    defaults.spxAddress = optional.spxAddress;
+    defaults.daemonPath = optional.daemonPath;
+    defaults.vendorName = LoadVendorName(registry);
+    return defaults;
+}
+
+int ListSettings(IRegistry& registry, std::ostream& out, std::ostream& err)
+{
+    std::vector<StoredValue> values;
+    std::string error;
+    if (!ListStoredValues(registry, values, error)) {
+        err << "pellam-cli: " << error << '\n';
+        return kExitFailed;
+    }
+    for (const StoredValue& value : values)
+        out << value.name << '=' << value.text << '\n';
+    return kExitOk;
+}
+
+int SetSetting(IRegistry& registry, const std::string& name, const std::string& text,
+               std::ostream& err)
+{
+    std::string error;
+    if (!SetStoredValue(registry, name, text, error)) {
+        err << "pellam-cli: " << error << '\n';
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
@@ -313,6 +362,14 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     MakeOptions makeOptions;
     AddMakeOptions(*make, makeOptions);
 
+    CLI::App* settings = app.add_subcommand(
+        "settings", "List the stored form values, or change one with `settings set`");
+    settings->require_subcommand(0, 1);
+    CLI::App* set = settings->add_subcommand("set", "Store one value, e.g. set \"Vendor Name\" Acme");
+    std::string settingName, settingText;
+    set->add_option("NAME", settingName, "The value's name")->required();
+    set->add_option("TEXT", settingText, "The text to store")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -326,8 +383,12 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         return kExitUsage;
     }
 
-    const FormDefaults defaults;
+    CHiveRegistry registry(DefaultHivePath());
     if (make->parsed())
-        return RunMake(makeOptions, defaults, in, out, err);
+        return RunMake(makeOptions, LoadFormDefaults(registry, err), in, out, err);
+    if (set->parsed())
+        return SetSetting(registry, settingName, settingText, err);
+    if (settings->parsed())
+        return ListSettings(registry, out, err);
     return kExitUsage;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,8 +49,14 @@ void WriteFile(const fs::path& path, const std::string& text)
 }
 
 // A fresh directory for each test, which is also the current directory.
+// The stored settings live in the same directory, so every test starts as a
+// first run.
 class CliTest : public ::testing::Test {
 protected:
+    void SetUp() override { ::setenv("XDG_CONFIG_HOME", m_temp.Path().c_str(), 1); }
+
+    fs::path HivePath() const { return m_dir / "pellam32" / "system.reg"; }
+
     CTempDir m_temp;
     CCurrentDir m_current{m_temp.Path()};
     fs::path m_dir = m_temp.Path();
@@ -294,5 +301,86 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadSharing", {"make", "--feature", "a", "--sharing", "all"}, 2},
                       UsageCase{"InputWithEntryFlags", {"make", "--input", "-", "--feature", "a"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, SettingsAreListedAndSetByName)
+{
+    CliResult result = RunPellamCli({"settings"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(HivePath()));
+
+    EXPECT_EQ(RunPellamCli({"settings", "set", "Vendor Name", "Acme \"Ltd\""}).status, 0);
+    EXPECT_EQ(RunPellamCli({"settings", "set", "Version", "2.5"}).status, 0);
+    EXPECT_EQ(RunPellamCli({"settings", "set", "version", "2.6"}).status, 0);
+    result = RunPellamCli({"settings"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Vendor Name=Acme \"Ltd\"\nVersion=2.6\n");
+    EXPECT_NE(ReadFile(HivePath()).find("\"Vendor Name\"=\"Acme \\\"Ltd\\\"\""),
+              std::string::npos)
+        << ReadFile(HivePath());
+
+    EXPECT_EQ(RunPellamCli({"settings", "set", "Version"}).status, 2);
+}
+
+TEST_F(CliTest, MakeTakesTheStoredValuesWhereTheWindowWould)
+{
+    const std::vector<std::pair<std::string, std::string>> stored = {
+        {"Vendor Name", "acme"},      {"Version", "3.1"},        {"Start Date", "1-jan-2027"},
+        {"License Sharing", "user"},  {"Vendor Data", "info"},   {"TCP/IP Port", "27000"},
+        {"SPX Address", "01:02"},     {"Vendor Daemon", "/opt/acmed"},
+    };
+    for (const auto& [name, text] : stored)
+        ASSERT_EQ(RunPellamCli({"settings", "set", name, text}).status, 0);
+
+    const std::vector<std::string> floating
+        = {"make", "--feature", "f", "--permanent", "--type", "floating", "--count", "2",
+           "--server-name", "s", "--server-hostid", "h"};
+    CliResult result = RunPellamCli(floating);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "SERVER s h SPX:01:02 TCP:27000\r\n"
+              "DAEMON acme /opt/acmed\r\n"
+              "FEATURE f acme 3.1 1-jan-0 2 start:1-jan-2027 DUP_GROUP=U  VENDOR_STRING=\"info\" \r\n");
+
+    // A given key wins, even an empty one.
+    const std::string line = "{\"feature\":\"f\",\"type\":1,\"count\":\"2\",\"serverName\":\"s\","
+                             "\"serverHostId\":\"h\",\"version\":\"\",\"startDate\":\"today\","
+                             "\"sharing\":\"none\",\"vendorInfo\":\"\",\"port\":\"1\",\"spxAddress\":\"\","
+                             "\"vendorName\":\"other\",\"daemonPath\":\"\"}";
+    result = RunPellamCli({"make", "--input", "-"}, line);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "SERVER s h 1\r\n"
+              "DAEMON other \r\n"
+              "FEATURE f other  1-jan-0 2 0  \r\n");
+}
+
+TEST_F(CliTest, StoredStartDateOfTheWrongFormIsDropped)
+{
+    ASSERT_EQ(RunPellamCli({"settings", "set", "Start Date", "32-jan-1999"}).status, 0);
+    const CliResult result = RunPellamCli({"make", "--feature", "f", "--permanent"});
+    EXPECT_EQ(result.out, "FEATURE f unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+}
+
+TEST_F(CliTest, DamagedSettingsAreNeverRewritten)
+{
+    fs::create_directories(HivePath().parent_path());
+    WriteFile(HivePath(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\n\"Version\"=\"9\"\n");
+    const std::string before = ReadFile(HivePath());
+
+    CliResult result = RunPellamCli({"settings", "set", "Vendor Name", "acme"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("line 3"), std::string::npos) << result.err;
+
+    result = RunPellamCli({"settings"});
+    EXPECT_EQ(result.status, 1);
+
+    // Making entries still works, on the defaults, with a warning.
+    result = RunPellamCli({"make", "--feature", "f", "--permanent"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "FEATURE f unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    EXPECT_NE(result.err.find("warning"), std::string::npos);
+    EXPECT_EQ(ReadFile(HivePath()), before);
+}
 
 }  // namespace
