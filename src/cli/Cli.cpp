@@ -13,13 +13,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,7 @@ private:
     std::string m_serverHostId;
 };
 
+// Reads all of a file, or of standard input for "-".
 bool ReadAll(const std::string& name, std::istream& in, std::string& text, std::ostream& err)
 {
     if (name == "-") {
@@ -215,18 +218,38 @@ bool ReadAll(const std::string& name, std::istream& in, std::string& text, std::
         }
         return true;
     }
-    std::ifstream file(name, std::ios::binary);
-    if (!file) {
-        err << "pellam-cli: cannot read \"" << name << "\": " << std::strerror(errno) << '\n';
+
+    auto fail = [&](int error) {
+        err << "pellam-cli: cannot read \"" << name << "\": " << std::strerror(error) << '\n';
         return false;
+    };
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(EISDIR);
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad()) {
-        err << "pellam-cli: cannot read \"" << name << "\"\n";
-        return false;
+    // One read for a regular file of known size; a pipe or a growing file is
+    // read on until its end.
+    text.clear();
+    text.reserve(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : 0);
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return fail(error);
+        }
+        text.append(chunk, std::size_t(got));
     }
-    text = std::move(contents).str();
+    ::close(fd);
     return true;
 }
 

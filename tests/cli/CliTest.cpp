@@ -261,6 +261,10 @@ TEST_F(CliTest, InputFileIsRead)
     result = RunPellamCli({"make", "--input", "missing.jsonl"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("missing.jsonl"), std::string::npos);
+
+    result = RunPellamCli({"make", "--input", m_dir.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
 }
 
 TEST_F(CliTest, EmptyInputWritesNothingAndSucceeds)
