@@ -304,9 +304,11 @@ void CPellamBasic::OnMakeLicense()
         m_dialogs.Tell(message);
         return;
     }
-    RememberHostIds();
     ApplyEnablingRules();
     UpdateData(false);
+    // Added only now, so that putting the values in has just matched what was
+    // typed against the lists as they stood ("an" shows as "Any").
+    RememberHostIds();
 }
 
 void CPellamBasic::OnSaveLicenses()

@@ -53,6 +53,11 @@ CPropertySheet::CPropertySheet(const QString& caption, int selectPage)
 CPropertySheet::~CPropertySheet()
 {
     DestroyPages();
+    // The stack would delete the pages with itself; their owner does that.
+    for (const QPointer<CPropertyPage>& page : m_pages) {
+        if (page)
+            page->setParent(nullptr);
+    }
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page)
@@ -71,7 +76,7 @@ CPropertyPage* CPropertySheet::GetPage(int index) const
 {
     if (index < 0 || index >= GetPageCount())
         return nullptr;
-    return m_pages[std::size_t(index)];
+    return m_pages[std::size_t(index)].data();
 }
 
 bool CPropertySheet::SetActivePage(int index)
@@ -120,13 +125,19 @@ bool CPropertySheet::Create()
 
     // The window keeps the size its first page needs; it cannot be resized.
     setFixedSize(sizeHint());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-
+    Centre();
     return true;
+}
+
+void CPropertySheet::Centre()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Once shown, the frame's size is known as well.
+    QRect frame(QPoint(), frameGeometry().size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void CPropertySheet::showEvent(QShowEvent* event)
@@ -135,6 +146,7 @@ void CPropertySheet::showEvent(QShowEvent* event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
+    Centre();
     // The window opens in the first field of its page rather than on the tabs.
     CPropertyPage* page = GetActivePage();
     if (!page)
@@ -153,8 +165,8 @@ void CPropertySheet::DestroyPages()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    for (CPropertyPage* page : m_pages) {
-        if (page->HasWindow())
+    for (const QPointer<CPropertyPage>& page : m_pages) {
+        if (page && page->HasWindow())
             page->OnDestroy();
     }
 }
@@ -167,8 +179,8 @@ bool CPropertySheet::OnInitDialog()
 void CPropertySheet::closeEvent(QCloseEvent* event)
 {
     if (!m_destroyed) {
-        for (CPropertyPage* page : m_pages) {
-            if (page->HasWindow() && !page->OnQueryClose()) {
+        for (const QPointer<CPropertyPage>& page : m_pages) {
+            if (page && page->HasWindow() && !page->OnQueryClose()) {
                 event->ignore();
                 return;
             }

@@ -4,6 +4,7 @@
 // asks every page before the window closes.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -19,7 +20,8 @@ public:
     explicit CPropertySheet(const QString& caption, int selectPage = 0);
     ~CPropertySheet() override;
 
-    // Adds a page after the others. The sheet does not own it.
+    // Adds a page after the others. The sheet does not own it: a page still
+    // alive when the sheet goes is handed back without a parent.
     void AddPage(CPropertyPage* page);
 
     int GetPageCount() const { return int(m_pages.size()); }
@@ -52,10 +54,11 @@ private:
     void OnTabChanged(int index);
     void OnNextTab(int step);
     void SetTabBarIndex(int index);
+    void Centre();
 
     QTabBar* m_tabBar;
     QStackedWidget* m_stack;
-    std::vector<CPropertyPage*> m_pages;
+    std::vector<QPointer<CPropertyPage>> m_pages;  // owned elsewhere
     int m_selectPage;
     int m_active = -1;
     bool m_settingTab = false;

@@ -1,0 +1,87 @@
+// A scripted user for the window's dialogs: records every message box with its
+// buttons and every file dialog with its filter, and answers from queues. A
+// question or dialog with no answer queued fails the test, so none goes
+// unnoticed.
+#pragma once
+
+#include "ui/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CFakeDialogs : public IDialogs {
+public:
+    enum class Kind { kYesNo, kOk, kSaveFile, kOpenFile };
+
+    struct Shown {
+        Kind kind;
+        std::string text;  // the message, or the dialog's filter
+        std::string defaultExtension;
+
+        bool operator==(const Shown&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Shown& s)
+        {
+            static const char* const kinds[] = {"YesNo", "Ok", "SaveFile", "OpenFile"};
+            return out << kinds[int(s.kind)] << " \"" << s.text << "\" " << s.defaultExtension;
+        }
+    };
+
+    bool AskYesNo(std::string_view text) override
+    {
+        shown.push_back({Kind::kYesNo, std::string(text), {}});
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    void Tell(std::string_view text) override
+    {
+        shown.push_back({Kind::kOk, std::string(text), {}});
+    }
+
+    std::optional<std::string> AskSaveFileName(std::string_view filter,
+                                               std::string_view defaultExtension) override
+    {
+        shown.push_back({Kind::kSaveFile, std::string(filter), std::string(defaultExtension)});
+        return NextFileName("save");
+    }
+
+    std::optional<std::string> AskOpenFileName(std::string_view filter) override
+    {
+        shown.push_back({Kind::kOpenFile, std::string(filter), {}});
+        return NextFileName("open");
+    }
+
+    // Forgets what was shown so far.
+    std::vector<Shown> TakeShown()
+    {
+        std::vector<Shown> taken;
+        taken.swap(shown);
+        return taken;
+    }
+
+    std::deque<bool> answers;                          // Yes is true
+    std::deque<std::optional<std::string>> fileNames;  // nothing is Cancel
+    std::vector<Shown> shown;
+
+private:
+    std::optional<std::string> NextFileName(const char* what)
+    {
+        if (fileNames.empty()) {
+            ADD_FAILURE() << "unexpected " << what << " dialog";
+            return std::nullopt;
+        }
+        std::optional<std::string> name = fileNames.front();
+        fileNames.pop_front();
+        return name;
+    }
+};
