@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Smoke test of the real `pellam` window on an X server.
+
+Starts the program, finds its controls through the accessibility tree (by
+role and caption, as a screen reader would), then types and clicks with
+xdotool like a user: one Floating entry, one Demo entry, Save, Quit. Checks
+the saved file's bytes and that the process ends cleanly.
+
+Run it under an X server and a D-Bus session, e.g.
+    dbus-run-session -- xvfb-run -a python3 window_smoke_test.py PELLAM
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TIMEOUT = 20.0
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def find_app(pid):
+    def probe():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                    return app
+            except Exception:
+                pass
+        return None
+    return wait_for("the window in the accessibility tree", probe)
+
+
+def find(root, role, name):
+    def probe():
+        found = pyatspi.findDescendant(
+            root, lambda o: o is not None and o.getRoleName() == role and o.name == name)
+        if found is not None and found.getState().contains(pyatspi.STATE_SHOWING):
+            return found
+        return None
+    return wait_for("%s %r" % (role, name), probe)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+
+
+def click(control, at_left=False):
+    box = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x = box.x + (min(8, box.width // 2) if at_left else box.width // 2)
+    y = box.y + box.height // 2
+    xdotool("mousemove", "--sync", x, y)
+    xdotool("click", "1")
+
+
+def type_into(control, text, at_left=False):
+    click(control, at_left)
+    wait_for("the focus in " + control.name,
+             lambda: control.getState().contains(pyatspi.STATE_FOCUSED)
+             or any(control.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSED)
+                    for i in range(control.childCount)))
+    xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+    xdotool("type", "--delay", "5", text)
+
+
+def text_of(control):
+    text = control.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="pellam-smoke-") as workdir:
+        run(sys.argv[1], workdir)
+    print("window smoke test passed")
+
+
+def run(pellam, workdir):
+    target = os.path.join(workdir, "smoke.lic")
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+    process = subprocess.Popen([pellam], env=env)
+    try:
+        app = find_app(process.pid)
+        window = wait_for("the main window", lambda: app.getChildAtIndex(0))
+        assert window.name == "Evaluation License Generator", window.name
+
+        edit = lambda name: find(window, "text", name)
+        button = lambda name: find(window, "push button", name)
+        license_window = edit("License window")
+
+        # A Floating entry, permanent.
+        type_into(edit("Feature Name"), "smoke")
+        click(find(window, "check box", "Permanent"))
+        click(find(window, "radio button", "FLoating"))
+        wait_for("Number of Licenses enabled",
+                 lambda: edit("Number of Licenses").getState().contains(pyatspi.STATE_ENABLED))
+        type_into(edit("Number of Licenses"), "3")
+        type_into(edit("Server Name"), "srv")
+        type_into(find(window, "combo box", "Server Host ID"), "hh11", at_left=True)
+        click(button("Make License"))
+        floating = "SERVER srv hh11 \nDAEMON unknown \nFEATURE smoke unknown 1.000 1-jan-0 3 0  \n"
+        wait_for("the Floating entry", lambda: text_of(license_window) == floating)
+
+        # A Demo entry with an expiration date.
+        type_into(edit("Feature Name"), "demo")
+        click(find(window, "check box", "Permanent"))
+        type_into(edit("Expiration Date"), "31-dec-2030")
+        click(find(window, "radio button", "Demo"))
+        click(button("Make License"))
+        demo = "FEATURE demo unknown 1.000 31-dec-2030 0 0 HOSTID=DEMO \n"
+        wait_for("the Demo entry", lambda: text_of(license_window) == floating + demo)
+
+        type_into(edit("License File"), target)
+        click(button("Save"))
+        expected = (floating + demo).replace("\n", "\r\n").encode()
+        wait_for("the saved file", lambda: os.path.exists(target)
+                 and open(target, "rb").read() == expected)
+
+        # Saved, so "Quit" closes at once and the process ends.
+        click(button("Quit"))
+        code = process.wait(timeout=TIMEOUT)
+        assert code == 0, "pellam ended with %d" % code
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+if __name__ == "__main__":
+    main()
