@@ -45,12 +45,11 @@ def find_app(pid):
 
 
 def find(root, role, name):
+    """The control on the page being shown (two pages have a "Save")."""
     def probe():
-        found = pyatspi.findDescendant(
-            root, lambda o: o is not None and o.getRoleName() == role and o.name == name)
-        if found is not None and found.getState().contains(pyatspi.STATE_SHOWING):
-            return found
-        return None
+        return pyatspi.findDescendant(
+            root, lambda o: o is not None and o.getRoleName() == role and o.name == name
+            and o.getState().contains(pyatspi.STATE_SHOWING))
     return wait_for("%s %r" % (role, name), probe)
 
 
