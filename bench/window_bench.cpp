@@ -23,19 +23,18 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr char kChildFlag[] = "--first-frame-of=";
-std::string g_self;  // this program, to run as the child
+std::string g_self; // this program, to run as the child
 
 // Tells the parent through `fd` once the first top-level window has painted
 // its first frame, then ends the event loop.
@@ -73,7 +72,7 @@ int RunChild(const char* which, int fd)
 {
     int argc = 1;
     char name[] = "window_bench";
-    char* argv[] = {name, nullptr};
+    char* argv[] = { name, nullptr };
     QApplication application(argc, argv);
     CFirstFrame firstFrame(fd);
     application.installEventFilter(&firstFrame);
@@ -141,10 +140,7 @@ public:
     {
         return std::nullopt;
     }
-    std::optional<std::string> AskOpenFileName(std::string_view) override
-    {
-        return std::nullopt;
-    }
+    std::optional<std::string> AskOpenFileName(std::string_view) override { return std::nullopt; }
 };
 
 void BM_MakeLicense(benchmark::State& state)
@@ -172,12 +168,12 @@ void BM_MakeLicense(benchmark::State& state)
 
     for (auto _ : state) {
         makeLicense->click();
-        QApplication::processEvents();  // the repaint belongs to the press
+        QApplication::processEvents(); // the repaint belongs to the press
     }
     sheet.DestroyPages();
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(BM_StartUp, minimal, "minimal")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUp, pellam, "pellam")->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@ constexpr char kHelpText[]
       "The Advanced and Optional pages hold the values that rarely change; their \"Save\" "
       "buttons keep them for the next run.";
 
-}  // namespace
+} // namespace
 
 CTabSheet::CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& vendorName)
     : CPropertySheet(QString::fromLatin1(kApplicationName), 0)

@@ -17,7 +17,7 @@ bool HasEnvironment(const char* name)
     return value && *value;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         && !HasEnvironment("QT_QPA_PLATFORM")) {
         std::fputs("pellam: no display to open the window on; run it under a desktop or "
                    "\"xvfb-run pellam\", or use \"pellam-cli\" for the command line\n",
-                   stderr);
+            stderr);
         return 2;
     }
 

@@ -19,11 +19,10 @@ namespace {
 constexpr char kSavedMessage[] = "Your settings have been saved to the registry.";
 constexpr char kNotSavedMessage[] = "Your settings could not be saved: ";
 
-const char* const kSharingRadioNames[5] = {
-    "sharingNoneRadio", "sharingUserRadio", "sharingHostRadio", "sharingUserAndHostRadio",
-    "sharingSiteRadio"};
+const char* const kSharingRadioNames[5] = { "sharingNoneRadio", "sharingUserRadio",
+    "sharingHostRadio", "sharingUserAndHostRadio", "sharingSiteRadio" };
 
-}  // namespace
+} // namespace
 
 CPellamAdvanced::CPellamAdvanced(IRegistry& registry)
     : CPropertyPage(QStringLiteral("Advanced"))
@@ -101,9 +100,8 @@ void CPellamAdvanced::CreateControls()
     auto* sharingRow = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
-        auto* radio = new QRadioButton(
-            QString::fromUtf8(kSharingCaptions[std::size_t(i)].data(),
-                              qsizetype(kSharingCaptions[std::size_t(i)].size())),
+        auto* radio = new QRadioButton(QString::fromUtf8(kSharingCaptions[std::size_t(i)].data(),
+                                           qsizetype(kSharingCaptions[std::size_t(i)].size())),
             this);
         radio->setObjectName(QString::fromLatin1(kSharingRadioNames[i]));
         group->addButton(radio, i);

@@ -55,7 +55,7 @@ private:
     IRegistry& m_registry;
     QLineEdit* m_versionEdit = nullptr;
     QLineEdit* m_startDateEdit = nullptr;
-    QRadioButton* m_sharingRadios[5] = {};  // by choice: None, User, Host, User and Host, Site
+    QRadioButton* m_sharingRadios[5] = {}; // by choice: None, User, Host, User and Host, Site
     QLineEdit* m_vendorInfoEdit = nullptr;
     QLabel* m_statusLabel = nullptr;
     QPushButton* m_saveButton = nullptr;

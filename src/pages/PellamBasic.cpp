@@ -51,7 +51,7 @@ QString DateForMessage(const std::string& date)
     return text.left(cut) + QStringLiteral("...");
 }
 
-}  // namespace
+} // namespace
 
 CPellamBasic::CPellamBasic(IDialogs& dialogs, std::string vendorName)
     : CPropertyPage(QStringLiteral("Basic"))
@@ -96,13 +96,13 @@ void CPellamBasic::CreateControls()
     auto* radioRow = new QHBoxLayout;
     // Left to right as the captions read; indexed by the type each one sets.
     const std::pair<LicenseType, const char*> radios[] = {
-        {kFloating, "FLoating"},
-        {kDemo, "Demo"},
-        {kNodeLocked, "Node Locked"},
-        {kRunAnywhere, "Run Anywhere"},
+        { kFloating, "FLoating" },
+        { kDemo, "Demo" },
+        { kNodeLocked, "Node Locked" },
+        { kRunAnywhere, "Run Anywhere" },
     };
     const char* const radioNames[4]
-        = {"demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio"};
+        = { "demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio" };
     for (const auto& [type, caption] : radios) {
         auto* radio = new QRadioButton(QString::fromLatin1(caption), typeGroup);
         radio->setObjectName(QString::fromLatin1(radioNames[type]));
@@ -115,8 +115,7 @@ void CPellamBasic::CreateControls()
     connect(m_typeRadios[kDemo], &QRadioButton::clicked, this, &CPellamBasic::OnDemo);
     connect(m_typeRadios[kFloating], &QRadioButton::clicked, this, &CPellamBasic::OnFloating);
     connect(m_typeRadios[kNodeLocked], &QRadioButton::clicked, this, &CPellamBasic::OnNodeLocked);
-    connect(m_typeRadios[kRunAnywhere], &QRadioButton::clicked, this,
-            &CPellamBasic::OnRunAnywhere);
+    connect(m_typeRadios[kRunAnywhere], &QRadioButton::clicked, this, &CPellamBasic::OnRunAnywhere);
 
     auto* typeGrid = new QGridLayout;
     typeGrid->addLayout(radioRow, 0, 0, 1, 4);
@@ -161,17 +160,17 @@ void CPellamBasic::CreateControls()
     m_licenseWindow->setObjectName(QStringLiteral("licenseWindow"));
     m_licenseWindow->setAccessibleName(QStringLiteral("License window"));
     m_licenseWindow->setReadOnly(true);
-    m_licenseWindow->setTextInteractionFlags(Qt::TextSelectableByMouse
-                                             | Qt::TextSelectableByKeyboard);
+    m_licenseWindow->setTextInteractionFlags(
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_licenseWindow->setFocusPolicy(Qt::StrongFocus);
     m_licenseWindow->setUndoRedoEnabled(false);
     m_licenseWindow->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_licenseWindow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_licenseWindow->setMinimumSize(fontMetrics().averageCharWidth() * 90,
-                                    fontMetrics().lineSpacing() * 10);
+    m_licenseWindow->setMinimumSize(
+        fontMetrics().averageCharWidth() * 90, fontMetrics().lineSpacing() * 10);
 
     auto* buttonRow = new QHBoxLayout;
-    for (QPushButton* button : {makeLicense, save, clear, quit})
+    for (QPushButton* button : { makeLicense, save, clear, quit })
         buttonRow->addWidget(button);
     buttonRow->addStretch();
 
@@ -182,11 +181,9 @@ void CPellamBasic::CreateControls()
     page->addWidget(m_licenseWindow, 1);
     page->addLayout(buttonRow);
 
-    QWidget* order[] = {m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
-                        m_countEdit,       m_serverNameEdit,     m_serverHostIdCombo,
-                        m_hostIdCombo,     m_licenseFileEdit,    makeLicense,
-                        save,              clear,                quit,
-                        m_licenseWindow};
+    QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck, m_countEdit,
+        m_serverNameEdit, m_serverHostIdCombo, m_hostIdCombo, m_licenseFileEdit, makeLicense, save,
+        clear, quit, m_licenseWindow };
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -245,8 +242,8 @@ bool CPellamBasic::eventFilter(QObject* watched, QEvent* event)
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             // The test runs once the focus change is complete, so its message
             // box does not interrupt the click or key that moved the focus.
-            QMetaObject::invokeMethod(this, &CPellamBasic::OnExpirationKillFocus,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, &CPellamBasic::OnExpirationKillFocus, Qt::QueuedConnection);
         }
     }
     return CPropertyPage::eventFilter(watched, event);
@@ -400,8 +397,8 @@ void CPellamBasic::ShowWindowText()
     if (extends) {
         QTextCursor cursor(m_licenseWindow->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QString::fromUtf8(text.data() + m_shownLength,
-                                            qsizetype(text.size() - m_shownLength)));
+        cursor.insertText(
+            QString::fromUtf8(text.data() + m_shownLength, qsizetype(text.size() - m_shownLength)));
     } else {
         m_licenseWindow->setPlainText(QString::fromStdString(text));
     }

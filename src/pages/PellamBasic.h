@@ -83,7 +83,7 @@ private:
     QLabel* m_expirationDateLabel = nullptr;
     QLineEdit* m_expirationDateEdit = nullptr;
     QCheckBox* m_permanentCheck = nullptr;
-    QRadioButton* m_typeRadios[4] = {};  // by type: Demo, Floating, Node Locked, Run Anywhere
+    QRadioButton* m_typeRadios[4] = {}; // by type: Demo, Floating, Node Locked, Run Anywhere
     QLabel* m_countLabel = nullptr;
     QLineEdit* m_countEdit = nullptr;
     QLabel* m_serverNameLabel = nullptr;

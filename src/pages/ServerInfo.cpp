@@ -21,7 +21,7 @@ constexpr char kNotSavedMessage[] = "Your settings could not be saved: ";
 constexpr char kDaemonFilter[]
     = "License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files (*.*)|*.*||";
 
-}  // namespace
+} // namespace
 
 CServerInfo::CServerInfo(IDialogs& dialogs, IRegistry& registry, std::string vendorName)
     : CPropertyPage(QStringLiteral("Optional"))

@@ -16,7 +16,7 @@ QLabel* NewLabel(QWidget* parent, const char* caption, const QString& name)
     return label;
 }
 
-}  // namespace
+} // namespace
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name)
 {
@@ -29,8 +29,8 @@ void SetCaption(QLabel* label, QWidget* field)
     field->setAccessibleName(label->text());
 }
 
-QLineEdit* AddLabelledEdit(QWidget* parent, QGridLayout* grid, int row, const char* caption,
-                           const char* base)
+QLineEdit* AddLabelledEdit(
+    QWidget* parent, QGridLayout* grid, int row, const char* caption, const char* base)
 {
     const QString baseName = QString::fromLatin1(base);
     QLabel* label = NewLabel(parent, caption, baseName + QStringLiteral("Label"));

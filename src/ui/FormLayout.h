@@ -21,8 +21,8 @@ void SetCaption(QLabel* label, QWidget* field);
 // A single-line edit with its caption to the left, in `row` of `grid`
 // (caption in column 0, field in column 1). The objects are named
 // `<base>Label` and `<base>Edit`.
-QLineEdit* AddLabelledEdit(QWidget* parent, QGridLayout* grid, int row, const char* caption,
-                           const char* base);
+QLineEdit* AddLabelledEdit(
+    QWidget* parent, QGridLayout* grid, int row, const char* caption, const char* base);
 
 // A push button that is never a default button.
 QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name);

@@ -21,7 +21,7 @@ QPixmap LogoPixmap(int size, qreal devicePixelRatio)
 QIcon LogoIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
+    for (int size : { 16, 24, 32, 48, 64, 128 })
         icon.addPixmap(LogoPixmap(size));
     return icon;
 }

@@ -15,9 +15,8 @@
 
 CPropertySheet::CPropertySheet(const QString& caption, int selectPage)
     : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                  | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                  | Qt::WindowContextHelpButtonHint)
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint)
     , m_tabBar(new QTabBar(this))
     , m_stack(new QStackedWidget(this))
     , m_selectPage(selectPage)
@@ -39,10 +38,10 @@ CPropertySheet::CPropertySheet(const QString& caption, int selectPage)
 
     // Moving between tabs from the keyboard, wherever the focus is.
     const std::pair<QKeySequence, int> keys[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
-        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+        { QKeySequence(Qt::CTRL | Qt::Key_Tab), 1 },
+        { QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1 },
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1 },
+        { QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1 },
     };
     for (const auto& [key, step] : keys) {
         auto* shortcut = new QShortcut(key, this);
@@ -93,8 +92,7 @@ bool CPropertySheet::SetActivePage(int index)
         SetTabBarIndex(m_active);
         return false;
     }
-    const bool focusWasOnPrevious
-        = previous && previous->isAncestorOf(QApplication::focusWidget());
+    const bool focusWasOnPrevious = previous && previous->isAncestorOf(QApplication::focusWidget());
     next->Create();
     if (!next->OnSetActive()) {
         if (previous)

@@ -58,7 +58,7 @@ private:
 
     QTabBar* m_tabBar;
     QStackedWidget* m_stack;
-    std::vector<QPointer<CPropertyPage>> m_pages;  // owned elsewhere
+    std::vector<QPointer<CPropertyPage>> m_pages; // owned elsewhere
     int m_selectPage;
     int m_active = -1;
     bool m_settingTab = false;

@@ -15,10 +15,10 @@ QString FromUtf8(std::string_view text)
 // Builds the box the way every message of the program looks. The text is
 // plain: a typed date or a path must never be read as markup.
 int ShowMessageBox(QWidget* owner, std::string_view text, QMessageBox::StandardButtons buttons,
-                   QMessageBox::StandardButton defaultButton)
+    QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kApplicationName), FromUtf8(text),
-                    buttons, owner);
+        buttons, owner);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     box.setWindowModality(Qt::ApplicationModal);
@@ -40,7 +40,7 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog, std::string_view f
     return QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath()).toStdString();
 }
 
-}  // namespace
+} // namespace
 
 QStringList ToQtNameFilters(std::string_view filter)
 {
@@ -50,7 +50,7 @@ QStringList ToQtNameFilters(std::string_view filter)
         QString description = parts.at(i);
         const QString patterns = parts.at(i + 1).trimmed();
         if (description.isEmpty() || patterns.isEmpty())
-            break;  // the "||" that ends the list
+            break; // the "||" that ends the list
         QStringList qtPatterns;
         for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString p = pattern.trimmed();
@@ -88,8 +88,8 @@ void CQtDialogs::Tell(std::string_view text)
     ShowMessageBox(m_owner, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-std::optional<std::string> CQtDialogs::AskSaveFileName(std::string_view filter,
-                                                       std::string_view defaultExtension)
+std::optional<std::string> CQtDialogs::AskSaveFileName(
+    std::string_view filter, std::string_view defaultExtension)
 {
     QFileDialog dialog(m_owner, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

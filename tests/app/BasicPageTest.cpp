@@ -59,13 +59,13 @@ TEST_F(BasicPageTest, OpensCentredOnTheBasicTabWithAnEmptyForm)
     const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((m_sheet->frameGeometry().center() - middle).manhattanLength(), 2);
 
-    for (const char* edit : {"featureNameEdit", "expirationDateEdit", "countEdit",
-                             "serverNameEdit", "serverHostIdCombo", "hostIdCombo",
-                             "licenseFileEdit", "licenseWindow"})
+    for (const char* edit :
+        { "featureNameEdit", "expirationDateEdit", "countEdit", "serverNameEdit",
+            "serverHostIdCombo", "hostIdCombo", "licenseFileEdit", "licenseWindow" })
         EXPECT_EQ(Text(edit), "") << edit;
     EXPECT_FALSE(Checked("permanentCheck"));
     EXPECT_TRUE(Checked("demoRadio"));
-    for (const char* combo : {"serverHostIdCombo", "hostIdCombo"}) {
+    for (const char* combo : { "serverHostIdCombo", "hostIdCombo" }) {
         ASSERT_EQ(W<QComboBox>(combo)->count(), 1) << combo;
         EXPECT_EQ(W<QComboBox>(combo)->itemText(0), QStringLiteral("Any"));
     }
@@ -75,14 +75,14 @@ TEST_F(BasicPageTest, OpensCentredOnTheBasicTabWithAnEmptyForm)
     ClickTab(1);
     ClickTab(2);
     for (QPushButton* button : m_sheet->findChildren<QPushButton*>()) {
-        for (const char* caption : {"OK", "Cancel", "Apply Now", "Apply", "Help"})
+        for (const char* caption : { "OK", "Cancel", "Apply Now", "Apply", "Help" })
             EXPECT_NE(button->text(), QString::fromLatin1(caption));
     }
 }
 
 struct EnablingCase {
     const char* radio;
-    bool serverLines;  // a Floating entry was made first
+    bool serverLines; // a Floating entry was made first
     bool count;
     bool server;
     bool hostId;
@@ -98,43 +98,42 @@ TEST_P(EnablingRuleTest, FieldsAndTheirCaptionsFollowTheTypeAndTheServerLines)
         FillFloating();
         Click("makeLicenseButton");
         ASSERT_EQ(WindowText(), std::string(kFloatingServer) + kFloatingFeature);
-        Click("demoRadio");  // away and back, so the handler of the type runs
+        Click("demoRadio"); // away and back, so the handler of the type runs
     }
     Click(c.radio);
     EXPECT_TRUE(Checked(c.radio));
     const std::pair<const char*, bool> expected[] = {
-        {"count", c.count},
-        {"serverName", c.server},
-        {"serverHostId", c.server},
-        {"hostId", c.hostId},
+        { "count", c.count },
+        { "serverName", c.server },
+        { "serverHostId", c.server },
+        { "hostId", c.hostId },
     };
     for (const auto& [base, enabled] : expected) {
-        const std::string field = std::string(base) + (QByteArray(base).endsWith("Id") ? "Combo" : "Edit");
+        const std::string field
+            = std::string(base) + (QByteArray(base).endsWith("Id") ? "Combo" : "Edit");
         const std::string label = std::string(base) + "Label";
         EXPECT_EQ(Enabled(field.c_str()), enabled) << field;
         EXPECT_EQ(Enabled(label.c_str()), enabled) << label;
     }
     // The rule leaves every other control as it was.
-    for (const char* other : {"featureNameEdit", "permanentCheck",
-                              "licenseFileEdit", "makeLicenseButton", "saveButton", "clearButton",
-                              "quitButton"})
+    for (const char* other : { "featureNameEdit", "permanentCheck", "licenseFileEdit",
+             "makeLicenseButton", "saveButton", "clearButton", "quitButton" })
         EXPECT_TRUE(Enabled(other)) << other;
     if (c.serverLines) {
-        m_dialogs.answers = {false};
+        m_dialogs.answers = { false };
         m_sheet->close();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, EnablingRuleTest,
-    ::testing::Values(EnablingCase{"demoRadio", false, false, false, false},
-                      EnablingCase{"floatingRadio", false, true, true, false},
-                      EnablingCase{"nodeLockedRadio", false, false, false, true},
-                      EnablingCase{"runAnywhereRadio", false, false, false, false},
-                      EnablingCase{"demoRadio", true, false, false, false},
-                      EnablingCase{"floatingRadio", true, true, false, false},
-                      EnablingCase{"nodeLockedRadio", true, false, false, true},
-                      EnablingCase{"runAnywhereRadio", true, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Types, EnablingRuleTest,
+    ::testing::Values(EnablingCase { "demoRadio", false, false, false, false },
+        EnablingCase { "floatingRadio", false, true, true, false },
+        EnablingCase { "nodeLockedRadio", false, false, false, true },
+        EnablingCase { "runAnywhereRadio", false, false, false, false },
+        EnablingCase { "demoRadio", true, false, false, false },
+        EnablingCase { "floatingRadio", true, true, false, false },
+        EnablingCase { "nodeLockedRadio", true, false, false, true },
+        EnablingCase { "runAnywhereRadio", true, false, false, false }));
 
 TEST_F(BasicPageTest, AFloatingEntryLocksItsServerUntilTheWindowIsCleared)
 {
@@ -149,20 +148,21 @@ TEST_F(BasicPageTest, AFloatingEntryLocksItsServerUntilTheWindowIsCleared)
     // A second Floating entry shares the first one's server lines.
     Type("featureNameEdit", "paint");
     Click("makeLicenseButton");
-    EXPECT_EQ(WindowText(), std::string(kFloatingServer) + kFloatingFeature
-                  + "FEATURE paint acme 1.000 1-jan-0 10 0  \r\n");
+    EXPECT_EQ(WindowText(),
+        std::string(kFloatingServer) + kFloatingFeature
+            + "FEATURE paint acme 1.000 1-jan-0 10 0  \r\n");
     EXPECT_EQ(Text("serverNameEdit"), "lic1");
     EXPECT_EQ(Text("serverHostIdCombo"), "80a1b2c3");
 
     // Clearing unsaved text asks first; afterwards the fields are open again
     // and still show the last server.
-    m_dialogs.answers = {true};
+    m_dialogs.answers = { true };
     Click("clearButton");
     EXPECT_EQ(m_dialogs.TakeShown(),
-              (std::vector<Shown>{{Kind::kYesNo,
-                                   "WARNING: The license window has not been saved!\n\nDo you "
-                                   "really want to clear the window?",
-                                   {}}}));
+        (std::vector<Shown> { { Kind::kYesNo,
+            "WARNING: The license window has not been saved!\n\nDo you "
+            "really want to clear the window?",
+            {} } }));
     EXPECT_EQ(WindowText(), "");
     EXPECT_TRUE(Enabled("serverNameEdit"));
     EXPECT_TRUE(Enabled("serverHostIdCombo"));
@@ -172,9 +172,10 @@ TEST_F(BasicPageTest, AFloatingEntryLocksItsServerUntilTheWindowIsCleared)
     // The next Floating entry starts its own server lines with the new server.
     Type("serverNameEdit", "lic2");
     Click("makeLicenseButton");
-    EXPECT_EQ(WindowText(), "SERVER lic2 80a1b2c3 \r\nDAEMON acme \r\n"
-                            "FEATURE paint acme 1.000 1-jan-0 10 0  \r\n");
-    m_dialogs.answers = {false};
+    EXPECT_EQ(WindowText(),
+        "SERVER lic2 80a1b2c3 \r\nDAEMON acme \r\n"
+        "FEATURE paint acme 1.000 1-jan-0 10 0  \r\n");
+    m_dialogs.answers = { false };
     Click("quitButton");
 }
 
@@ -182,11 +183,11 @@ TEST_F(BasicPageTest, ClearAnsweredNoKeepsTheTextAndTheLockedServer)
 {
     FillFloating();
     Click("makeLicenseButton");
-    m_dialogs.answers = {false};
+    m_dialogs.answers = { false };
     Click("clearButton");
     EXPECT_EQ(WindowText(), std::string(kFloatingServer) + kFloatingFeature);
     EXPECT_FALSE(Enabled("serverNameEdit"));
-    m_dialogs.answers = {false};
+    m_dialogs.answers = { false };
     Click("quitButton");
 }
 
@@ -197,13 +198,13 @@ TEST_F(BasicPageTest, ARefusedEntryShowsTheMessageAndChangesNothing)
     Type("countEdit", "5");
     Click("makeLicenseButton");
     EXPECT_EQ(m_dialogs.TakeShown(),
-              (std::vector<Shown>{{Kind::kOk, "Please fill in all the fields in the form.", {}}}));
+        (std::vector<Shown> { { Kind::kOk, "Please fill in all the fields in the form.", {} } }));
     EXPECT_EQ(Text("featureNameEdit"), "");
     EXPECT_EQ(Text("expirationDateEdit"), "1-jan-99");
     EXPECT_EQ(Text("countEdit"), "5");
     EXPECT_EQ(WindowText(), "");
     EXPECT_TRUE(Enabled("serverNameEdit"));
-    Click("quitButton");  // nothing to save: no question
+    Click("quitButton"); // nothing to save: no question
     EXPECT_FALSE(m_sheet->isVisible());
 }
 
@@ -226,13 +227,13 @@ TEST_F(BasicPageTest, PermanentEmptiesTheDateAndTheEntryHasNoExpiration)
     EXPECT_EQ(Text("expirationDateEdit"), "");
     Click("makeLicenseButton");
     EXPECT_EQ(m_dialogs.TakeShown(),
-              (std::vector<Shown>{{Kind::kOk, "Please fill in all the fields in the form.", {}}}));
+        (std::vector<Shown> { { Kind::kOk, "Please fill in all the fields in the form.", {} } }));
 
     Type("expirationDateEdit", "31-dec-2030");
     Click("makeLicenseButton");
-    EXPECT_EQ(WindowText(), std::string(kDemoFeature)
-                  + "FEATURE draw acme 1.000 31-dec-2030 0 0 HOSTID=DEMO \r\n");
-    m_dialogs.answers = {false};
+    EXPECT_EQ(WindowText(),
+        std::string(kDemoFeature) + "FEATURE draw acme 1.000 31-dec-2030 0 0 HOSTID=DEMO \r\n");
+    m_dialogs.answers = { false };
     Click("quitButton");
 }
 
@@ -252,7 +253,7 @@ TEST_P(DateTestOnLeaving, ComplainsAboutAMalformedDateAndKeepsTheFocusThere)
 
     if (GetParam().complains) {
         EXPECT_EQ(m_dialogs.TakeShown(),
-                  (std::vector<Shown>{{Kind::kOk, DateMessage(GetParam().typed), {}}}));
+            (std::vector<Shown> { { Kind::kOk, DateMessage(GetParam().typed), {} } }));
         EXPECT_EQ(QApplication::focusWidget(), W("expirationDateEdit"));
     } else {
         EXPECT_TRUE(m_dialogs.shown.empty());
@@ -262,11 +263,10 @@ TEST_P(DateTestOnLeaving, ComplainsAboutAMalformedDateAndKeepsTheFocusThere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, DateTestOnLeaving,
-                         ::testing::Values(DateCase{"32-jan-98", true}, DateCase{"", false},
-                                           DateCase{"1-jan-98", false},
-                                           DateCase{"01-Jan-1998", false},
-                                           DateCase{"1-jan-98 ", true}, DateCase{"1/1/98", true},
-                                           DateCase{"<b>1</b>", true}));
+    ::testing::Values(DateCase { "32-jan-98", true }, DateCase { "", false },
+        DateCase { "1-jan-98", false }, DateCase { "01-Jan-1998", false },
+        DateCase { "1-jan-98 ", true }, DateCase { "1/1/98", true },
+        DateCase { "<b>1</b>", true }));
 
 TEST_F(BasicPageTest, AVeryLongDateIsShownCut)
 {
@@ -293,8 +293,9 @@ TEST_F(BasicPageTest, AnEntryPassesTheDateUntestedAndFillsTheHostIdLists)
     // Shown as "Any" once the values are put back, so the next entry has it.
     EXPECT_EQ(Text("hostIdCombo"), "Any");
     Click("makeLicenseButton");
-    EXPECT_EQ(WindowText(), "FEATURE draw acme 1.000 soon 0 0 HOSTID=an \r\n"
-                            "FEATURE draw acme 1.000 soon 0 0 HOSTID=Any \r\n");
+    EXPECT_EQ(WindowText(),
+        "FEATURE draw acme 1.000 soon 0 0 HOSTID=an \r\n"
+        "FEATURE draw acme 1.000 soon 0 0 HOSTID=Any \r\n");
 
     Type("hostIdCombo", "0x1234");
     Click("makeLicenseButton");
@@ -302,10 +303,10 @@ TEST_F(BasicPageTest, AnEntryPassesTheDateUntestedAndFillsTheHostIdLists)
     QStringList entries;
     for (int i = 0; i < list->count(); ++i)
         entries << list->itemText(i);
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("0x1234"), QStringLiteral("an"),
-                                    QStringLiteral("Any")}));
+    EXPECT_EQ(entries,
+        (QStringList { QStringLiteral("0x1234"), QStringLiteral("an"), QStringLiteral("Any") }));
     m_dialogs.TakeShown();
-    m_dialogs.answers = {false};
+    m_dialogs.answers = { false };
     Click("quitButton");
 }
 
@@ -317,9 +318,10 @@ TEST_F(BasicPageTest, SaveWithAnEmptyPathAsksForAFileAndShowsIt)
     Click("makeLicenseButton");
 
     const std::string path = m_dir / "acme.lic";
-    m_dialogs.fileNames = {path};
+    m_dialogs.fileNames = { path };
     Click("saveButton");
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown>{{Kind::kSaveFile, kSaveFilter, "DAT"}}));
+    EXPECT_EQ(
+        m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kSaveFile, kSaveFilter, "DAT" } }));
     EXPECT_EQ(Text("licenseFileEdit"), path);
     EXPECT_EQ(ReadFile(path), std::string(kFloatingServer) + kFloatingFeature + kDemoFeature);
 
@@ -344,13 +346,11 @@ TEST_F(BasicPageTest, AnEntryAfterASaveStartsAFreshWindowAndSavingAgainReplacesT
     Click("floatingRadio");
     EXPECT_TRUE(Enabled("serverNameEdit"));
 
-    m_dialogs.answers = {true};
+    m_dialogs.answers = { true };
     Click("saveButton");
     EXPECT_EQ(m_dialogs.TakeShown(),
-              (std::vector<Shown>{{Kind::kYesNo,
-                                   "The file \"" + path
-                                       + "\" already exists.\n\nDo you wish to overwrite it?",
-                                   {}}}));
+        (std::vector<Shown> { { Kind::kYesNo,
+            "The file \"" + path + "\" already exists.\n\nDo you wish to overwrite it?", {} } }));
     EXPECT_EQ(ReadFile(path), "FEATURE paint acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     Click("quitButton");
 }
@@ -368,9 +368,9 @@ TEST_F(BasicPageTest, QuitAnsweredNoClosesWithoutWriting)
     Type("licenseFileEdit", path.c_str());
     FillEntry("demoRadio");
     Click("makeLicenseButton");
-    m_dialogs.answers = {false};
+    m_dialogs.answers = { false };
     Click("quitButton");
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown>{{Kind::kYesNo, kSaveQuestion, {}}}));
+    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -384,9 +384,9 @@ TEST_F(BasicPageTest, ClosingSavesToThePathLastTakenOutOfTheField)
     Click("makeLicenseButton");
     Type("licenseFileEdit", typedLater.c_str());
 
-    m_dialogs.answers = {true};
+    m_dialogs.answers = { true };
     Click("quitButton");
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown>{{Kind::kYesNo, kSaveQuestion, {}}}));
+    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
     EXPECT_EQ(ReadFile(taken), kDemoFeature);
     EXPECT_FALSE(std::filesystem::exists(typedLater));
@@ -399,9 +399,9 @@ TEST_F(BasicPageTest, TheCloseBoxAsksOnAnyTabWithThePathTakenOutWhenTheTabChange
     Click("makeLicenseButton");
     Type("licenseFileEdit", path.c_str());
     ClickTab(1);
-    m_dialogs.answers = {true};
+    m_dialogs.answers = { true };
     m_sheet->close();
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown>{{Kind::kYesNo, kSaveQuestion, {}}}));
+    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
     EXPECT_EQ(ReadFile(path), kDemoFeature);
 }
@@ -412,11 +412,12 @@ TEST_F(BasicPageTest, ClosingKeepsTheWindowOpenWhenTheAnsweredSaveWroteNothing)
     Click("makeLicenseButton");
 
     // Yes, then the file dialog cancelled: the text would be lost.
-    m_dialogs.answers = {true};
-    m_dialogs.fileNames = {std::nullopt};
+    m_dialogs.answers = { true };
+    m_dialogs.fileNames = { std::nullopt };
     Click("quitButton");
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown>{{Kind::kYesNo, kSaveQuestion, {}},
-                                                          {Kind::kSaveFile, kSaveFilter, "DAT"}}));
+    EXPECT_EQ(m_dialogs.TakeShown(),
+        (std::vector<Shown> {
+            { Kind::kYesNo, kSaveQuestion, {} }, { Kind::kSaveFile, kSaveFilter, "DAT" } }));
     EXPECT_TRUE(m_sheet->isVisible());
     EXPECT_EQ(WindowText(), kDemoFeature);
 
@@ -424,24 +425,23 @@ TEST_F(BasicPageTest, ClosingKeepsTheWindowOpenWhenTheAnsweredSaveWroteNothing)
     const std::string existing = m_dir / "existing.lic";
     std::ofstream(existing) << "keep";
     Type("licenseFileEdit", existing.c_str());
-    m_dialogs.answers = {false};
-    Click("clearButton");  // takes the path out; answered No, so nothing else changes
+    m_dialogs.answers = { false };
+    Click("clearButton"); // takes the path out; answered No, so nothing else changes
     m_dialogs.TakeShown();
-    m_dialogs.answers = {true, false};
+    m_dialogs.answers = { true, false };
     m_sheet->close();
     EXPECT_EQ(m_dialogs.TakeShown(),
-              (std::vector<Shown>{{Kind::kYesNo, kSaveQuestion, {}},
-                                  {Kind::kYesNo,
-                                   "The file \"" + existing
-                                       + "\" already exists.\n\nDo you wish to overwrite it?",
-                                   {}}}));
+        (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} },
+            { Kind::kYesNo,
+                "The file \"" + existing + "\" already exists.\n\nDo you wish to overwrite it?",
+                {} } }));
     EXPECT_TRUE(m_sheet->isVisible());
     EXPECT_EQ(ReadFile(existing), "keep");
     EXPECT_EQ(WindowText(), kDemoFeature);
 
     // No closes, as it always does.
     m_dialogs.TakeShown();
-    m_dialogs.answers = {false};
+    m_dialogs.answers = { false };
     Click("quitButton");
     EXPECT_FALSE(m_sheet->isVisible());
 }
@@ -461,12 +461,12 @@ TEST_F(BasicPageTest, TheWindowGrowsByTheNewEntryAndShowsItsFirstLine)
     EXPECT_EQ(window->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_TRUE(window->isReadOnly());
 
-    m_dialogs.answers = {true};
+    m_dialogs.answers = { true };
     Click("clearButton");
     EXPECT_EQ(WindowText(), "");
     Click("makeLicenseButton");
     EXPECT_EQ(WindowText(), kDemoFeature);
-    m_dialogs.answers = {false};
+    m_dialogs.answers = { false };
     Click("quitButton");
 }
 
@@ -478,7 +478,9 @@ TEST_F(BasicPageTest, TextsReachTheFileAsUtf8)
     Type("hostIdCombo", "café");
     Click("makeLicenseButton");
     Click("saveButton");
-    EXPECT_EQ(ReadFile(path), "FEATURE gr\xC3\xB6\xC3\x9F" "e acme 1.000 1-jan-0 0 0 HOSTID=caf\xC3\xA9 \r\n");
+    EXPECT_EQ(ReadFile(path),
+        "FEATURE gr\xC3\xB6\xC3\x9F"
+        "e acme 1.000 1-jan-0 0 0 HOSTID=caf\xC3\xA9 \r\n");
     Click("quitButton");
 }
 
@@ -486,10 +488,9 @@ TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderPastTheTypeButtons)
 {
     Click("floatingRadio");
     W("featureNameEdit")->setFocus();
-    const char* order[] = {"expirationDateEdit", "permanentCheck",  "countEdit",
-                           "serverNameEdit",     "serverHostIdCombo", "licenseFileEdit",
-                           "makeLicenseButton",  "saveButton",      "clearButton",
-                           "quitButton",         "licenseWindow"};
+    const char* order[] = { "expirationDateEdit", "permanentCheck", "countEdit", "serverNameEdit",
+        "serverHostIdCombo", "licenseFileEdit", "makeLicenseButton", "saveButton", "clearButton",
+        "quitButton", "licenseWindow" };
     for (const char* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), W(next)) << "expected " << next;
@@ -505,23 +506,23 @@ TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderPastTheTypeButtons)
 TEST_F(BasicPageTest, ScreenReadersNameEveryControlByItsCaption)
 {
     const std::pair<const char*, const char*> controls[] = {
-        {"featureNameEdit", "Feature Name"},
-        {"expirationDateEdit", "Expiration Date"},
-        {"permanentCheck", "Permanent"},
-        {"floatingRadio", "FLoating"},
-        {"demoRadio", "Demo"},
-        {"nodeLockedRadio", "Node Locked"},
-        {"runAnywhereRadio", "Run Anywhere"},
-        {"countEdit", "Number of Licenses"},
-        {"serverNameEdit", "Server Name"},
-        {"serverHostIdCombo", "Server Host ID"},
-        {"hostIdCombo", "Node Locked Host ID"},
-        {"licenseFileEdit", "License File"},
-        {"makeLicenseButton", "Make License"},
-        {"saveButton", "Save"},
-        {"clearButton", "Clear"},
-        {"quitButton", "Quit"},
-        {"licenseWindow", "License window"},
+        { "featureNameEdit", "Feature Name" },
+        { "expirationDateEdit", "Expiration Date" },
+        { "permanentCheck", "Permanent" },
+        { "floatingRadio", "FLoating" },
+        { "demoRadio", "Demo" },
+        { "nodeLockedRadio", "Node Locked" },
+        { "runAnywhereRadio", "Run Anywhere" },
+        { "countEdit", "Number of Licenses" },
+        { "serverNameEdit", "Server Name" },
+        { "serverHostIdCombo", "Server Host ID" },
+        { "hostIdCombo", "Node Locked Host ID" },
+        { "licenseFileEdit", "License File" },
+        { "makeLicenseButton", "Make License" },
+        { "saveButton", "Save" },
+        { "clearButton", "Clear" },
+        { "quitButton", "Quit" },
+        { "licenseWindow", "License window" },
     };
     for (const auto& [name, caption] : controls) {
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(W(name));
@@ -543,8 +544,8 @@ TEST_F(BasicPageTest, HelpShowsTheVersion)
     ASSERT_EQ(m_dialogs.shown.size(), 1u);
     EXPECT_EQ(m_dialogs.shown[0].kind, Kind::kOk);
     EXPECT_NE(m_dialogs.shown[0].text.find("Evaluation License Generator, version " PELLAM_VERSION),
-              std::string::npos);
+        std::string::npos);
     Click("quitButton");
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,7 @@
 // The application's start-up: the window it opens over the stored settings,
 // and the end of the event loop once the window has closed.
 #include "app/PellamApp.h"
+
 #include "app/TabSheet.h"
 #include "settings/HiveRegistry.h"
 #include "settings/StoredForm.h"
@@ -26,7 +27,7 @@ TEST_F(CWindowTest, StartUpShowsTheWindowWithTheStoredVendorAndEndsWhenItCloses)
     QString title;
     QString vendor;
     int windows = 0;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, qApp, [&] {
         QWidgetList shown;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible())
@@ -49,4 +50,4 @@ TEST_F(CWindowTest, StartUpShowsTheWindowWithTheStoredVendorAndEndsWhenItCloses)
     EXPECT_EQ(vendor, QStringLiteral("acme"));
 }
 
-}  // namespace
+} // namespace

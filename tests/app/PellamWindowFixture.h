@@ -45,8 +45,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
     }
 
-    template <typename T = QWidget>
-    T* W(const char* name) const
+    template <typename T = QWidget> T* W(const char* name) const
     {
         return Find<T>(m_sheet.get(), name);
     }

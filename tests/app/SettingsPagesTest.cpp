@@ -2,7 +2,6 @@
 // they load, what their "Save" buttons store and report, "Browse...", and how
 // their values reach the entries whether or not their tabs were opened.
 #include "app/PellamWindowFixture.h"
-
 #include "settings/StoredForm.h"
 #include "ui/PropertyPage.h"
 
@@ -54,7 +53,7 @@ protected:
 
     void CloseDiscarding()
     {
-        m_dialogs.answers = {false};
+        m_dialogs.answers = { false };
         m_sheet->close();
         EXPECT_FALSE(m_sheet->isVisible());
     }
@@ -70,7 +69,7 @@ TEST_F(SettingsPagesTest, FirstRunShowsTheDefaultsAndAFloatingEntryHasNoSharing)
     EXPECT_TRUE(Checked("sharingNoneRadio"));
     EXPECT_EQ(Status("advancedStatusLabel"), "");
     ClickTab(2);
-    for (const char* edit : {"portEdit", "spxAddressEdit", "daemonPathEdit"})
+    for (const char* edit : { "portEdit", "spxAddressEdit", "daemonPathEdit" })
         EXPECT_EQ(Text(edit), "") << edit;
     EXPECT_EQ(MakeFloatingEntry(), std::string(kFloatingServer) + kFloatingFeature);
     CloseDiscarding();
@@ -87,9 +86,9 @@ TEST_F(SettingsPagesTest, StoredValuesShapeEntriesBeforeTheirTabsAreOpened)
     Store("Vendor Daemon", "/opt/acme/acmed");
     Open();
     EXPECT_EQ(MakeFloatingEntry(),
-              "SERVER lic1 80a1b2c3 SPX:0a0b TCP:27000\r\nDAEMON acme /opt/acme/acmed\r\n"
-              "FEATURE draw acme 2.0 1-jan-0 10 start:1-jan-2024 DUP_GROUP=UH  "
-              "VENDOR_STRING=\"say \"hi\"\" \r\n");
+        "SERVER lic1 80a1b2c3 SPX:0a0b TCP:27000\r\nDAEMON acme /opt/acme/acmed\r\n"
+        "FEATURE draw acme 2.0 1-jan-0 10 start:1-jan-2024 DUP_GROUP=UH  "
+        "VENDOR_STRING=\"say \"hi\"\" \r\n");
     EXPECT_FALSE(W<CPropertyPage>("advancedPage")->HasWindow());
     EXPECT_FALSE(W<CPropertyPage>("optionalPage")->HasWindow());
     CloseDiscarding();
@@ -102,7 +101,8 @@ struct LoadCase {
     const char* shownStart;
 };
 
-class AdvancedLoadTest : public SettingsPagesTest, public ::testing::WithParamInterface<LoadCase> { };
+class AdvancedLoadTest : public SettingsPagesTest,
+                         public ::testing::WithParamInterface<LoadCase> { };
 
 TEST_P(AdvancedLoadTest, LoadsTheSharingRuleAndOnlyWellFormedStartDates)
 {
@@ -114,13 +114,12 @@ TEST_P(AdvancedLoadTest, LoadsTheSharingRuleAndOnlyWellFormedStartDates)
     EXPECT_EQ(Text("startDateEdit"), GetParam().shownStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stored, AdvancedLoadTest,
-    ::testing::Values(LoadCase{"site", "sharingSiteRadio", "1-jan-1999", "1-jan-1999"},
-                      LoadCase{"USER", "sharingUserRadio", "31-Dec-99", "31-Dec-99"},
-                      LoadCase{"Host", "sharingHostRadio", "32-jan-1999", ""},
-                      LoadCase{"everyone", "sharingNoneRadio", "today", ""},
-                      LoadCase{"", "sharingNoneRadio", "1/1/99", ""}));
+INSTANTIATE_TEST_SUITE_P(Stored, AdvancedLoadTest,
+    ::testing::Values(LoadCase { "site", "sharingSiteRadio", "1-jan-1999", "1-jan-1999" },
+        LoadCase { "USER", "sharingUserRadio", "31-Dec-99", "31-Dec-99" },
+        LoadCase { "Host", "sharingHostRadio", "32-jan-1999", "" },
+        LoadCase { "everyone", "sharingNoneRadio", "today", "" },
+        LoadCase { "", "sharingNoneRadio", "1/1/99", "" }));
 
 TEST_F(SettingsPagesTest, AdvancedValuesTypedReachTheEntriesOnceTheTabIsLeft)
 {
@@ -130,8 +129,9 @@ TEST_F(SettingsPagesTest, AdvancedValuesTypedReachTheEntriesOnceTheTabIsLeft)
     Type("startDateEdit", "TODAY");
     Click("sharingSiteRadio");
     Type("vendorInfoEdit", "eval");
-    EXPECT_EQ(MakeFloatingEntry(), std::string(kFloatingServer)
-                  + "FEATURE draw acme  1-jan-0 10 0 DUP_GROUP=SITE  VENDOR_STRING=\"eval\" \r\n");
+    EXPECT_EQ(MakeFloatingEntry(),
+        std::string(kFloatingServer)
+            + "FEATURE draw acme  1-jan-0 10 0 DUP_GROUP=SITE  VENDOR_STRING=\"eval\" \r\n");
     CloseDiscarding();
 }
 
@@ -140,13 +140,13 @@ TEST_F(SettingsPagesTest, AdvancedSaveStoresNonEmptyValuesAndSaysSo)
     Store("Version", "3.1");
     Open();
     ClickTab(1);
-    Type("versionEdit", "");  // an emptied field keeps what is stored
+    Type("versionEdit", ""); // an emptied field keeps what is stored
     Type("vendorInfoEdit", "eval");
     Click("advancedSaveButton");
     EXPECT_EQ(Status("advancedStatusLabel"), kAdvancedSaved);
-    EXPECT_EQ(Stored(), (std::map<std::string, std::string>{{"Version", "3.1"},
-                                                            {"Vendor Data", "eval"},
-                                                            {"License Sharing", "None"}}));
+    EXPECT_EQ(Stored(),
+        (std::map<std::string, std::string> {
+            { "Version", "3.1" }, { "Vendor Data", "eval" }, { "License Sharing", "None" } }));
     // Leaving the tab and coming back empties the status line.
     ClickTab(2);
     ClickTab(1);
@@ -171,9 +171,9 @@ TEST_F(SettingsPagesTest, OptionalSaveWritesOnlyTheFilledValues)
     Type("portEdit", "27000");
     Click("optionalSaveButton");
     EXPECT_EQ(Status("optionalStatusLabel"), kOptionalSaved);
-    EXPECT_EQ(Stored(), (std::map<std::string, std::string>{{"SPX Address", "old-spx"},
-                                                            {"Vendor Daemon", "/old/daemon"},
-                                                            {"TCP/IP Port", "27000"}}));
+    EXPECT_EQ(Stored(),
+        (std::map<std::string, std::string> { { "SPX Address", "old-spx" },
+            { "Vendor Daemon", "/old/daemon" }, { "TCP/IP Port", "27000" } }));
     ClickTab(0);
     ClickTab(2);
     EXPECT_EQ(Status("optionalStatusLabel"), "");
@@ -190,23 +190,24 @@ TEST_F(SettingsPagesTest, BrowseReplacesTheDaemonPathOnlyWhenAFileIsChosen)
 
     Type("portEdit", "1700");
     Type("daemonPathEdit", "typed");
-    m_dialogs.fileNames = {std::nullopt, std::string("/mnt/other/acmed")};
+    m_dialogs.fileNames = { std::nullopt, std::string("/mnt/other/acmed") };
     Click("browseButton");
     EXPECT_EQ(Text("daemonPathEdit"), "typed");
     Click("browseButton");
     EXPECT_EQ(Text("daemonPathEdit"), "/mnt/other/acmed");
     EXPECT_EQ(Text("portEdit"), "1700");
-    const Shown browse{Kind::kOpenFile,
-                       "License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files "
-                       "(*.*)|*.*||",
-                       {}};
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown>{browse, browse}));
+    const Shown browse { Kind::kOpenFile,
+        "License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files "
+        "(*.*)|*.*||",
+        {} };
+    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { browse, browse }));
 
     ClickTab(0);
     FillFloating();
     Click("makeLicenseButton");
-    EXPECT_EQ(WindowText(), "SERVER lic1 80a1b2c3 1700\r\nDAEMON Acme Corp /mnt/other/acmed\r\n"
-                            "FEATURE draw Acme Corp 1.000 1-jan-0 10 0  \r\n");
+    EXPECT_EQ(WindowText(),
+        "SERVER lic1 80a1b2c3 1700\r\nDAEMON Acme Corp /mnt/other/acmed\r\n"
+        "FEATURE draw Acme Corp 1.000 1-jan-0 10 0  \r\n");
     CloseDiscarding();
 }
 
@@ -216,7 +217,7 @@ TEST_F(SettingsPagesTest, ASaveThatCouldNotStoreTheValuesSaysWhy)
     std::ofstream(m_dir / "plain") << "x";
     m_registry = std::make_unique<CHiveRegistry>(m_dir / "plain/system.reg");
     Open();
-    const std::pair<int, const char*> pages[] = {{1, "advanced"}, {2, "optional"}};
+    const std::pair<int, const char*> pages[] = { { 1, "advanced" }, { 2, "optional" } };
     for (const auto& [tab, page] : pages) {
         ClickTab(tab);
         const std::string button = std::string(page) + "SaveButton";
@@ -229,4 +230,4 @@ TEST_F(SettingsPagesTest, ASaveThatCouldNotStoreTheValuesSaysWhy)
     m_sheet->close();
 }
 
-}  // namespace
+} // namespace

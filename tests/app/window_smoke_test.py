@@ -15,7 +15,10 @@ import sys
 import tempfile
 import time
 
-import pyatspi
+try:
+    import pyatspi
+except ImportError:
+    sys.exit("window smoke test: needs the Debian packages python3-pyatspi and at-spi2-core")
 
 TIMEOUT = 20.0
 

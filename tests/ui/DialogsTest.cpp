@@ -31,23 +31,21 @@ TEST_P(NameFilterTest, ConvertsEachPairIntoOneQtFilter)
     EXPECT_EQ(ToQtNameFilters(GetParam().filter), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, NameFilterTest,
+INSTANTIATE_TEST_SUITE_P(Filters, NameFilterTest,
     ::testing::Values(
-        FilterCase{"DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||",
-                   {QStringLiteral("DAT File (*.dat)"), QStringLiteral("LIC File (*.lic)"),
-                    QStringLiteral("All Files (*)")}},
-        FilterCase{"License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files "
-                   "(*.*)|*.*||",
-                   {QStringLiteral("License files (*.dat)"), QStringLiteral("License files (*.lic)"),
-                    QStringLiteral("All files (*)")}},
+        FilterCase { "DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||",
+            { QStringLiteral("DAT File (*.dat)"), QStringLiteral("LIC File (*.lic)"),
+                QStringLiteral("All Files (*)") } },
+        FilterCase { "License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files "
+                     "(*.*)|*.*||",
+            { QStringLiteral("License files (*.dat)"), QStringLiteral("License files (*.lic)"),
+                QStringLiteral("All files (*)") } },
         // A description without its patterns gets them; several patterns are
         // separated by blanks in Qt's form.
-        FilterCase{"Text|*.txt;*.log||", {QStringLiteral("Text (*.txt *.log)")}},
-        FilterCase{"Logs (*.txt;*.log)|*.txt;*.log||", {QStringLiteral("Logs (*.txt *.log)")}},
+        FilterCase { "Text|*.txt;*.log||", { QStringLiteral("Text (*.txt *.log)") } },
+        FilterCase { "Logs (*.txt;*.log)|*.txt;*.log||", { QStringLiteral("Logs (*.txt *.log)") } },
         // Without the closing "||", and with a description left without patterns.
-        FilterCase{"A (*.a)|*.a|B", {QStringLiteral("A (*.a)")}},
-        FilterCase{"", {}}));
+        FilterCase { "A (*.a)|*.a|B", { QStringLiteral("A (*.a)") } }, FilterCase { "", {} }));
 
 class QtDialogsTest : public CWindowTest {
 protected:
@@ -125,9 +123,8 @@ TEST_P(MessageBoxTest, IsAModalWarningTitledWithTheProgramName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
-                         ::testing::Values(BoxCase{true, QMessageBox::Yes, true},
-                                           BoxCase{true, QMessageBox::No, false},
-                                           BoxCase{false, QMessageBox::Ok, true}));
+    ::testing::Values(BoxCase { true, QMessageBox::Yes, true },
+        BoxCase { true, QMessageBox::No, false }, BoxCase { false, QMessageBox::Ok, true }));
 
 TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndAsksNothingAboutExistingFiles)
 {
@@ -199,4 +196,4 @@ TEST_F(QtDialogsTest, OpenDialogReturnsTheFullPathOfAnExistingFile)
     EXPECT_EQ(fileMode, QFileDialog::ExistingFile);
 }
 
-}  // namespace
+} // namespace

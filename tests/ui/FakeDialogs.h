@@ -20,20 +20,20 @@ public:
 
     struct Shown {
         Kind kind;
-        std::string text;  // the message, or the dialog's filter
+        std::string text; // the message, or the dialog's filter
         std::string defaultExtension;
 
         bool operator==(const Shown&) const = default;
         friend std::ostream& operator<<(std::ostream& out, const Shown& s)
         {
-            static const char* const kinds[] = {"YesNo", "Ok", "SaveFile", "OpenFile"};
+            static const char* const kinds[] = { "YesNo", "Ok", "SaveFile", "OpenFile" };
             return out << kinds[int(s.kind)] << " \"" << s.text << "\" " << s.defaultExtension;
         }
     };
 
     bool AskYesNo(std::string_view text) override
     {
-        shown.push_back({Kind::kYesNo, std::string(text), {}});
+        shown.push_back({ Kind::kYesNo, std::string(text), {} });
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected question: " << text;
             return false;
@@ -45,19 +45,19 @@ public:
 
     void Tell(std::string_view text) override
     {
-        shown.push_back({Kind::kOk, std::string(text), {}});
+        shown.push_back({ Kind::kOk, std::string(text), {} });
     }
 
-    std::optional<std::string> AskSaveFileName(std::string_view filter,
-                                               std::string_view defaultExtension) override
+    std::optional<std::string> AskSaveFileName(
+        std::string_view filter, std::string_view defaultExtension) override
     {
-        shown.push_back({Kind::kSaveFile, std::string(filter), std::string(defaultExtension)});
+        shown.push_back({ Kind::kSaveFile, std::string(filter), std::string(defaultExtension) });
         return NextFileName("save");
     }
 
     std::optional<std::string> AskOpenFileName(std::string_view filter) override
     {
-        shown.push_back({Kind::kOpenFile, std::string(filter), {}});
+        shown.push_back({ Kind::kOpenFile, std::string(filter), {} });
         return NextFileName("open");
     }
 
@@ -69,8 +69,8 @@ public:
         return taken;
     }
 
-    std::deque<bool> answers;                          // Yes is true
-    std::deque<std::optional<std::string>> fileNames;  // nothing is Cancel
+    std::deque<bool> answers; // Yes is true
+    std::deque<std::optional<std::string>> fileNames; // nothing is Cancel
     std::vector<Shown> shown;
 
 private:

@@ -19,7 +19,7 @@ public:
     explicit CModalAnswer(std::function<void(QWidget*)> answer)
         : m_answer(std::move(answer))
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || m_answered)
                 return;
@@ -29,10 +29,9 @@ public:
         });
         m_poll.start(10);
         m_watchdog.setSingleShot(true);
-        QObject::connect(&m_watchdog, &QTimer::timeout, [] {
+        QObject::connect(&m_watchdog, &QTimer::timeout, &m_watchdog, [] {
             while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "a dialog was left open: "
-                              << dialog->metaObject()->className();
+                ADD_FAILURE() << "a dialog was left open: " << dialog->metaObject()->className();
                 dialog->reject();
             }
         });

@@ -1,9 +1,10 @@
 // The tabbed sheet and its pages: when controls are built, the order of the
 // enter, leave, show and close steps, refusals, and the data exchange of
 // edits and sorted drop-down lists.
+#include "ui/PropertySheet.h"
+
 #include "ui/DataExchange.h"
 #include "ui/PropertyPage.h"
-#include "ui/PropertySheet.h"
 #include "ui/WindowTest.h"
 
 #include <QLineEdit>
@@ -82,7 +83,7 @@ protected:
     void SetUp() override
     {
         m_sheet = std::make_unique<CPropertySheet>(QStringLiteral("Sheet"));
-        for (CToyPage* page : {m_pages[0].get(), m_pages[1].get(), m_pages[2].get()})
+        for (CToyPage* page : { m_pages[0].get(), m_pages[1].get(), m_pages[2].get() })
             m_sheet->AddPage(page);
     }
     void TearDown() override
@@ -106,9 +107,8 @@ protected:
     }
 
     Log m_log;
-    std::unique_ptr<CToyPage> m_pages[3] = {std::make_unique<CToyPage>("a", m_log),
-                                            std::make_unique<CToyPage>("b", m_log),
-                                            std::make_unique<CToyPage>("c", m_log)};
+    std::unique_ptr<CToyPage> m_pages[3] = { std::make_unique<CToyPage>("a", m_log),
+        std::make_unique<CToyPage>("b", m_log), std::make_unique<CToyPage>("c", m_log) };
     CToyPage& m_first = *m_pages[0];
     CToyPage& m_second = *m_pages[1];
     CToyPage& m_third = *m_pages[2];
@@ -119,18 +119,18 @@ TEST_F(PropertySheetTest, BuildsAPageOnlyWhenItIsFirstShown)
 {
     ASSERT_TRUE(m_sheet->Create());
     m_sheet->show();
-    EXPECT_EQ(TakeLog(), (Log{"create a", "init a", "enter a", "show a"}));
+    EXPECT_EQ(TakeLog(), (Log { "create a", "init a", "enter a", "show a" }));
     EXPECT_FALSE(m_second.HasWindow());
     EXPECT_FALSE(m_third.HasWindow());
     EXPECT_EQ(m_sheet->minimumSize(), m_sheet->maximumSize()) << "the window is not of fixed size";
 
     ClickTab(1);
-    EXPECT_EQ(TakeLog(), (Log{"leave a", "create b", "init b", "enter b", "hide a", "show b"}));
+    EXPECT_EQ(TakeLog(), (Log { "leave a", "create b", "init b", "enter b", "hide a", "show b" }));
     EXPECT_EQ(m_sheet->GetActiveIndex(), 1);
 
     // Coming back builds nothing again.
     ClickTab(0);
-    EXPECT_EQ(TakeLog(), (Log{"leave b", "enter a", "hide b", "show a"}));
+    EXPECT_EQ(TakeLog(), (Log { "leave b", "enter a", "hide b", "show a" }));
     m_sheet->close();
 }
 
@@ -157,7 +157,7 @@ TEST_F(PropertySheetTest, APageThatRefusesToBeLeftStaysShown)
     TakeLog();
 
     ClickTab(1);
-    EXPECT_EQ(TakeLog(), (Log{"leave a"}));
+    EXPECT_EQ(TakeLog(), (Log { "leave a" }));
     EXPECT_EQ(m_sheet->GetActiveIndex(), 0);
     EXPECT_EQ(Find<QTabBar>(m_sheet.get(), "tabBar")->currentIndex(), 0);
     EXPECT_EQ(Find<QStackedWidget>(m_sheet.get(), "pageStack")->currentWidget(), &m_first);
@@ -189,23 +189,23 @@ TEST_F(PropertySheetTest, ClosingAsksTheBuiltPagesAndARefusalKeepsTheWindowOpen)
 
     EXPECT_FALSE(m_sheet->close());
     EXPECT_TRUE(m_sheet->isVisible());
-    EXPECT_EQ(TakeLog(), (Log{"close? a", "close? b"}));
+    EXPECT_EQ(TakeLog(), (Log { "close? a", "close? b" }));
 
     // The third page was never shown: it has nothing to be asked or told.
     m_second.m_refuseClose = false;
     EXPECT_TRUE(m_sheet->close());
     EXPECT_FALSE(m_sheet->isVisible());
-    EXPECT_EQ(TakeLog(), (Log{"close? a", "close? b", "destroy a", "destroy b"}));
+    EXPECT_EQ(TakeLog(), (Log { "close? a", "close? b", "destroy a", "destroy b" }));
 
     // The end is told once, not again when the sheet is deleted.
     m_sheet.reset();
-    EXPECT_EQ(TakeLog(), Log{});
+    EXPECT_EQ(TakeLog(), Log {});
 }
 
 struct ComboCase {
     const char* put;
     const char* shown;
-    int index;  // of the selected entry, -1 for none
+    int index; // of the selected entry, -1 for none
 };
 
 class ComboExchangeTest : public CWindowTest, public ::testing::WithParamInterface<ComboCase> { };
@@ -213,7 +213,7 @@ class ComboExchangeTest : public CWindowTest, public ::testing::WithParamInterfa
 TEST_P(ComboExchangeTest, PuttingInSelectsTheFirstEntryThatBeginsWithTheValue)
 {
     CSortedComboBox combo;
-    for (const char* entry : {"Any", "beta", "ALPHA1", "alpha2"})
+    for (const char* entry : { "Any", "beta", "ALPHA1", "alpha2" })
         combo.AddSortedEntry(QString::fromLatin1(entry));
 
     std::string value = GetParam().put;
@@ -229,14 +229,10 @@ TEST_P(ComboExchangeTest, PuttingInSelectsTheFirstEntryThatBeginsWithTheValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ComboExchangeTest,
-                         ::testing::Values(ComboCase{"an", "Any", 2},
-                                           ComboCase{"ANY", "Any", 2},
-                                           ComboCase{"Any", "Any", 2},
-                                           ComboCase{"a", "ALPHA1", 0},
-                                           ComboCase{"Alpha2", "alpha2", 1},
-                                           ComboCase{"anyhost", "anyhost", -1},
-                                           ComboCase{"0x1234", "0x1234", -1},
-                                           ComboCase{"", "", -1}));
+    ::testing::Values(ComboCase { "an", "Any", 2 }, ComboCase { "ANY", "Any", 2 },
+        ComboCase { "Any", "Any", 2 }, ComboCase { "a", "ALPHA1", 0 },
+        ComboCase { "Alpha2", "alpha2", 1 }, ComboCase { "anyhost", "anyhost", -1 },
+        ComboCase { "0x1234", "0x1234", -1 }, ComboCase { "", "", -1 }));
 
 TEST_F(CWindowTest, SortedComboKeepsEntriesInOrderOnceEachAndLeavesTheTypedText)
 {
@@ -251,11 +247,12 @@ TEST_F(CWindowTest, SortedComboKeepsEntriesInOrderOnceEachAndLeavesTheTypedText)
     QStringList entries;
     for (int i = 0; i < combo.count(); ++i)
         entries << combo.itemText(i);
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("alpha"), QStringLiteral("Any"),
-                                    QStringLiteral("Beta"), QStringLiteral("zeta")}));
+    EXPECT_EQ(entries,
+        (QStringList { QStringLiteral("alpha"), QStringLiteral("Any"), QStringLiteral("Beta"),
+            QStringLiteral("zeta") }));
     EXPECT_EQ(combo.currentText(), QStringLiteral("typed"));
     EXPECT_TRUE(combo.isEditable());
     EXPECT_EQ(combo.completer(), nullptr);
 }
 
-}  // namespace
+} // namespace

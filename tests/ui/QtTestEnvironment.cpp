@@ -16,11 +16,11 @@ public:
 private:
     int m_argc = 1;
     char m_name[16] = "pellam-test";
-    char* m_argv[2] = {m_name, nullptr};
+    char* m_argv[2] = { m_name, nullptr };
     std::unique_ptr<QApplication> m_application;
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment
     = ::testing::AddGlobalTestEnvironment(new CQtEnvironment);
 
-}  // namespace
+} // namespace

@@ -14,14 +14,14 @@ protected:
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QWidgetList left = QApplication::topLevelWidgets();
-        EXPECT_TRUE(left.isEmpty()) << left.size() << " top-level window(s) left open, first "
-                                    << (left.isEmpty() ? "" : left.first()->metaObject()->className());
+        EXPECT_TRUE(left.isEmpty())
+            << left.size() << " top-level window(s) left open, first "
+            << (left.isEmpty() ? "" : left.first()->metaObject()->className());
     }
 };
 
 // The child of `root` named `name`; fails the test when there is none.
-template <typename T>
-T* Find(const QWidget* root, const char* name)
+template <typename T> T* Find(const QWidget* root, const char* name)
 {
     T* found = root->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << "no " << name;
