@@ -56,5 +56,7 @@ QLabel* MakeStatusLabel(QWidget* parent, const char* name)
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
+    // A failure's reason may name a long path; it wraps instead of being cut.
+    label->setWordWrap(true);
     return label;
 }
