@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWhatsThis>
 
 #include <gtest/gtest.h>
 
@@ -538,13 +539,18 @@ TEST_F(BasicPageTest, ScreenReadersNameEveryControlByItsCaption)
     Click("quitButton");
 }
 
-TEST_F(BasicPageTest, HelpShowsTheVersion)
+TEST_F(BasicPageTest, HelpShowsTheVersionFromF1AndFromTheTitleBarsHelpButton)
 {
     QTest::keyClick(W("featureNameEdit"), Qt::Key_F1);
-    ASSERT_EQ(m_dialogs.shown.size(), 1u);
-    EXPECT_EQ(m_dialogs.shown[0].kind, Kind::kOk);
-    EXPECT_NE(m_dialogs.shown[0].text.find("Evaluation License Generator, version " PELLAM_VERSION),
-        std::string::npos);
+    // The title bar's help button puts the application into What's This mode.
+    QWhatsThis::enterWhatsThisMode();
+    EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+    ASSERT_EQ(m_dialogs.shown.size(), 2u);
+    for (const Shown& help : m_dialogs.shown) {
+        EXPECT_EQ(help.kind, Kind::kOk);
+        EXPECT_NE(help.text.find("Evaluation License Generator, version " PELLAM_VERSION),
+            std::string::npos);
+    }
     Click("quitButton");
 }
 
