@@ -20,8 +20,7 @@ QPixmap LogoPixmap(int size, qreal devicePixelRatio)
 
 QIcon LogoIcon()
 {
-    QIcon icon;
-    for (int size : { 16, 24, 32, 48, 64, 128 })
-        icon.addPixmap(LogoPixmap(size));
-    return icon;
+    // One rendering, which the icon scales to each size asked of it: parsing
+    // and drawing the SVG for every size would slow the window's start-up.
+    return QIcon(LogoPixmap(64));
 }
