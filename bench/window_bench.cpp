@@ -3,8 +3,8 @@
 // BM_StartUp: from starting the process to the first frame of its window on
 // the screen, for `pellam`'s own start-up and for a minimal Qt Widgets window
 // made by the same program, so that both pay the same for loading and for
-// Qt's own set-up. Each iteration runs this program again as a child, which
-// reports its first frame through a pipe.
+// Qt's own set-up. Each start runs this program again as a child, which
+// reports its first frame through a pipe; the two alternate.
 //
 // BM_MakeLicense: one press of "Make License", repaint included, with 10 or
 // 20,000 entries already in the licence window.
@@ -26,10 +26,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,16 +121,41 @@ double TimeFirstFrame(const char* which)
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-void BM_StartUp(benchmark::State& state, const char* which)
+double Median(std::vector<double> values)
 {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration starts both programs, in turns, so that whatever else the
+// machine is doing weighs on both alike; the iteration's time is pellam's.
+// The medians of both and their ratio are reported as counters.
+void BM_StartUp(benchmark::State& state)
+{
+    std::vector<double> minimal, pellam;
+    bool minimalFirst = true;
     for (auto _ : state) {
-        const double ms = TimeFirstFrame(which);
-        if (ms < 0) {
-            state.SkipWithError("the child did not show its window");
-            break;
+        const char* order[2] = { "minimal", "pellam" };
+        if (!minimalFirst)
+            std::swap(order[0], order[1]);
+        minimalFirst = !minimalFirst;
+        double ms[2];
+        for (int i = 0; i < 2; ++i)
+            ms[i] = TimeFirstFrame(order[i]);
+        if (ms[0] < 0 || ms[1] < 0) {
+            state.SkipWithError("a child did not show its window");
+            return;
         }
-        state.SetIterationTime(ms / 1000.0);
+        const bool pellamFirst = std::strcmp(order[0], "pellam") == 0;
+        pellam.push_back(ms[pellamFirst ? 0 : 1]);
+        minimal.push_back(ms[pellamFirst ? 1 : 0]);
+        state.SetIterationTime(pellam.back() / 1000.0);
     }
+    const double minimalMedian = Median(minimal), pellamMedian = Median(pellam);
+    state.counters["minimal_ms"] = minimalMedian;
+    state.counters["pellam_ms"] = pellamMedian;
+    state.counters["ratio"] = pellamMedian / minimalMedian;
 }
 
 // Answers nothing: no dialog is expected while entries are made.
@@ -175,8 +202,7 @@ void BM_MakeLicense(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_StartUp, minimal, "minimal")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartUp, pellam, "pellam")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MakeLicense)->Arg(10)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

@@ -1,26 +1,24 @@
-// The program's logo, rendered from the SVG kept in the resources.
+// The program's logo. The window draws it from a 128-pixel rendering of its
+// SVG (pellam.svg, which the desktop uses as the icon): parsing and drawing
+// the SVG itself cost the window a few per cent of its start-up. After an
+// edit of the SVG, render pellam-128.png anew from it.
 #include "ui/Logo.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImage>
 
 QPixmap LogoPixmap(int size, qreal devicePixelRatio)
 {
     const int pixels = qRound(size * devicePixelRatio);
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/pellam/pellam.svg"));
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
+    const QImage rendering(QStringLiteral(":/pellam/pellam-128.png"));
+    QPixmap pixmap = QPixmap::fromImage(rendering.width() == pixels
+            ? rendering
+            : rendering.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
 
 QIcon LogoIcon()
 {
-    // One rendering, which the icon scales to each size asked of it: parsing
-    // and drawing the SVG for every size would slow the window's start-up.
-    return QIcon(LogoPixmap(64));
+    // The icon scales the one rendering to each size asked of it.
+    return QIcon(LogoPixmap(128));
 }

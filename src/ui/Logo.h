@@ -1,4 +1,4 @@
-// The program's logo, drawn from its SVG, for the Basic page and the window icon.
+// The program's logo, for the Basic page and the window icon.
 #pragma once
 
 #include <QIcon>
@@ -7,5 +7,5 @@
 // The logo `size` pixels square, sharp on screens with a device pixel ratio.
 QPixmap LogoPixmap(int size, qreal devicePixelRatio = 1.0);
 
-// The logo at the usual icon sizes.
+// The logo as the window's icon, at any size.
 QIcon LogoIcon();
