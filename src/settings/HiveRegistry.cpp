@@ -229,12 +229,10 @@ CHiveRegistry::CHiveRegistry(std::string hivePath)
 {
 }
 
-bool CHiveRegistry::Resolve(
-    RegKey key, std::string& path, bool& canQuery, bool& canSet, std::string& error) const
+bool CHiveRegistry::Resolve(RegKey key, Use use, std::string& path, std::string& error) const
 {
     if (key == RegKey::kLocalMachine) {
         path = kRootPath;
-        canQuery = canSet = true;
         return true;
     }
     auto found = m_openKeys.find(static_cast<std::uint32_t>(key));
@@ -243,8 +241,19 @@ bool CHiveRegistry::Resolve(
         return false;
     }
     path = found->second.path;
-    canQuery = found->second.access == Access::kQuery;
-    canSet = found->second.access == Access::kSet;
+    const Access access = found->second.access;
+    if (access == Access::kQuery && use == Use::kCreateKey) {
+        error = path + " was opened for querying; it cannot create keys";
+        return false;
+    }
+    if (access == Access::kQuery && use == Use::kSetValue) {
+        error = path + " was opened for querying; it cannot set values";
+        return false;
+    }
+    if (access == Access::kSet && use == Use::kQueryValue) {
+        error = path + " was opened for setting values; it cannot query them";
+        return false;
+    }
     return true;
 }
 
@@ -321,9 +330,7 @@ RegStatus CHiveRegistry::OpenKey(
 {
     key = RegKey::kNone;
     std::string path;
-    bool canQuery = false;
-    bool canSet = false;
-    if (!Resolve(parent, path, canQuery, canSet, error) || !CheckKeyName(name, error))
+    if (!Resolve(parent, Use::kOpenKey, path, error) || !CheckKeyName(name, error))
         return RegStatus::kFailed;
     path += '\\';
     path += name;
@@ -343,14 +350,8 @@ RegStatus CHiveRegistry::CreateKey(
 {
     key = RegKey::kNone;
     std::string path;
-    bool canQuery = false;
-    bool canSet = false;
-    if (!Resolve(parent, path, canQuery, canSet, error) || !CheckKeyName(name, error))
+    if (!Resolve(parent, Use::kCreateKey, path, error) || !CheckKeyName(name, error))
         return RegStatus::kFailed;
-    if (!canSet) {
-        error = path + " was opened for querying; it cannot create keys";
-        return RegStatus::kFailed;
-    }
     path += '\\';
     path += name;
     bool ok = ChangeHive(
@@ -371,14 +372,8 @@ RegStatus CHiveRegistry::SetValue(RegKey key, std::string_view name, std::uint32
     std::string_view data, std::string& error)
 {
     std::string path;
-    bool canQuery = false;
-    bool canSet = false;
-    if (!Resolve(key, path, canQuery, canSet, error) || !CheckValueName(name, error))
+    if (!Resolve(key, Use::kSetValue, path, error) || !CheckValueName(name, error))
         return RegStatus::kFailed;
-    if (!canSet) {
-        error = path + " was opened for querying; it cannot set values";
-        return RegStatus::kFailed;
-    }
     bool ok = ChangeHive(
         [&](Hive& hive) {
             HiveKey& line = KeyLine(hive, path);
@@ -420,14 +415,8 @@ RegStatus CHiveRegistry::QueryValueSize(
     RegKey key, std::string_view name, std::size_t& size, std::string& error)
 {
     std::string path;
-    bool canQuery = false;
-    bool canSet = false;
-    if (!Resolve(key, path, canQuery, canSet, error))
+    if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
-    if (!canQuery) {
-        error = path + " was opened for setting values; it cannot query them";
-        return RegStatus::kFailed;
-    }
     HiveValue value;
     RegStatus status = FindValue(path, name, value, error);
     if (status == RegStatus::kOk)
@@ -439,14 +428,8 @@ RegStatus CHiveRegistry::QueryValue(RegKey key, std::string_view name, std::uint
     char* buffer, std::size_t& size, std::string& error)
 {
     std::string path;
-    bool canQuery = false;
-    bool canSet = false;
-    if (!Resolve(key, path, canQuery, canSet, error))
+    if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
-    if (!canQuery) {
-        error = path + " was opened for setting values; it cannot query them";
-        return RegStatus::kFailed;
-    }
     HiveValue value;
     RegStatus status = FindValue(path, name, value, error);
     if (status != RegStatus::kOk)
@@ -467,14 +450,8 @@ RegStatus CHiveRegistry::ListValueNames(
 {
     names.clear();
     std::string path;
-    bool canQuery = false;
-    bool canSet = false;
-    if (!Resolve(key, path, canQuery, canSet, error))
+    if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
-    if (!canQuery) {
-        error = path + " was opened for setting values; it cannot query them";
-        return RegStatus::kFailed;
-    }
     Hive hive;
     if (!ReadHive(hive, error))
         return RegStatus::kFailed;

@@ -46,9 +46,12 @@ private:
         Access access;
     };
 
-    // The path and access of `key`; the root has both accesses.
-    bool Resolve(
-        RegKey key, std::string& path, bool& canQuery, bool& canSet, std::string& error) const;
+    // What an operation does with a handle, which its access must allow.
+    enum class Use { kOpenKey, kCreateKey, kSetValue, kQueryValue };
+
+    // The path of `key`, when it is open and its access allows `use`; the
+    // root allows everything.
+    bool Resolve(RegKey key, Use use, std::string& path, std::string& error) const;
     RegKey AddHandle(std::string path, Access access);
     // The value `name` of the key at `path`, read from the file now.
     RegStatus FindValue(
