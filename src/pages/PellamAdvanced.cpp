@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -121,14 +120,7 @@ void CPellamAdvanced::CreateControls()
     m_saveButton = MakeButton(this, "Save", "advancedSaveButton");
     connect(m_saveButton, &QPushButton::clicked, this, &CPellamAdvanced::OnSave);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_statusLabel, 1);
-    bottom->addWidget(m_saveButton);
-
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(grid);
-    page->addStretch();
-    page->addLayout(bottom);
+    LayOutSettingsPage(this, grid, m_statusLabel, m_saveButton);
 }
 
 void CPellamAdvanced::DoDataExchange(CDataExchange& dx)

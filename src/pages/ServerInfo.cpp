@@ -6,11 +6,9 @@
 #include "ui/FormLayout.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -70,14 +68,7 @@ void CServerInfo::CreateControls()
     m_saveButton = MakeButton(this, "Save", "optionalSaveButton");
     connect(m_saveButton, &QPushButton::clicked, this, &CServerInfo::OnSave);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_statusLabel, 1);
-    bottom->addWidget(m_saveButton);
-
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(grid);
-    page->addStretch();
-    page->addLayout(bottom);
+    LayOutSettingsPage(this, grid, m_statusLabel, m_saveButton);
 }
 
 void CServerInfo::DoDataExchange(CDataExchange& dx)

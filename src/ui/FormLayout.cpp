@@ -2,9 +2,11 @@
 #include "ui/FormLayout.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -59,4 +61,16 @@ QLabel* MakeStatusLabel(QWidget* parent, const char* name)
     // A failure's reason may name a long path; it wraps instead of being cut.
     label->setWordWrap(true);
     return label;
+}
+
+void LayOutSettingsPage(QWidget* page, QLayout* fields, QLabel* status, QPushButton* save)
+{
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status, 1);
+    bottom->addWidget(save);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(bottom);
 }

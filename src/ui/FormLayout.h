@@ -8,6 +8,7 @@
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -29,3 +30,7 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name);
 
 // A status line: plain text, empty at first.
 QLabel* MakeStatusLabel(QWidget* parent, const char* name);
+
+// Lays out a settings page: its fields at the top, and at the bottom the
+// status line with the "Save" button to its right.
+void LayOutSettingsPage(QWidget* page, QLayout* fields, QLabel* status, QPushButton* save);
