@@ -12,7 +12,7 @@ namespace {
 class CSilentPrompt : public IUserPrompt {
 public:
     bool AskYesNo(std::string_view) override { return true; }
-    void Tell(std::string_view) override {}
+    void Tell(std::string_view) override { }
     std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
     {
         return std::nullopt;
@@ -60,12 +60,12 @@ void BM_AddEntry(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    state.counters["ns_per_entry"] = benchmark::Counter(
-        double(state.iterations() * kBatch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_entry"] = benchmark::Counter(double(state.iterations() * kBatch),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_AddEntry)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -11,12 +11,11 @@
 #include "settings/HiveRegistry.h"
 #include "settings/StoredForm.h"
 
-#include <CLI/CLI.hpp>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -53,12 +52,12 @@ struct MakeOptions {
 
 void AddMakeOptions(CLI::App& make, MakeOptions& o)
 {
-    o.outputOption = make.add_option("-o,--output", o.output,
-                                     "Write the licence file here (default: standard output)");
+    o.outputOption = make.add_option(
+        "-o,--output", o.output, "Write the licence file here (default: standard output)");
     o.inputOption = make.add_option(
         "--input", o.input, "Read entries from this JSON Lines file, - for standard input");
     make.add_flag("-y,--yes", o.yes,
-                  "Answer Yes to the questions: overwrite a file, create a missing directory");
+        "Answer Yes to the questions: overwrite a file, create a missing directory");
 
     auto text = [&](const char* name, std::string& value, const char* help) {
         CLI::Option* option = make.add_option(name, value, help);
@@ -69,16 +68,16 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
     o.expirationOption = text("--expiration", o.expiration, "Expiration date, dd-mmm-yy[yy]");
     o.permanentOption = make.add_flag("--permanent", o.permanent, "A licence that never expires");
     o.expirationOption->excludes(o.permanentOption);
-    o.typeOption = make.add_option("--type", o.type,
-                                   "demo (default), floating, node-locked or run-anywhere");
+    o.typeOption = make.add_option(
+        "--type", o.type, "demo (default), floating, node-locked or run-anywhere");
     text("--count", o.count, "Number of licences (floating)");
     text("--server-name", o.serverName, "Server name (floating)");
     text("--server-hostid", o.serverHostId, "Server host id (floating)");
     text("--hostid", o.hostId, "Host id (node-locked)");
     text("--version", o.version, "Feature version (default: the stored one, or 1.000)");
     text("--start-date", o.startDate, "Start date, or today");
-    o.sharingOption = make.add_option("--sharing", o.sharing,
-                                      "none, user, host, user-and-host or site (floating)");
+    o.sharingOption = make.add_option(
+        "--sharing", o.sharing, "none, user, host, user-and-host or site (floating)");
     text("--port", o.port, "TCP port of the licence server");
     text("--spx", o.spxAddress, "SPX address of the licence server");
     text("--vendor", o.vendorName, "Vendor name (default: the stored one, or unknown)");
@@ -226,7 +225,7 @@ bool ReadAll(const std::string& name, std::istream& in, std::string& text, std::
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return fail(EISDIR);
@@ -253,8 +252,8 @@ bool ReadAll(const std::string& name, std::istream& in, std::string& text, std::
     return true;
 }
 
-int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in,
-            std::ostream& out, std::ostream& err)
+int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in, std::ostream& out,
+    std::ostream& err)
 {
     CMakeRun run(o, defaults, err);
 
@@ -297,7 +296,8 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in
     }
 
     if (AnyEntryFlagGiven(o)) {
-        err << "pellam-cli: --input takes every entry from its lines; give no entry flags with it\n";
+        err << "pellam-cli: --input takes every entry from its lines; give no entry flags with "
+               "it\n";
         return kExitUsage;
     }
     std::string text;
@@ -359,8 +359,8 @@ int ListSettings(IRegistry& registry, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 
-int SetSetting(IRegistry& registry, const std::string& name, const std::string& text,
-               std::ostream& err)
+int SetSetting(
+    IRegistry& registry, const std::string& name, const std::string& text, std::ostream& err)
 {
     std::string error;
     if (!SetStoredValue(registry, name, text, error)) {
@@ -370,13 +370,13 @@ int SetSetting(IRegistry& registry, const std::string& name, const std::string& 
     return kExitOk;
 }
 
-}  // namespace
+} // namespace
 
-int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-           std::ostream& err)
+int RunCli(
+    int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err)
 {
-    CLI::App app("pellam-cli: writes licence file entries (SERVER, DAEMON and FEATURE lines)",
-                 "pellam-cli");
+    CLI::App app(
+        "pellam-cli: writes licence file entries (SERVER, DAEMON and FEATURE lines)", "pellam-cli");
     app.set_version_flag("--version", std::string("pellam-cli ") + PELLAM_VERSION);
     app.require_subcommand(1, 1);
 
@@ -388,7 +388,8 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     CLI::App* settings = app.add_subcommand(
         "settings", "List the stored form values, or change one with `settings set`");
     settings->require_subcommand(0, 1);
-    CLI::App* set = settings->add_subcommand("set", "Store one value, e.g. set \"Vendor Name\" Acme");
+    CLI::App* set
+        = settings->add_subcommand("set", "Store one value, e.g. set \"Vendor Name\" Acme");
     std::string settingName, settingText;
     set->add_option("NAME", settingName, "The value's name")->required();
     set->add_option("TEXT", settingText, "The text to store")->required();

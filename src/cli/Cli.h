@@ -6,5 +6,5 @@
 
 // Runs `pellam-cli` with its arguments. Returns the exit status: 0 success,
 // 1 refused or failed, 2 usage error.
-int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-           std::ostream& err);
+int RunCli(
+    int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);

@@ -16,8 +16,8 @@ public:
     void Tell(std::string_view text) override;
 
     // The command line always names its file, so no dialog is ever shown.
-    std::optional<std::string> AskSaveFileName(std::string_view filter,
-                                               std::string_view defaultExtension) override;
+    std::optional<std::string> AskSaveFileName(
+        std::string_view filter, std::string_view defaultExtension) override;
 
 private:
     std::ostream& m_err;

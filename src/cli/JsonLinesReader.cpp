@@ -15,21 +15,42 @@ namespace od = simdjson::ondemand;
 
 // The keys of an entry, named as the fields of the builder's field block.
 enum class Key {
-    kFeature, kExpiration, kCount, kServerName, kServerHostId, kType, kHostId, kVersion,
-    kStartDate, kSharing, kPort, kSpxAddress, kVendorName, kDaemonPath, kVendorInfo, kUnknown,
+    kFeature,
+    kExpiration,
+    kCount,
+    kServerName,
+    kServerHostId,
+    kType,
+    kHostId,
+    kVersion,
+    kStartDate,
+    kSharing,
+    kPort,
+    kSpxAddress,
+    kVendorName,
+    kDaemonPath,
+    kVendorInfo,
+    kUnknown,
 };
 
 Key FindKey(std::string_view name)
 {
     static constexpr std::pair<std::string_view, Key> kKeys[] = {
-        {"feature", Key::kFeature},       {"expiration", Key::kExpiration},
-        {"count", Key::kCount},           {"serverName", Key::kServerName},
-        {"serverHostId", Key::kServerHostId}, {"type", Key::kType},
-        {"hostId", Key::kHostId},         {"version", Key::kVersion},
-        {"startDate", Key::kStartDate},   {"sharing", Key::kSharing},
-        {"port", Key::kPort},             {"spxAddress", Key::kSpxAddress},
-        {"vendorName", Key::kVendorName}, {"daemonPath", Key::kDaemonPath},
-        {"vendorInfo", Key::kVendorInfo},
+        { "feature", Key::kFeature },
+        { "expiration", Key::kExpiration },
+        { "count", Key::kCount },
+        { "serverName", Key::kServerName },
+        { "serverHostId", Key::kServerHostId },
+        { "type", Key::kType },
+        { "hostId", Key::kHostId },
+        { "version", Key::kVersion },
+        { "startDate", Key::kStartDate },
+        { "sharing", Key::kSharing },
+        { "port", Key::kPort },
+        { "spxAddress", Key::kSpxAddress },
+        { "vendorName", Key::kVendorName },
+        { "daemonPath", Key::kDaemonPath },
+        { "vendorInfo", Key::kVendorInfo },
     };
     for (const auto& [keyName, key] : kKeys) {
         if (keyName == name)
@@ -41,19 +62,32 @@ Key FindKey(std::string_view name)
 std::optional<std::string_view>* TextMember(EntryInput& entry, Key key)
 {
     switch (key) {
-    case Key::kFeature: return &entry.feature;
-    case Key::kCount: return &entry.count;
-    case Key::kServerName: return &entry.serverName;
-    case Key::kServerHostId: return &entry.serverHostId;
-    case Key::kHostId: return &entry.hostId;
-    case Key::kVersion: return &entry.version;
-    case Key::kStartDate: return &entry.startDate;
-    case Key::kPort: return &entry.port;
-    case Key::kSpxAddress: return &entry.spxAddress;
-    case Key::kVendorName: return &entry.vendorName;
-    case Key::kDaemonPath: return &entry.daemonPath;
-    case Key::kVendorInfo: return &entry.vendorInfo;
-    default: return nullptr;
+    case Key::kFeature:
+        return &entry.feature;
+    case Key::kCount:
+        return &entry.count;
+    case Key::kServerName:
+        return &entry.serverName;
+    case Key::kServerHostId:
+        return &entry.serverHostId;
+    case Key::kHostId:
+        return &entry.hostId;
+    case Key::kVersion:
+        return &entry.version;
+    case Key::kStartDate:
+        return &entry.startDate;
+    case Key::kPort:
+        return &entry.port;
+    case Key::kSpxAddress:
+        return &entry.spxAddress;
+    case Key::kVendorName:
+        return &entry.vendorName;
+    case Key::kDaemonPath:
+        return &entry.daemonPath;
+    case Key::kVendorInfo:
+        return &entry.vendorInfo;
+    default:
+        return nullptr;
     }
 }
 
@@ -70,11 +104,11 @@ bool IsBlank(std::string_view line)
     return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
-}  // namespace
+} // namespace
 
 struct CJsonLinesReader::Parser {
     od::parser parser;
-    simdjson::padded_string lastLine;  // the input's last line, which has no bytes after it
+    simdjson::padded_string lastLine; // the input's last line, which has no bytes after it
 };
 
 CJsonLinesReader::CJsonLinesReader(std::string_view input)
@@ -100,8 +134,8 @@ CJsonLinesReader::Result CJsonLinesReader::Next(EntryInput& entry, std::string& 
     return kEnd;
 }
 
-CJsonLinesReader::Result CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entry,
-                                                     std::string& error)
+CJsonLinesReader::Result CJsonLinesReader::ParseLine(
+    std::string_view line, EntryInput& entry, std::string& error)
 {
     entry = EntryInput();
 
@@ -141,7 +175,8 @@ CJsonLinesReader::Result CJsonLinesReader::ParseLine(std::string_view line, Entr
             return kError;
         }
         if (auto failure = field.value().get(value)) {
-            error = "malformed JSON at key " + Quoted(name) + ": " + simdjson::error_message(failure);
+            error
+                = "malformed JSON at key " + Quoted(name) + ": " + simdjson::error_message(failure);
             return kError;
         }
         const Key key = FindKey(name);
@@ -157,7 +192,8 @@ CJsonLinesReader::Result CJsonLinesReader::ParseLine(std::string_view line, Entr
 
         od::json_type type;
         if (auto failure = value.type().get(type)) {
-            error = "malformed JSON at key " + Quoted(name) + ": " + simdjson::error_message(failure);
+            error
+                = "malformed JSON at key " + Quoted(name) + ": " + simdjson::error_message(failure);
             return kError;
         }
 

@@ -20,22 +20,22 @@ constexpr std::string_view kClearQuestion
 std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
 {
     const std::string_view expiration = fields.expiration.value_or(std::string_view());
-    const std::array<std::pair<std::string_view, std::string_view>, 14> texts = {{
-        {"Feature Name", fields.feature},
-        {"Expiration Date", expiration},
-        {"Number of Licenses", fields.count},
-        {"Server Name", fields.serverName},
-        {"Server Host ID", fields.serverHostId},
-        {"Node Locked Host ID", fields.hostId},
-        {"Version", fields.version},
-        {"Start Date", fields.startDate},
-        {"License Sharing", fields.sharing},
-        {"TCP Port", fields.port},
-        {"SPX Address", fields.spxAddress},
-        {"Vendor Name", fields.vendorName},
-        {"Vendor Daemon Path", fields.daemonPath},
-        {"Vendor Info (optional)", fields.vendorInfo},
-    }};
+    const std::array<std::pair<std::string_view, std::string_view>, 14> texts = { {
+        { "Feature Name", fields.feature },
+        { "Expiration Date", expiration },
+        { "Number of Licenses", fields.count },
+        { "Server Name", fields.serverName },
+        { "Server Host ID", fields.serverHostId },
+        { "Node Locked Host ID", fields.hostId },
+        { "Version", fields.version },
+        { "Start Date", fields.startDate },
+        { "License Sharing", fields.sharing },
+        { "TCP Port", fields.port },
+        { "SPX Address", fields.spxAddress },
+        { "Vendor Name", fields.vendorName },
+        { "Vendor Daemon Path", fields.daemonPath },
+        { "Vendor Info (optional)", fields.vendorInfo },
+    } };
     for (const auto& [caption, text] : texts) {
         if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
             return caption;
@@ -43,7 +43,7 @@ std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 CLicenseBuilder::CLicenseBuilder(IUserPrompt& prompt)
     : m_prompt(prompt)
@@ -94,8 +94,7 @@ int CLicenseBuilder::ComposeEntry(std::string& message)
     const bool floating = f.type == kFloating;
     if (f.feature.empty()
         || (floating && (f.serverName.empty() || f.serverHostId.empty() || f.count.empty()))
-        || (f.expiration && f.expiration->empty())
-        || (f.type == kNodeLocked && f.hostId.empty())) {
+        || (f.expiration && f.expiration->empty()) || (f.type == kNodeLocked && f.hostId.empty())) {
         message = kFillInAllFields;
         return 0;
     }
@@ -173,13 +172,18 @@ void CLicenseBuilder::ComposeFeatureLine()
     }
 
     switch (f.type) {
-    case kDemo: e += "HOSTID=DEMO"; break;
+    case kDemo:
+        e += "HOSTID=DEMO";
+        break;
     case kNodeLocked:
         e += "HOSTID=";
         e += f.hostId;
         break;
-    case kRunAnywhere: e += "HOSTID=ANY"; break;
-    default: break;
+    case kRunAnywhere:
+        e += "HOSTID=ANY";
+        break;
+    default:
+        break;
     }
     e += ' ';
 

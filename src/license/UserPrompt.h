@@ -21,6 +21,7 @@ public:
     // `defaultExtension` (without the dot) is added to a name typed without
     // one. Returns the full path of the chosen file, or nothing when cancelled.
     // The dialog asks nothing about existing files: the caller does.
-    virtual std::optional<std::string> AskSaveFileName(std::string_view filter,
-                                                       std::string_view defaultExtension) = 0;
+    virtual std::optional<std::string> AskSaveFileName(
+        std::string_view filter, std::string_view defaultExtension)
+        = 0;
 };

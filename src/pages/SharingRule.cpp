@@ -18,11 +18,21 @@ int MakeSharingText(int choice, std::string* text)
         return 0;
     *text = "DUP_GROUP=";
     switch (choice) {
-    case 1: *text += "U"; break;
-    case 2: *text += "H"; break;
-    case 3: *text += "UH"; break;
-    case 4: *text += "SITE"; break;
-    default: text->clear(); break;
+    case 1:
+        *text += "U";
+        break;
+    case 2:
+        *text += "H";
+        break;
+    case 3:
+        *text += "UH";
+        break;
+    case 4:
+        *text += "SITE";
+        break;
+    default:
+        text->clear();
+        break;
     }
     return 1;
 }

@@ -12,17 +12,17 @@ struct SharingRow {
 };
 
 // In the order the captions are looked up; "None" comes last.
-inline constexpr std::array<SharingRow, 5> kSharingTable = {{
-    {1, "User"},
-    {2, "Host"},
-    {3, "User and Host"},
-    {4, "Site"},
-    {0, "None"},
-}};
+inline constexpr std::array<SharingRow, 5> kSharingTable = { {
+    { 1, "User" },
+    { 2, "Host" },
+    { 3, "User and Host" },
+    { 4, "Site" },
+    { 0, "None" },
+} };
 
 // The captions in the order of the radio buttons, left to right, by choice.
-inline constexpr std::array<std::string_view, 5> kSharingCaptions = {
-    "None", "User", "Host", "User and Host", "Site"};
+inline constexpr std::array<std::string_view, 5> kSharingCaptions
+    = { "None", "User", "Host", "User and Host", "Site" };
 
 // The choice of the first row whose caption equals `caption` in any letter
 // case, or -1 when no row matches.

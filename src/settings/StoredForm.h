@@ -14,8 +14,8 @@ struct AdvancedSettings {
     std::string startDate;
     std::string vendorInfo;
     std::string version;
-    std::string sharingCaption;  // the caption of the chosen sharing rule, as stored
-    int sharingChoice = 0;       // 0 None, 1 User, 2 Host, 3 User and Host, 4 Site
+    std::string sharingCaption; // the caption of the chosen sharing rule, as stored
+    int sharingChoice = 0; // 0 None, 1 User, 2 Host, 3 User and Host, 4 Site
 };
 
 // The Optional page's values.
@@ -58,5 +58,5 @@ int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std:
 
 // Stores `text` under `name` in the program's key, creating the key when it is
 // missing. Returns 1, or 0 with `error` set.
-int SetStoredValue(IRegistry& registry, std::string_view name, std::string_view text,
-                   std::string& error);
+int SetStoredValue(
+    IRegistry& registry, std::string_view name, std::string_view text, std::string& error);

@@ -42,7 +42,7 @@ protected:
     }
 
     CFakePrompt prompt;
-    CLicenseBuilder builder{prompt};
+    CLicenseBuilder builder { prompt };
 };
 
 struct EntryCase {
@@ -51,7 +51,7 @@ struct EntryCase {
     const char* text;
 };
 
-class EntryComposition : public ::testing::TestWithParam<EntryCase> {};
+class EntryComposition : public ::testing::TestWithParam<EntryCase> { };
 
 TEST_P(EntryComposition, ComposesTheWholeEntryByteForByte)
 {
@@ -71,63 +71,62 @@ LicenseFields With(LicenseType type, void (*change)(LicenseFields&))
 }
 
 const EntryCase kEntryCases[] = {
-    {"Demo", Fields(kDemo),
-     "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n"},
-    {"NodeLocked", Fields(kNodeLocked),
-     "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=0a0b0c0d \r\n"},
-    {"RunAnywhere", Fields(kRunAnywhere),
-     "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=ANY \r\n"},
-    {"Floating", Fields(kFloating),
-     "SERVER lic1 80a1b2c3 \r\n"
-     "DAEMON acme \r\n"
-     "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n"},
-    {"FloatingWithEverything",
-     With(kFloating,
-          [](LicenseFields& f) {
-              f.port = "27000";
-              f.spxAddress = "0001:0002";
-              f.daemonPath = "/opt/acme/acmed";
-              f.sharing = "DUP_GROUP=UH";
-              f.startDate = "1-jan-2027";
-              f.vendorInfo = "say \"hi\"";
-          }),
-     "SERVER lic1 80a1b2c3 SPX:0001:0002 TCP:27000\r\n"
-     "DAEMON acme /opt/acme/acmed\r\n"
-     "FEATURE draw acme 1.000 31-dec-2027 5 start:1-jan-2027 DUP_GROUP=UH  "
-     "VENDOR_STRING=\"say \"hi\"\" \r\n"},
-    {"FloatingWithPortOnly", With(kFloating, [](LicenseFields& f) { f.port = "1700"; }),
-     "SERVER lic1 80a1b2c3 1700\r\n"
-     "DAEMON acme \r\n"
-     "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n"},
-    {"FloatingWithSpxAndNoPort", With(kFloating, [](LicenseFields& f) { f.spxAddress = "x"; }),
-     "SERVER lic1 80a1b2c3 SPX:x TCP:\r\n"
-     "DAEMON acme \r\n"
-     "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n"},
-    {"PermanentDemo", With(kDemo, [](LicenseFields& f) { f.expiration.reset(); }),
-     "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"},
-    {"EmptyVersionLeavesTwoBlanks", With(kDemo, [](LicenseFields& f) { f.version = ""; }),
-     "FEATURE draw acme  31-dec-2027 0 0 HOSTID=DEMO \r\n"},
-    {"CountAndSharingOnlyInFloating",
-     With(kRunAnywhere, [](LicenseFields& f) { f.sharing = "DUP_GROUP=SITE"; }),
-     "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=ANY \r\n"},
-    {"StartDateToday", With(kDemo, [](LicenseFields& f) { f.startDate = "ToDaY"; }),
-     "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n"},
-    {"StartDateAsTyped", With(kDemo, [](LicenseFields& f) { f.startDate = "todays"; }),
-     "FEATURE draw acme 1.000 31-dec-2027 0 start:todays HOSTID=DEMO \r\n"},
-    {"VendorInfo", With(kNodeLocked, [](LicenseFields& f) { f.vendorInfo = "seat 7"; }),
-     "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=0a0b0c0d VENDOR_STRING=\"seat 7\" \r\n"},
-    {"TextsCopiedAsTheyStand",
-     With(kDemo,
-          [](LicenseFields& f) {
-              f.feature = " Zeichnen ";
-              f.vendorName = "Müller";
-              f.expiration = "not a date";
-          }),
-     "FEATURE  Zeichnen  Müller 1.000 not a date 0 0 HOSTID=DEMO \r\n"},
+    { "Demo", Fields(kDemo), "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n" },
+    { "NodeLocked", Fields(kNodeLocked),
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=0a0b0c0d \r\n" },
+    { "RunAnywhere", Fields(kRunAnywhere),
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=ANY \r\n" },
+    { "Floating", Fields(kFloating),
+        "SERVER lic1 80a1b2c3 \r\n"
+        "DAEMON acme \r\n"
+        "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n" },
+    { "FloatingWithEverything",
+        With(kFloating,
+            [](LicenseFields& f) {
+                f.port = "27000";
+                f.spxAddress = "0001:0002";
+                f.daemonPath = "/opt/acme/acmed";
+                f.sharing = "DUP_GROUP=UH";
+                f.startDate = "1-jan-2027";
+                f.vendorInfo = "say \"hi\"";
+            }),
+        "SERVER lic1 80a1b2c3 SPX:0001:0002 TCP:27000\r\n"
+        "DAEMON acme /opt/acme/acmed\r\n"
+        "FEATURE draw acme 1.000 31-dec-2027 5 start:1-jan-2027 DUP_GROUP=UH  "
+        "VENDOR_STRING=\"say \"hi\"\" \r\n" },
+    { "FloatingWithPortOnly", With(kFloating, [](LicenseFields& f) { f.port = "1700"; }),
+        "SERVER lic1 80a1b2c3 1700\r\n"
+        "DAEMON acme \r\n"
+        "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n" },
+    { "FloatingWithSpxAndNoPort", With(kFloating, [](LicenseFields& f) { f.spxAddress = "x"; }),
+        "SERVER lic1 80a1b2c3 SPX:x TCP:\r\n"
+        "DAEMON acme \r\n"
+        "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n" },
+    { "PermanentDemo", With(kDemo, [](LicenseFields& f) { f.expiration.reset(); }),
+        "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n" },
+    { "EmptyVersionLeavesTwoBlanks", With(kDemo, [](LicenseFields& f) { f.version = ""; }),
+        "FEATURE draw acme  31-dec-2027 0 0 HOSTID=DEMO \r\n" },
+    { "CountAndSharingOnlyInFloating",
+        With(kRunAnywhere, [](LicenseFields& f) { f.sharing = "DUP_GROUP=SITE"; }),
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=ANY \r\n" },
+    { "StartDateToday", With(kDemo, [](LicenseFields& f) { f.startDate = "ToDaY"; }),
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n" },
+    { "StartDateAsTyped", With(kDemo, [](LicenseFields& f) { f.startDate = "todays"; }),
+        "FEATURE draw acme 1.000 31-dec-2027 0 start:todays HOSTID=DEMO \r\n" },
+    { "VendorInfo", With(kNodeLocked, [](LicenseFields& f) { f.vendorInfo = "seat 7"; }),
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=0a0b0c0d VENDOR_STRING=\"seat 7\" \r\n" },
+    { "TextsCopiedAsTheyStand",
+        With(kDemo,
+            [](LicenseFields& f) {
+                f.feature = " Zeichnen ";
+                f.vendorName = "Müller";
+                f.expiration = "not a date";
+            }),
+        "FEATURE  Zeichnen  Müller 1.000 not a date 0 0 HOSTID=DEMO \r\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, EntryComposition, ::testing::ValuesIn(kEntryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;
@@ -135,7 +134,8 @@ struct RefusalCase {
     const char* message;
 };
 
-class EntryRefusal : public LicenseBuilderTest, public ::testing::WithParamInterface<RefusalCase> {};
+class EntryRefusal : public LicenseBuilderTest,
+                     public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(EntryRefusal, RefusesAndChangesNothing)
 {
@@ -154,30 +154,29 @@ TEST_P(EntryRefusal, RefusesAndChangesNothing)
 constexpr const char* kFillIn = "Please fill in all the fields in the form.";
 
 const RefusalCase kRefusalCases[] = {
-    {"NoFeature", With(kDemo, [](LicenseFields& f) { f.feature = ""; }), kFillIn},
-    {"FloatingNoServerName", With(kFloating, [](LicenseFields& f) { f.serverName = ""; }),
-     kFillIn},
-    {"FloatingNoServerHostId", With(kFloating, [](LicenseFields& f) { f.serverHostId = ""; }),
-     kFillIn},
-    {"FloatingNoCount", With(kFloating, [](LicenseFields& f) { f.count = ""; }), kFillIn},
-    {"EmptyExpiration", With(kDemo, [](LicenseFields& f) { f.expiration = ""; }), kFillIn},
-    {"NodeLockedNoHostId", With(kNodeLocked, [](LicenseFields& f) { f.hostId = ""; }), kFillIn},
-    {"LineFeedInFeature", With(kDemo, [](LicenseFields& f) { f.feature = "a\nFEATURE x"; }),
-     "The field \"Feature Name\" must not contain a line break."},
-    {"CarriageReturnInVendorInfo",
-     With(kDemo, [](LicenseFields& f) { f.vendorInfo = "a\rb"; }),
-     "The field \"Vendor Info (optional)\" must not contain a line break."},
-    {"NulInVendorName",
-     With(kDemo, [](LicenseFields& f) { f.vendorName = std::string_view("ac\0me", 5); }),
-     "The field \"Vendor Name\" must not contain a line break."},
-    {"LineFeedInExpiration", With(kDemo, [](LicenseFields& f) { f.expiration = "1-jan-99\n"; }),
-     "The field \"Expiration Date\" must not contain a line break."},
-    {"LineFeedInDaemonPath", With(kFloating, [](LicenseFields& f) { f.daemonPath = "/a\n/b"; }),
-     "The field \"Vendor Daemon Path\" must not contain a line break."},
+    { "NoFeature", With(kDemo, [](LicenseFields& f) { f.feature = ""; }), kFillIn },
+    { "FloatingNoServerName", With(kFloating, [](LicenseFields& f) { f.serverName = ""; }),
+        kFillIn },
+    { "FloatingNoServerHostId", With(kFloating, [](LicenseFields& f) { f.serverHostId = ""; }),
+        kFillIn },
+    { "FloatingNoCount", With(kFloating, [](LicenseFields& f) { f.count = ""; }), kFillIn },
+    { "EmptyExpiration", With(kDemo, [](LicenseFields& f) { f.expiration = ""; }), kFillIn },
+    { "NodeLockedNoHostId", With(kNodeLocked, [](LicenseFields& f) { f.hostId = ""; }), kFillIn },
+    { "LineFeedInFeature", With(kDemo, [](LicenseFields& f) { f.feature = "a\nFEATURE x"; }),
+        "The field \"Feature Name\" must not contain a line break." },
+    { "CarriageReturnInVendorInfo", With(kDemo, [](LicenseFields& f) { f.vendorInfo = "a\rb"; }),
+        "The field \"Vendor Info (optional)\" must not contain a line break." },
+    { "NulInVendorName",
+        With(kDemo, [](LicenseFields& f) { f.vendorName = std::string_view("ac\0me", 5); }),
+        "The field \"Vendor Name\" must not contain a line break." },
+    { "LineFeedInExpiration", With(kDemo, [](LicenseFields& f) { f.expiration = "1-jan-99\n"; }),
+        "The field \"Expiration Date\" must not contain a line break." },
+    { "LineFeedInDaemonPath", With(kFloating, [](LicenseFields& f) { f.daemonPath = "/a\n/b"; }),
+        "The field \"Vendor Daemon Path\" must not contain a line break." },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryRefusal, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LicenseBuilderTest, FieldsNotNeededByTheTypeMayBeEmpty)
 {
@@ -199,11 +198,11 @@ TEST_F(LicenseBuilderTest, FloatingEntriesOfOneWindowShareOneServer)
     Add(other);
 
     EXPECT_EQ(builder.GetText(),
-              "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n"
-              "SERVER lic1 80a1b2c3 \r\n"
-              "DAEMON acme \r\n"
-              "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n"
-              "FEATURE paint acme 1.000 31-dec-2027 5 0  \r\n");
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n"
+        "SERVER lic1 80a1b2c3 \r\n"
+        "DAEMON acme \r\n"
+        "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n"
+        "FEATURE paint acme 1.000 31-dec-2027 5 0  \r\n");
     std::string name, hostId;
     EXPECT_EQ(builder.GetServer(name, hostId), 1);
     EXPECT_EQ(name, "lic1");
@@ -225,7 +224,7 @@ TEST_F(LicenseBuilderTest, EmptyWindowCountsAsSaved)
     EXPECT_EQ(builder.IsSaved(), 1);
     Add(Fields(kDemo));
     EXPECT_EQ(builder.IsSaved(), 0);
-    prompt.answers = {true};
+    prompt.answers = { true };
     builder.Clear();
     EXPECT_EQ(builder.IsSaved(), 1);
 }
@@ -235,15 +234,15 @@ TEST_F(LicenseBuilderTest, ClearAsksAboutUnsavedTextAndNoKeepsEverything)
     Add(Fields(kFloating));
     const std::string before = builder.GetText();
 
-    prompt.answers = {false};
+    prompt.answers = { false };
     builder.Clear();
     EXPECT_EQ(prompt.Texts(),
-              std::vector<std::string>{"WARNING: The license window has not been saved!\n\n"
-                                       "Do you really want to clear the window?"});
+        std::vector<std::string> { "WARNING: The license window has not been saved!\n\n"
+                                   "Do you really want to clear the window?" });
     EXPECT_EQ(builder.GetText(), before);
     EXPECT_EQ(builder.HasServerLines(), 1);
 
-    prompt.answers = {true};
+    prompt.answers = { true };
     builder.Clear();
     EXPECT_EQ(builder.GetText(), "");
     EXPECT_EQ(builder.HasServerLines(), 0);
@@ -267,7 +266,7 @@ TEST_F(LicenseBuilderTest, GenerationChangesOnlyWhenTheWindowStartsAfresh)
     Add(Fields(kDemo));
     Add(Fields(kFloating));
     EXPECT_EQ(builder.GetTextGeneration(), first);
-    prompt.answers = {true};
+    prompt.answers = { true };
     builder.Clear();
     EXPECT_NE(builder.GetTextGeneration(), first);
 }
@@ -285,4 +284,4 @@ TEST_F(LicenseBuilderTest, ManyEntriesAccumulateInOrder)
     EXPECT_EQ(builder.GetText(), expected);
 }
 
-}  // namespace
+} // namespace

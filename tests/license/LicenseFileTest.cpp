@@ -3,10 +3,9 @@
 // that need other limits or another user run in a forked child.
 #include "license/LicenseBuilder.h"
 #include "support/FakePrompt.h"
-
-#include <grp.h>
 #include "support/TempDir.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

@@ -20,8 +20,8 @@ TEST(SharingRule, CaptionsAreFoundInAnyLetterCase)
 
 TEST(SharingRule, TextPerChoice)
 {
-    const char* expected[] = {"", "DUP_GROUP=U", "DUP_GROUP=H", "DUP_GROUP=UH", "DUP_GROUP=SITE",
-                              ""};
+    const char* expected[]
+        = { "", "DUP_GROUP=U", "DUP_GROUP=H", "DUP_GROUP=UH", "DUP_GROUP=SITE", "" };
     for (int choice = 0; choice <= 5; ++choice) {
         std::string text = "old";
         EXPECT_EQ(MakeSharingText(choice, &text), 1);
@@ -30,4 +30,4 @@ TEST(SharingRule, TextPerChoice)
     EXPECT_EQ(MakeSharingText(1, nullptr), 0);
 }
 
-}  // namespace
+} // namespace

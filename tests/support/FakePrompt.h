@@ -16,7 +16,7 @@ class CFakePrompt : public IUserPrompt {
 public:
     struct Shown {
         enum Kind { kQuestion, kMessage, kSaveDialog } kind;
-        std::string text;  // the question or message; for a dialog, its filter
+        std::string text; // the question or message; for a dialog, its filter
         std::string defaultExtension;
 
         bool operator==(const Shown&) const = default;
@@ -24,7 +24,7 @@ public:
 
     bool AskYesNo(std::string_view text) override
     {
-        shown.push_back({Shown::kQuestion, std::string(text), {}});
+        shown.push_back({ Shown::kQuestion, std::string(text), {} });
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected question: " << text;
             return false;
@@ -36,13 +36,13 @@ public:
 
     void Tell(std::string_view text) override
     {
-        shown.push_back({Shown::kMessage, std::string(text), {}});
+        shown.push_back({ Shown::kMessage, std::string(text), {} });
     }
 
-    std::optional<std::string> AskSaveFileName(std::string_view filter,
-                                               std::string_view defaultExtension) override
+    std::optional<std::string> AskSaveFileName(
+        std::string_view filter, std::string_view defaultExtension) override
     {
-        shown.push_back({Shown::kSaveDialog, std::string(filter), std::string(defaultExtension)});
+        shown.push_back({ Shown::kSaveDialog, std::string(filter), std::string(defaultExtension) });
         if (fileNames.empty()) {
             ADD_FAILURE() << "unexpected save dialog";
             return std::nullopt;
@@ -63,7 +63,7 @@ public:
         return texts;
     }
 
-    std::deque<bool> answers;                            // Yes is true
-    std::deque<std::optional<std::string>> fileNames;    // nothing is Cancel
+    std::deque<bool> answers; // Yes is true
+    std::deque<std::optional<std::string>> fileNames; // nothing is Cancel
     std::vector<Shown> shown;
 };

@@ -1,13 +1,13 @@
 // Temporary directories for tests that work on real files.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 // A fresh directory under TMPDIR (or /tmp), removed with everything in it.
 class CTempDir {
