@@ -1,11 +1,14 @@
-# pellam_add_test(NAME SOURCES ... LIBS ... [GUI])
+# pellam_add_test(NAME SOURCES ... LIBS ... [UNPRIVILEGED])
 # Builds one GoogleTest executable and registers it with CTest. Every test runs
 # with Qt's offscreen platform and a UTF-8 locale, and in a fresh temporary
 # XDG_CONFIG_HOME so that no test ever touches the user's stored settings.
+# UNPRIVILEGED registers NAME_unprivileged as well, which runs the same tests
+# as an ordinary user when the suite runs as root, so that their permission
+# cases are exercised in CI too.
 find_package(GTest REQUIRED)
 
 function(pellam_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "UNPRIVILEGED" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
         pellam_common_cfg)
@@ -15,4 +18,12 @@ function(pellam_add_test name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${config_home}"
         TIMEOUT 600)
+    if(ARG_UNPRIVILEGED)
+        add_test(NAME ${name}_unprivileged
+            COMMAND ${PROJECT_SOURCE_DIR}/tests/run-unprivileged.sh $<TARGET_FILE:${name}>)
+        set_tests_properties(${name}_unprivileged PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+            SKIP_RETURN_CODE 77
+            TIMEOUT 600)
+    endif()
 endfunction()
