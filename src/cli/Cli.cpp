@@ -30,8 +30,15 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// The flags of `make`. A text flag counts as given when it appears on the
-// command line, even with an empty value.
+// A text flag of one entry and the field of the entry it gives. It counts as
+// given when it appears on the command line, even with an empty value.
+struct TextFlag {
+    CLI::Option* option;
+    const std::string* value;
+    std::optional<std::string_view> EntryInput::*field;
+};
+
+// The flags of `make`.
 struct MakeOptions {
     std::string output;
     std::string input;
@@ -41,12 +48,11 @@ struct MakeOptions {
         startDate, sharing, port, spxAddress, vendorName, daemonPath, vendorInfo;
     bool permanent = false;
 
-    std::vector<std::pair<CLI::Option*, std::string*>> textOptions;
+    std::vector<TextFlag> textFlags;
     CLI::Option* outputOption = nullptr;
     CLI::Option* inputOption = nullptr;
     CLI::Option* typeOption = nullptr;
     CLI::Option* sharingOption = nullptr;
-    CLI::Option* expirationOption = nullptr;
     CLI::Option* permanentOption = nullptr;
 };
 
@@ -59,45 +65,41 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
     make.add_flag("-y,--yes", o.yes,
         "Answer Yes to the questions: overwrite a file, create a missing directory");
 
-    auto text = [&](const char* name, std::string& value, const char* help) {
+    auto text = [&](const char* name, std::string& value,
+                    std::optional<std::string_view> EntryInput::*field, const char* help) {
         CLI::Option* option = make.add_option(name, value, help);
-        o.textOptions.emplace_back(option, &value);
+        o.textFlags.push_back({ option, &value, field });
         return option;
     };
-    text("--feature", o.feature, "Feature name");
-    o.expirationOption = text("--expiration", o.expiration, "Expiration date, dd-mmm-yy[yy]");
+    text("--feature", o.feature, &EntryInput::feature, "Feature name");
+    CLI::Option* expiration = text(
+        "--expiration", o.expiration, &EntryInput::expiration, "Expiration date, dd-mmm-yy[yy]");
     o.permanentOption = make.add_flag("--permanent", o.permanent, "A licence that never expires");
-    o.expirationOption->excludes(o.permanentOption);
+    expiration->excludes(o.permanentOption);
     o.typeOption = make.add_option(
         "--type", o.type, "demo (default), floating, node-locked or run-anywhere");
-    text("--count", o.count, "Number of licences (floating)");
-    text("--server-name", o.serverName, "Server name (floating)");
-    text("--server-hostid", o.serverHostId, "Server host id (floating)");
-    text("--hostid", o.hostId, "Host id (node-locked)");
-    text("--version", o.version, "Feature version (default: the stored one, or 1.000)");
-    text("--start-date", o.startDate, "Start date, or today");
+    text("--count", o.count, &EntryInput::count, "Number of licences (floating)");
+    text("--server-name", o.serverName, &EntryInput::serverName, "Server name (floating)");
+    text("--server-hostid", o.serverHostId, &EntryInput::serverHostId, "Server host id (floating)");
+    text("--hostid", o.hostId, &EntryInput::hostId, "Host id (node-locked)");
+    text("--version", o.version, &EntryInput::version,
+        "Feature version (default: the stored one, or 1.000)");
+    text("--start-date", o.startDate, &EntryInput::startDate, "Start date, or today");
     o.sharingOption = make.add_option(
         "--sharing", o.sharing, "none, user, host, user-and-host or site (floating)");
-    text("--port", o.port, "TCP port of the licence server");
-    text("--spx", o.spxAddress, "SPX address of the licence server");
-    text("--vendor", o.vendorName, "Vendor name (default: the stored one, or unknown)");
-    text("--daemon-path", o.daemonPath, "Path of the vendor daemon");
-    text("--vendor-info", o.vendorInfo, "Vendor information (VENDOR_STRING)");
-}
-
-std::optional<std::string_view> Given(const MakeOptions& o, const std::string& member)
-{
-    for (const auto& [option, value] : o.textOptions) {
-        if (value == &member)
-            return option->count() > 0 ? std::optional<std::string_view>(member) : std::nullopt;
-    }
-    return std::nullopt;
+    text("--port", o.port, &EntryInput::port, "TCP port of the licence server");
+    text("--spx", o.spxAddress, &EntryInput::spxAddress, "SPX address of the licence server");
+    text("--vendor", o.vendorName, &EntryInput::vendorName,
+        "Vendor name (default: the stored one, or unknown)");
+    text("--daemon-path", o.daemonPath, &EntryInput::daemonPath, "Path of the vendor daemon");
+    text("--vendor-info", o.vendorInfo, &EntryInput::vendorInfo,
+        "Vendor information (VENDOR_STRING)");
 }
 
 bool AnyEntryFlagGiven(const MakeOptions& o)
 {
-    for (const auto& [option, value] : o.textOptions) {
-        if (option->count() > 0)
+    for (const TextFlag& flag : o.textFlags) {
+        if (flag.option->count() > 0)
             return true;
     }
     return o.typeOption->count() > 0 || o.sharingOption->count() > 0
@@ -259,12 +261,11 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in
 
     if (o.inputOption->count() == 0) {
         EntryInput entry;
-        entry.feature = Given(o, o.feature);
-        entry.expiration = Given(o, o.expiration);
+        for (const TextFlag& flag : o.textFlags) {
+            if (flag.option->count() > 0)
+                entry.*flag.field = *flag.value;
+        }
         entry.permanent = o.permanent;
-        entry.count = Given(o, o.count);
-        entry.serverName = Given(o, o.serverName);
-        entry.serverHostId = Given(o, o.serverHostId);
         if (o.typeOption->count() > 0) {
             entry.type = ParseLicenseType(o.type);
             if (!entry.type) {
@@ -273,9 +274,6 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in
                 return kExitUsage;
             }
         }
-        entry.hostId = Given(o, o.hostId);
-        entry.version = Given(o, o.version);
-        entry.startDate = Given(o, o.startDate);
         if (o.sharingOption->count() > 0) {
             const int choice = ParseSharingFlag(o.sharing);
             if (choice < 0) {
@@ -285,11 +283,6 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in
             }
             entry.sharingChoice = choice;
         }
-        entry.port = Given(o, o.port);
-        entry.spxAddress = Given(o, o.spxAddress);
-        entry.vendorName = Given(o, o.vendorName);
-        entry.daemonPath = Given(o, o.daemonPath);
-        entry.vendorInfo = Given(o, o.vendorInfo);
         if (!run.Add(entry, false, std::string()))
             return kExitFailed;
         return run.Finish(out);
