@@ -257,6 +257,16 @@ bool CHiveRegistry::Resolve(RegKey key, Use use, std::string& path, std::string&
     return true;
 }
 
+bool CHiveRegistry::ResolveChild(
+    RegKey parent, Use use, std::string_view name, std::string& path, std::string& error) const
+{
+    if (!Resolve(parent, use, path, error) || !CheckKeyName(name, error))
+        return false;
+    path += '\\';
+    path += name;
+    return true;
+}
+
 RegKey CHiveRegistry::AddHandle(std::string path, Access access)
 {
     std::uint32_t id = m_nextKey++;
@@ -330,10 +340,8 @@ RegStatus CHiveRegistry::OpenKey(
 {
     key = RegKey::kNone;
     std::string path;
-    if (!Resolve(parent, Use::kOpenKey, path, error) || !CheckKeyName(name, error))
+    if (!ResolveChild(parent, Use::kOpenKey, name, path, error))
         return RegStatus::kFailed;
-    path += '\\';
-    path += name;
     Hive hive;
     if (!ReadHive(hive, error))
         return RegStatus::kFailed;
@@ -350,10 +358,8 @@ RegStatus CHiveRegistry::CreateKey(
 {
     key = RegKey::kNone;
     std::string path;
-    if (!Resolve(parent, Use::kCreateKey, path, error) || !CheckKeyName(name, error))
+    if (!ResolveChild(parent, Use::kCreateKey, name, path, error))
         return RegStatus::kFailed;
-    path += '\\';
-    path += name;
     bool ok = ChangeHive(
         [&path](Hive& hive) {
             if (HiveKeyExists(hive, path))

@@ -52,6 +52,11 @@ private:
     // The path of `key`, when it is open and its access allows `use`; the
     // root allows everything.
     bool Resolve(RegKey key, Use use, std::string& path, std::string& error) const;
+
+    // The path of the level `name` below `parent`, when `parent` allows `use`
+    // and `name` can be a key's name.
+    bool ResolveChild(RegKey parent, Use use, std::string_view name, std::string& path,
+        std::string& error) const;
     RegKey AddHandle(std::string path, Access access);
     // The value `name` of the key at `path`, read from the file now.
     RegStatus FindValue(
