@@ -2,7 +2,7 @@
 #include "app/PellamApp.h"
 
 #include "app/TabSheet.h"
-#include "settings/StoredForm.h"
+#include "form/StoredForm.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>

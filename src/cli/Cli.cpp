@@ -6,10 +6,10 @@
 #include "cli/EntryInput.h"
 #include "cli/JsonLinesReader.h"
 #include "license/LicenseBuilder.h"
-#include "pages/DateText.h"
-#include "pages/SharingRule.h"
+#include "form/DateText.h"
+#include "form/SharingRule.h"
 #include "settings/HiveRegistry.h"
-#include "settings/StoredForm.h"
+#include "form/StoredForm.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

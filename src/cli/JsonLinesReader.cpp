@@ -3,7 +3,7 @@
 // as the parser's padding; only the last line needs a padded copy.
 #include "cli/JsonLinesReader.h"
 
-#include "pages/SharingRule.h"
+#include "form/SharingRule.h"
 
 #include <simdjson.h>
 

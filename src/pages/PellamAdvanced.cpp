@@ -1,8 +1,8 @@
 // The "Advanced" page.
 #include "pages/PellamAdvanced.h"
 
-#include "pages/SharingRule.h"
-#include "settings/StoredForm.h"
+#include "form/SharingRule.h"
+#include "form/StoredForm.h"
 #include "ui/FormLayout.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 // The "Basic" page.
 #include "pages/PellamBasic.h"
 
-#include "pages/DateText.h"
+#include "form/DateText.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
 #include "ui/DataExchange.h"

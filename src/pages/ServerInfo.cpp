@@ -1,7 +1,7 @@
 // The "Optional" page.
 #include "pages/ServerInfo.h"
 
-#include "settings/StoredForm.h"
+#include "form/StoredForm.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/TabSheet.h"
 #include "settings/HiveRegistry.h"
-#include "settings/StoredForm.h"
+#include "form/StoredForm.h"
 #include "support/TempDir.h"
 #include "ui/WindowTest.h"
 

@@ -2,7 +2,7 @@
 // they load, what their "Save" buttons store and report, "Browse...", and how
 // their values reach the entries whether or not their tabs were opened.
 #include "app/PellamWindowFixture.h"
-#include "settings/StoredForm.h"
+#include "form/StoredForm.h"
 #include "ui/PropertyPage.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 
 #include "settings/HiveFormat.h"
 #include "settings/SettingsTestSupport.h"
-#include "settings/StoredForm.h"
+#include "form/StoredForm.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

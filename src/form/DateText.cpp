@@ -1,6 +1,6 @@
 // The date text test shared by the Basic page, the stored start date and the
 // command line.
-#include "pages/DateText.h"
+#include "form/DateText.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Sharing rules: caption lookup and the sharing text of an entry.
-#include "pages/SharingRule.h"
+#include "form/SharingRule.h"
 
 #include "license/AsciiCase.h"
 

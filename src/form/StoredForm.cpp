@@ -1,9 +1,9 @@
 // Loading and saving the form's stored values through a short-lived settings
 // store, as the Advanced and Optional pages and the command line do.
-#include "settings/StoredForm.h"
+#include "form/StoredForm.h"
 
-#include "pages/DateText.h"
-#include "pages/SharingRule.h"
+#include "form/DateText.h"
+#include "form/SharingRule.h"
 #include "settings/RegSettings.h"
 
 #include <initializer_list>
