@@ -4,13 +4,12 @@
 
 #include "form/DateText.h"
 #include "form/SharingRule.h"
+
 #include "settings/RegSettings.h"
 
 #include <initializer_list>
 
 namespace {
-
-constexpr std::string_view kUnknownVendor = "unknown";
 
 struct NamedText {
     std::string_view name;

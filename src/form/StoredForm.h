@@ -9,6 +9,9 @@
 
 class IRegistry;
 
+// The vendor name of an entry when none is stored.
+inline constexpr std::string_view kUnknownVendor = "unknown";
+
 // The Advanced page's values.
 struct AdvancedSettings {
     std::string startDate;
