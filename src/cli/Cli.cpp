@@ -5,6 +5,7 @@
 #include "cli/CliPrompt.h"
 #include "cli/EntryInput.h"
 #include "cli/JsonLinesReader.h"
+#include "cli/SettingsCommand.h"
 #include "license/LicenseBuilder.h"
 #include "form/DateText.h"
 #include "form/SharingRule.h"
@@ -339,30 +340,6 @@ FormDefaults LoadFormDefaults(IRegistry& registry, std::ostream& err)
     return defaults;
 }
 
-int ListSettings(IRegistry& registry, std::ostream& out, std::ostream& err)
-{
-    std::vector<StoredValue> values;
-    std::string error;
-    if (!ListStoredValues(registry, values, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
-    for (const StoredValue& value : values)
-        out << value.name << '=' << value.text << '\n';
-    return kExitOk;
-}
-
-int SetSetting(
-    IRegistry& registry, const std::string& name, const std::string& text, std::ostream& err)
-{
-    std::string error;
-    if (!SetStoredValue(registry, name, text, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
-    return kExitOk;
-}
-
 } // namespace
 
 int RunCli(
@@ -378,14 +355,7 @@ int RunCli(
     MakeOptions makeOptions;
     AddMakeOptions(*make, makeOptions);
 
-    CLI::App* settings = app.add_subcommand(
-        "settings", "List the stored form values, or change one with `settings set`");
-    settings->require_subcommand(0, 1);
-    CLI::App* set
-        = settings->add_subcommand("set", "Store one value, e.g. set \"Vendor Name\" Acme");
-    std::string settingName, settingText;
-    set->add_option("NAME", settingName, "The value's name")->required();
-    set->add_option("TEXT", settingText, "The text to store")->required();
+    CSettingsCommand settings(app);
 
     try {
         app.parse(argc, argv);
@@ -403,9 +373,7 @@ int RunCli(
     CHiveRegistry registry(DefaultHivePath());
     if (make->parsed())
         return RunMake(makeOptions, LoadFormDefaults(registry, err), in, out, err);
-    if (set->parsed())
-        return SetSetting(registry, settingName, settingText, err);
-    if (settings->parsed())
-        return ListSettings(registry, out, err);
+    if (settings.Parsed())
+        return settings.Run(registry, out, err);
     return kExitUsage;
 }
