@@ -4,6 +4,7 @@
 // made from it.
 #include "cli/SettingsCommand.h"
 
+#include "cli/Cli.h"
 #include "form/StoredForm.h"
 #include "settings/HiveFormat.h"
 
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 // One line of the listing.
 struct ListedValue {
