@@ -1,17 +1,14 @@
-// pellam-cli: its subcommands, the parsing of its arguments and the settings
-// commands.
+// pellam-cli: its subcommands and the parsing of its arguments.
 #include "cli/Cli.h"
 
-#include "form/StoredForm.h"
-
 #include "cli/MakeCommand.h"
+#include "cli/SettingsCommand.h"
 #include "settings/HiveRegistry.h"
 
 #include <CLI/CLI.hpp>
 #include <ctime>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -39,30 +36,6 @@ int ShowHelp(CLI::App& app, const std::string& command, std::ostream& out, std::
     err << "pellam-cli: help: there is no command \"" << command
         << "\"\nTry 'pellam-cli help' for the list of commands.\n";
     return kExitUsage;
-}
-
-int ListSettings(IRegistry& registry, std::ostream& out, std::ostream& err)
-{
-    std::vector<StoredValue> values;
-    std::string error;
-    if (!ListStoredValues(registry, values, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
-    for (const StoredValue& value : values)
-        out << value.name << '=' << value.text << '\n';
-    return kExitOk;
-}
-
-int SetSetting(
-    IRegistry& registry, const std::string& name, const std::string& text, std::ostream& err)
-{
-    std::string error;
-    if (!SetStoredValue(registry, name, text, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
-    return kExitOk;
 }
 
 } // namespace
@@ -97,14 +70,7 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
 
     CMakeCommand make(app);
 
-    CLI::App* settings = app.add_subcommand(
-        "settings", "List the stored form values, or change one with `settings set`");
-    settings->require_subcommand(0, 1);
-    CLI::App* set
-        = settings->add_subcommand("set", "Store one value, e.g. set \"Vendor Name\" Acme");
-    std::string settingName, settingText;
-    set->add_option("NAME", settingName, "The value's name")->required();
-    set->add_option("TEXT", settingText, "The text to store")->required();
+    CSettingsCommand settings(app);
 
     CLI::App* help = app.add_subcommand("help", "Show the help of pellam-cli or of one command");
     std::string helpCommand;
@@ -129,9 +95,7 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     CHiveRegistry registry(DefaultHivePath());
     if (make.Parsed())
         return make.Run(registry, today, in, out, err);
-    if (set->parsed())
-        return SetSetting(registry, settingName, settingText, err);
-    if (settings->parsed())
-        return ListSettings(registry, out, err);
+    if (settings.Parsed())
+        return settings.Run(registry, out, err);
     return kExitUsage;
 }

@@ -12,16 +12,6 @@ const EntryFieldRow* FindEntryKey(std::string_view key)
     return nullptr;
 }
 
-const EntryFieldRow& EntryFieldRowOf(EntryField field)
-{
-    for (const EntryFieldRow& row : kEntryFieldTable) {
-        if (row.field && row.field->field == field)
-            return row;
-    }
-    // Every field has its row; the table's test makes sure of it.
-    return kEntryFieldTable[0];
-}
-
 Result<void> SetEntryValue(EntryInput& entry, const EntryFieldRow& row, std::string_view text)
 {
     switch (row.input) {

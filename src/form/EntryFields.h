@@ -23,9 +23,10 @@ enum class FieldInput {
 };
 
 struct EntryFieldRow {
-    // The caption and the member in LicenseFields; null for the number of
-    // days, which is no field of the entry but gives its expiration.
-    const LicenseFieldRow* field;
+    // The field, whose row in kLicenseFieldRows holds its caption and its
+    // member in LicenseFields; none for the number of days, which is no field
+    // of the entry but gives its expiration.
+    std::optional<EntryField> field;
     std::string_view storedName; // the stored value it defaults to; empty when none
     std::string_view flag; // on the command line
     std::string_view placeholder; // the flag's value in the help
@@ -38,42 +39,42 @@ struct EntryFieldRow {
 };
 
 inline constexpr EntryFieldRow kEntryFieldTable[] = {
-    { &kLicenseFieldRows[0], {}, "--feature", "NAME", "Feature name", "feature", FieldInput::kText,
+    { EntryField::kFeature, {}, "--feature", "NAME", "Feature name", "feature", FieldInput::kText,
         &EntryInput::feature },
-    { &kLicenseFieldRows[1], {}, "--expiration", "DATE", "Expiration date, d-mmm-yyyy",
+    { EntryField::kExpiration, {}, "--expiration", "DATE", "Expiration date, d-mmm-yyyy",
         "expiration", FieldInput::kExpiration, &EntryInput::expiration },
-    { nullptr, {}, "--days", "N", "Expire N days from today", "days", FieldInput::kNumber,
+    { std::nullopt, {}, "--days", "N", "Expire N days from today", "days", FieldInput::kNumber,
         &EntryInput::days },
-    { &kLicenseFieldRows[2], {}, "--count", "N", "Number of licences (floating)", "count",
+    { EntryField::kCount, {}, "--count", "N", "Number of licences (floating)", "count",
         FieldInput::kNumber, &EntryInput::count },
-    { &kLicenseFieldRows[3], {}, "--server-name", "HOST", "Server name (floating)", "serverName",
+    { EntryField::kServerName, {}, "--server-name", "HOST", "Server name (floating)", "serverName",
         FieldInput::kText, &EntryInput::serverName },
-    { &kLicenseFieldRows[4], {}, "--server-hostid", "ID", "Server host id (floating)",
+    { EntryField::kServerHostId, {}, "--server-hostid", "ID", "Server host id (floating)",
         "serverHostId", FieldInput::kText, &EntryInput::serverHostId },
-    { &kLicenseFieldRows[5], {}, "--type", "TYPE",
+    { EntryField::kType, {}, "--type", "TYPE",
         "demo (default), floating, node-locked or run-anywhere", "type", FieldInput::kType,
         nullptr },
-    { &kLicenseFieldRows[6], {}, "--hostid", "ID", "Host id (node-locked)", "hostId",
+    { EntryField::kHostId, {}, "--hostid", "ID", "Host id (node-locked)", "hostId",
         FieldInput::kText, &EntryInput::hostId },
-    { &kLicenseFieldRows[7], "Version", "--version", "VERSION",
+    { EntryField::kVersion, "Version", "--version", "VERSION",
         "Feature version (default: the stored one)", "version", FieldInput::kNumber,
         &EntryInput::version },
-    { &kLicenseFieldRows[8], "Start Date", "--start-date", "DATE", "Start date, or today",
+    { EntryField::kStartDate, "Start Date", "--start-date", "DATE", "Start date, or today",
         "startDate", FieldInput::kText, &EntryInput::startDate },
-    { &kLicenseFieldRows[9], "License Sharing", "--sharing", "RULE",
+    { EntryField::kSharing, "License Sharing", "--sharing", "RULE",
         "none, user, host, user-and-host or site (floating)", "sharing", FieldInput::kSharing,
         nullptr },
-    { &kLicenseFieldRows[10], "TCP/IP Port", "--port", "N", "TCP port of the licence server",
-        "port", FieldInput::kNumber, &EntryInput::port },
-    { &kLicenseFieldRows[11], "SPX Address", "--spx", "ADDRESS",
+    { EntryField::kPort, "TCP/IP Port", "--port", "N", "TCP port of the licence server", "port",
+        FieldInput::kNumber, &EntryInput::port },
+    { EntryField::kSpxAddress, "SPX Address", "--spx", "ADDRESS",
         "SPX address of the licence server", "spxAddress", FieldInput::kText,
         &EntryInput::spxAddress },
-    { &kLicenseFieldRows[12], "Vendor Name", "--vendor", "NAME",
+    { EntryField::kVendorName, "Vendor Name", "--vendor", "NAME",
         "Vendor name (default: the stored one)", "vendorName", FieldInput::kText,
         &EntryInput::vendorName },
-    { &kLicenseFieldRows[13], "Vendor Daemon", "--daemon-path", "PATH", "Path of the vendor daemon",
-        "daemonPath", FieldInput::kText, &EntryInput::daemonPath },
-    { &kLicenseFieldRows[14], "Vendor Data", "--vendor-info", "TEXT",
+    { EntryField::kDaemonPath, "Vendor Daemon", "--daemon-path", "PATH",
+        "Path of the vendor daemon", "daemonPath", FieldInput::kText, &EntryInput::daemonPath },
+    { EntryField::kVendorInfo, "Vendor Data", "--vendor-info", "TEXT",
         "Vendor information (VENDOR_STRING)", "vendorInfo", FieldInput::kText,
         &EntryInput::vendorInfo },
 };
@@ -82,7 +83,16 @@ inline constexpr EntryFieldRow kEntryFieldTable[] = {
 const EntryFieldRow* FindEntryKey(std::string_view key);
 
 // The row of `field`.
-const EntryFieldRow& EntryFieldRowOf(EntryField field);
+constexpr const EntryFieldRow& EntryFieldRowOf(EntryField field)
+{
+    for (const EntryFieldRow& row : kEntryFieldTable) {
+        if (row.field == field)
+            return row;
+    }
+    // Every field has its row, so this is never reached; in a constant
+    // expression it fails to compile.
+    throw "no row for the field";
+}
 
 // Takes `text` as the value of `row` in `entry`; the text is borrowed. Fails,
 // with a reason that does not name the flag or key, when a type or sharing
