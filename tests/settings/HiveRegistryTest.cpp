@@ -302,7 +302,7 @@ TEST_F(HiveRegistryTest, DirectoryInTheHivesPlaceIsLeftAlone)
 {
     std::filesystem::create_directories(m_dir.HivePath());
     OpenProgramKey(false, RegStatus::kFailed);
-    EXPECT_NE(m_lastError.find("is not a regular file"), std::string::npos) << m_lastError;
+    EXPECT_NE(m_lastError.find(std::string("cannot read ") + m_dir.HivePath() + ": Is a directory"), std::string::npos) << m_lastError;
     OpenProgramKey(true, RegStatus::kFailed);
     EXPECT_NE(m_lastError.find(m_dir.HivePath()), std::string::npos) << m_lastError;
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.HivePath()));
@@ -314,7 +314,7 @@ TEST_F(HiveRegistryTest, FileInTheDirectorysPlaceIsLeftAlone)
     WriteFileBytes(m_dir.HiveDir(), "mine");
     OpenProgramKey(false, RegStatus::kFailed);
     OpenProgramKey(true, RegStatus::kFailed);
-    EXPECT_NE(m_lastError.find("not a directory"), std::string::npos) << m_lastError;
+    EXPECT_NE(m_lastError.find("Not a directory"), std::string::npos) << m_lastError;
     EXPECT_EQ(ReadFileBytes(m_dir.HiveDir()), "mine");
 }
 
