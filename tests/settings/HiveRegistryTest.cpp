@@ -104,6 +104,7 @@ TEST_F(HiveRegistryTest, HandlesCarryTheirAccess)
     std::string error;
     ASSERT_EQ(m_registry.SetValue(setKey, "Version", kRegSz, std::string("2.5", 4), error),
         RegStatus::kOk);
+    ASSERT_EQ(m_registry.FlushKey(setKey, error), RegStatus::kOk) << error;
     const std::string before = ReadFileBytes(m_dir.HivePath());
 
     // Opened for setting: no querying.
@@ -293,8 +294,7 @@ TEST_F(HiveRegistryTest, DamagedHiveIsNeverRewritten)
         EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
 
         EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), c.bytes);
-        EXPECT_EQ(FilesIn(m_dir.HiveDir()),
-            (std::vector<std::string> { "system.reg", "system.reg.lock" }));
+        EXPECT_EQ(FilesIn(m_dir.HiveDir()), (std::vector<std::string> { "system.reg" }));
     }
 }
 
@@ -302,7 +302,7 @@ TEST_F(HiveRegistryTest, DirectoryInTheHivesPlaceIsLeftAlone)
 {
     std::filesystem::create_directories(m_dir.HivePath());
     OpenProgramKey(false, RegStatus::kFailed);
-    EXPECT_NE(m_lastError.find(std::string("cannot read ") + m_dir.HivePath() + ": Is a directory"), std::string::npos) << m_lastError;
+    EXPECT_NE(m_lastError.find("is not a regular file"), std::string::npos) << m_lastError;
     OpenProgramKey(true, RegStatus::kFailed);
     EXPECT_NE(m_lastError.find(m_dir.HivePath()), std::string::npos) << m_lastError;
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.HivePath()));
@@ -314,7 +314,7 @@ TEST_F(HiveRegistryTest, FileInTheDirectorysPlaceIsLeftAlone)
     WriteFileBytes(m_dir.HiveDir(), "mine");
     OpenProgramKey(false, RegStatus::kFailed);
     OpenProgramKey(true, RegStatus::kFailed);
-    EXPECT_NE(m_lastError.find("Not a directory"), std::string::npos) << m_lastError;
+    EXPECT_NE(m_lastError.find("not a directory"), std::string::npos) << m_lastError;
     EXPECT_EQ(ReadFileBytes(m_dir.HiveDir()), "mine");
 }
 
