@@ -31,6 +31,10 @@ pellam-cli check --j|--json
 pellam-cli read a.lic --c|--csv
 pellam-cli settings |get set unset
 pellam-cli settings set --f|--force
+pellam-cli settings get Vendor|Vendor Daemon Vendor Data Vendor Name
+pellam-cli settings unset T|TCP/IP Port
+pellam-cli settings set Version 2.5 Vendor\ N|Vendor Name
+pellam-cli settings set Version |
 pellam |a.lic b.DAT sub
 pellam --he|--help
 TABLE
@@ -40,14 +44,16 @@ TABLE
 offered_bash() {
     bash --norc --noprofile -c '
         source "$1/pellam-cli.bash"
-        read -ra COMP_WORDS <<<"$2"
+        # Words split at blanks, except a blank escaped with a backslash.
+        read -ra COMP_WORDS <<<"${2//\\ /$3}"
+        COMP_WORDS=("${COMP_WORDS[@]//$3/\\ }")
         [[ $2 == *" " ]] && COMP_WORDS+=("")
         COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
         COMP_LINE=$2
         COMP_POINT=${#2}
         function=$(complete -p "${COMP_WORDS[0]}" | sed -E "s/.*-F ([^ ]+) .*/\1/")
         "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-        printf "%s\n" "${COMPREPLY[@]}"' _ "$completions" "$1"
+        printf "%s\n" "${COMPREPLY[@]}"' _ "$completions" "$1" $'\001'
 }
 
 offered_fish() {
