@@ -133,7 +133,8 @@ _pellam_cli()
         elif [[ $cur == -* ]]; then
             [[ $subcommand == set ]] && mapfile -t COMPREPLY < <(compgen -W '--force --help' -- "$cur")
         else
-            # After get and unset one name; after set, names and texts alternate.
+            # After get one name, after unset any number; after set, names
+            # and texts alternate.
             local given=0
             for ((i = 1; i < COMP_CWORD; i++)); do
                 [[ ${COMP_WORDS[i]} == -* ]] || given=$((given + 1))
@@ -141,7 +142,7 @@ _pellam_cli()
             given=$((given - 2))
             if [[ $subcommand == set ]]; then
                 ((given % 2 == 0)) && _pellam_setting_names "$cur"
-            elif ((given == 0)); then
+            elif [[ $subcommand == unset ]] || ((given == 0)); then
                 _pellam_setting_names "$cur"
             fi
         fi

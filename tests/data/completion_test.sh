@@ -32,7 +32,8 @@ pellam-cli read a.lic --c|--csv
 pellam-cli settings |get set unset
 pellam-cli settings set --f|--force
 pellam-cli settings get Vendor|Vendor Daemon Vendor Data Vendor Name
-pellam-cli settings unset T|TCP/IP Port
+pellam-cli settings unset Version T|TCP/IP Port
+pellam-cli settings get Version |
 pellam-cli settings set Version 2.5 Vendor\ N|Vendor Name
 pellam-cli settings set Version |
 pellam |a.lic b.DAT sub
