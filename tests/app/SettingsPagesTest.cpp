@@ -1,8 +1,9 @@
 // The Advanced and Optional pages, driven through their widgets: the values
 // they load, what their "Save" buttons store and report, "Browse...", and how
 // their values reach the entries whether or not their tabs were opened.
-#include "app/PellamWindowFixture.h"
 #include "form/StoredForm.h"
+
+#include "app/PellamWindowFixture.h"
 #include "ui/PropertyPage.h"
 
 #include <QLabel>
@@ -209,6 +210,22 @@ TEST_F(SettingsPagesTest, BrowseReplacesTheDaemonPathOnlyWhenAFileIsChosen)
         "SERVER lic1 80a1b2c3 1700\r\nDAEMON Acme Corp /mnt/other/acmed\r\n"
         "FEATURE draw Acme Corp 1.000 1-jan-0 10 0  \r\n");
     CloseDiscarding();
+}
+
+TEST_F(SettingsPagesTest, TheVendorNameLooksReadOnlyAndSaysHowToChangeIt)
+{
+    Open("Acme Corp");
+    ClickTab(2);
+    auto* vendor = W<QLineEdit>("vendorNameEdit");
+    EXPECT_TRUE(vendor->isReadOnly());
+    // Drawn in the page's colour, unlike the editable fields beside it.
+    EXPECT_EQ(vendor->palette().color(QPalette::Base), vendor->palette().color(QPalette::Window));
+    EXPECT_NE(W<QLineEdit>("portEdit")->palette().color(QPalette::Base),
+        vendor->palette().color(QPalette::Base));
+    EXPECT_TRUE(
+        vendor->toolTip().contains(QStringLiteral("pellam-cli settings set \"Vendor Name\"")))
+        << vendor->toolTip().toStdString();
+    m_sheet->close();
 }
 
 TEST_F(SettingsPagesTest, ASaveThatCouldNotStoreTheValuesSaysWhy)
