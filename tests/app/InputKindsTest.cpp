@@ -2,8 +2,9 @@
 // mouse (the other window tests), through its accessibility action as a
 // screen reader changes it, or by code. Each way must run the control's
 // handler, so that the enabling rules and the entry follow what is ticked.
-#include "app/PellamWindowFixture.h"
 #include "form/StoredForm.h"
+
+#include "app/PellamWindowFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -139,8 +140,7 @@ std::vector<TypeCase> TypeCases()
     for (Input input : { Input::kAccessibleAction, Input::kCode }) {
         cases.push_back({ input, "runAnywhereRadio", "floatingRadio", true, true, false,
             std::string(kFloatingServer) + kFloatingFeature });
-        cases.push_back(
-            { input, "floatingRadio", "demoRadio", false, false, false, kDemoFeature });
+        cases.push_back({ input, "floatingRadio", "demoRadio", false, false, false, kDemoFeature });
         cases.push_back({ input, "floatingRadio", "nodeLockedRadio", false, false, true,
             "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=0x1234 \r\n" });
         cases.push_back({ input, "nodeLockedRadio", "runAnywhereRadio", false, false, false,
