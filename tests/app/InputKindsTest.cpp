@@ -2,9 +2,8 @@
 // mouse (the other window tests), through its accessibility action as a
 // screen reader changes it, or by code. Each way must run the control's
 // handler, so that the enabling rules and the entry follow what is ticked.
-#include "form/StoredForm.h"
-
 #include "app/PellamWindowFixture.h"
+#include "form/StoredForm.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
