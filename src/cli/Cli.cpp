@@ -7,7 +7,9 @@
 
 #include <CLI/CLI.hpp>
 #include <ctime>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -92,10 +94,25 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     if (help->parsed())
         return ShowHelp(app, helpCommand, out, err);
 
-    CHiveRegistry registry(DefaultHivePath());
-    if (make.Parsed())
-        return make.Run(registry, today, in, out, err);
-    if (settings.Parsed())
-        return settings.Run(registry, out, err);
+    LockOptions lock;
+    lock.waiting = [&err] {
+        err << "pellam-cli: waiting for another program to finish saving the settings\n";
+        err.flush();
+    };
+    // Input larger than memory, or a window that outgrows it, ends the run
+    // with a message; nothing has been written by then.
+    try {
+        CHiveRegistry registry(DefaultHivePath(), lock);
+        if (make.Parsed())
+            return make.Run(registry, today, in, out, err);
+        if (settings.Parsed())
+            return settings.Run(registry, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "pellam-cli: out of memory; nothing was written\n";
+        return kExitFailed;
+    } catch (const std::length_error&) {
+        err << "pellam-cli: the input is too large; nothing was written\n";
+        return kExitFailed;
+    }
     return kExitUsage;
 }
