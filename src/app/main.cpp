@@ -3,6 +3,7 @@
 // configuration directory, with the licence file named on the command line.
 #include "app/CommandLine.h"
 #include "app/PellamApp.h"
+#include "io/Limits.h"
 #include "settings/HiveRegistry.h"
 #include "ui/Logo.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv))
         return *status;
 
+    IgnoreFileSizeSignal();
     // Without a display Qt would abort with a page of warnings; one line says
     // what to do instead. A platform chosen explicitly is left to Qt.
     if (!HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY")
@@ -45,7 +47,11 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(LogoIcon());
     const std::string licenseFile = ReadLicenseFileArgument();
 
-    CHiveRegistry registry(DefaultHivePath());
+    LockOptions lock;
+    lock.waiting = [] {
+        std::fputs("pellam: waiting for another program to finish saving the settings\n", stderr);
+    };
+    CHiveRegistry registry(DefaultHivePath(), lock);
     CPellamApp app(registry, licenseFile);
     app.InitInstance();
     return 0;
