@@ -2,9 +2,11 @@
 // window's "Make License" would and writes them out.
 #include "cli/Cli.h"
 
+#include "cli/CheckCommand.h"
 #include "cli/CliPrompt.h"
 #include "cli/EntryInput.h"
 #include "cli/JsonLinesReader.h"
+#include "cli/ReadCommand.h"
 #include "license/LicenseBuilder.h"
 #include "form/DateText.h"
 #include "form/SharingRule.h"
@@ -378,6 +380,9 @@ int RunCli(
     MakeOptions makeOptions;
     AddMakeOptions(*make, makeOptions);
 
+    CCheckCommand check(app);
+    CReadCommand read(app);
+
     CLI::App* settings = app.add_subcommand(
         "settings", "List the stored form values, or change one with `settings set`");
     settings->require_subcommand(0, 1);
@@ -400,6 +405,10 @@ int RunCli(
         return kExitUsage;
     }
 
+    if (check.Parsed())
+        return check.Run(in, out, err);
+    if (read.Parsed())
+        return read.Run(in, out, err);
     CHiveRegistry registry(DefaultHivePath());
     if (make->parsed())
         return RunMake(makeOptions, LoadFormDefaults(registry, err), in, out, err);
