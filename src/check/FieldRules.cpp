@@ -2,6 +2,7 @@
 #include "check/FieldRules.h"
 
 #include "form/DateText.h"
+
 #include "license/AsciiCase.h"
 
 #include <array>
@@ -95,11 +96,11 @@ std::string_view FieldKey(EntryField field)
 
 std::string_view FieldDescription(EntryField field)
 {
-    static constexpr std::array<std::string_view, 16> kNames = { "the feature name",
-        "the expiration date", "the number of licences", "the server name",
-        "the server host id", "the licence type", "the host id", "the version",
-        "the start date", "the sharing text", "the port", "the SPX address",
-        "the vendor name", "the daemon path", "the vendor string", "the line" };
+    static constexpr std::array<std::string_view, 16> kNames
+        = { "the feature name", "the expiration date", "the number of licences", "the server name",
+              "the server host id", "the licence type", "the host id", "the version",
+              "the start date", "the sharing text", "the port", "the SPX address",
+              "the vendor name", "the daemon path", "the vendor string", "the line" };
     return kNames[std::size_t(field)];
 }
 

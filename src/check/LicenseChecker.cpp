@@ -2,8 +2,10 @@
 #include "check/LicenseChecker.h"
 
 #include "check/FieldRules.h"
+
 #include "license/AsciiCase.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 
@@ -38,8 +40,8 @@ void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today,
     }
     std::optional<chrono::year_month_day> expiration, start;
     if (values.expiration) {
-        expiration = CheckDate(
-            EntryField::kExpiration, *values.expiration, subject(EntryField::kExpiration), findings);
+        expiration = CheckDate(EntryField::kExpiration, *values.expiration,
+            subject(EntryField::kExpiration), findings);
     }
     if (values.start) {
         start = CheckDate(
@@ -78,8 +80,8 @@ void CheckDaemonPath(
 // Gives the findings appended since `first` the line and the column of the
 // field each one names.
 template <class ColumnOf>
-void PlaceFindings(std::vector<Finding>& findings, std::size_t first, std::size_t line,
-    const ColumnOf& columnOf)
+void PlaceFindings(
+    std::vector<Finding>& findings, std::size_t first, std::size_t line, const ColumnOf& columnOf)
 {
     for (std::size_t i = first; i < findings.size(); ++i) {
         findings[i].line = line;
@@ -117,7 +119,10 @@ public:
     void Run()
     {
         LicenseLine line;
-        while (m_reader.Next(line, m_findings)) {
+        for (;;) {
+            const std::size_t first = m_findings.size();
+            if (!m_reader.Next(line, m_findings))
+                break;
             switch (line.kind) {
             case LineKind::kServer:
                 OnServer(line);
@@ -131,6 +136,9 @@ public:
             default:
                 break;
             }
+            // The findings of one line in the order of their columns.
+            std::stable_sort(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(),
+                [](const Finding& a, const Finding& b) { return a.column < b.column; });
         }
     }
 
@@ -154,8 +162,8 @@ private:
         };
         const std::size_t first = m_findings.size();
         CheckPort(server.port.text, FileSubject(wordOf), m_findings);
-        PlaceFindings(m_findings, first, line.number,
-            [&](EntryField field) { return wordOf(field).column; });
+        PlaceFindings(
+            m_findings, first, line.number, [&](EntryField field) { return wordOf(field).column; });
     }
 
     void OnDaemon(const LicenseLine& line)
@@ -166,10 +174,10 @@ private:
         if (!line.readable)
             return;
         const std::size_t first = m_findings.size();
-        CheckDaemonPath(line.daemon.path.text,
-            FileSubject([](EntryField) { return LineWord(); }), m_findings);
-        PlaceFindings(m_findings, first, line.number,
-            [&](EntryField) { return line.daemon.path.column; });
+        CheckDaemonPath(
+            line.daemon.path.text, FileSubject([](EntryField) { return LineWord(); }), m_findings);
+        PlaceFindings(
+            m_findings, first, line.number, [&](EntryField) { return line.daemon.path.column; });
     }
 
     void OnFeature(const LicenseLine& line)
@@ -253,8 +261,8 @@ bool HoldsBlank(std::string_view text)
 
 } // namespace
 
-void CheckLicenseText(std::string_view text, chrono::sys_days today,
-    std::vector<Finding>& findings, const std::function<void(const LicenseEntry&)>& onEntry)
+void CheckLicenseText(std::string_view text, chrono::sys_days today, std::vector<Finding>& findings,
+    const std::function<void(const LicenseEntry&)>& onEntry)
 {
     CFileChecker(text, today, findings, onEntry).Run();
 }
@@ -285,7 +293,8 @@ LicenseFields FieldsOfEntry(const LicenseEntry& entry)
     if (fields.type == kFloating) {
         fields.count = f.count.text;
         if (f.hasSharing)
-            fields.sharing = std::string_view(f.sharing.text.data() - 10, f.sharing.text.size() + 10);
+            fields.sharing
+                = std::string_view(f.sharing.text.data() - 10, f.sharing.text.size() + 10);
         if (entry.server) {
             fields.serverName = entry.server->name.text;
             fields.serverHostId = entry.server->hostId.text;
@@ -298,8 +307,8 @@ LicenseFields FieldsOfEntry(const LicenseEntry& entry)
     return fields;
 }
 
-void CheckEntryFields(const LicenseFields& fields, bool writesServerLines,
-    chrono::sys_days today, const SubjectOf& subject, std::vector<Finding>& findings)
+void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chrono::sys_days today,
+    const SubjectOf& subject, std::vector<Finding>& findings)
 {
     const bool floating = fields.type == kFloating;
 
@@ -321,7 +330,8 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines,
     };
     for (const Word& word : words) {
         if (word.written && HoldsBlank(word.text))
-            Add(findings, Severity::kError, word.field, subject, BlankFinding(word.field, word.text));
+            Add(findings, Severity::kError, word.field, subject,
+                BlankFinding(word.field, word.text));
     }
     // An empty vendor name or version leaves two blanks in a row, and the
     // words after it move up one place.
@@ -354,6 +364,6 @@ chrono::sys_days LocalToday()
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     ::localtime_r(&now, &local);
-    return chrono::sys_days(chrono::year(local.tm_year + 1900) / chrono::month(unsigned(local.tm_mon + 1))
-        / chrono::day(unsigned(local.tm_mday)));
+    return chrono::sys_days(chrono::year(local.tm_year + 1900)
+        / chrono::month(unsigned(local.tm_mon + 1)) / chrono::day(unsigned(local.tm_mday)));
 }

@@ -5,6 +5,7 @@
 
 #include "check/Finding.h"
 #include "check/LicenseReader.h"
+
 #include "license/LicenseFields.h"
 
 #include <chrono>

@@ -31,8 +31,8 @@ void SplitWords(std::string_view body, std::string_view line, std::vector<LineWo
         std::size_t end = start;
         while (end < body.size() && !IsBlankChar(body[end]))
             ++end;
-        words.push_back(
-            { body.substr(start, end - start), std::size_t(body.data() + start - line.data()) + 1 });
+        words.push_back({ body.substr(start, end - start),
+            std::size_t(body.data() + start - line.data()) + 1 });
         if (end == body.size())
             break;
         start = end + 1;
@@ -208,10 +208,10 @@ void CLicenseReader::CheckLineEnd(
     if (ending != m_firstEnding && !m_reportedMixedEndings) {
         m_reportedMixedEndings = true;
         auto name = [](std::string_view e) { return e == "\n" ? "LF" : "CR LF"; };
-        findings.push_back({ Severity::kWarning, line.number, line.text.size() + 1,
-            EntryField::kNone,
-            std::string("mixed line ends: this line ends in ") + name(ending) + ", line "
-                + std::to_string(m_firstEndingLine) + " in " + name(m_firstEnding) });
+        findings.push_back(
+            { Severity::kWarning, line.number, line.text.size() + 1, EntryField::kNone,
+                std::string("mixed line ends: this line ends in ") + name(ending) + ", line "
+                    + std::to_string(m_firstEndingLine) + " in " + name(m_firstEnding) });
     }
 }
 
@@ -248,8 +248,7 @@ void CLicenseReader::ReadServer(LicenseLine& line, std::vector<Finding>& finding
             expected = 4;
             if (words.count < 4 || !StartsWith(words.nonEmpty[3]->text, "TCP:")) {
                 line.readable = false;
-                const std::size_t column
-                    = words.count < 4 ? endColumn : words.nonEmpty[3]->column;
+                const std::size_t column = words.count < 4 ? endColumn : words.nonEmpty[3]->column;
                 AddError(findings, line, column, EntryField::kPort,
                     "expected TCP: and the port after the SPX address");
                 return;
@@ -303,8 +302,7 @@ void CLicenseReader::ReadDaemon(LicenseLine& line, std::vector<Finding>& finding
 void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findings)
 {
     static constexpr EntryField kOrder[] = { EntryField::kFeature, EntryField::kVendorName,
-        EntryField::kVersion, EntryField::kExpiration, EntryField::kCount,
-        EntryField::kStartDate };
+        EntryField::kVersion, EntryField::kExpiration, EntryField::kCount, EntryField::kStartDate };
     FeatureLine& feature = line.feature;
     std::string_view body = BodyAfter(line.text, "FEATURE");
 
@@ -335,8 +333,7 @@ void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findin
             }
             if (const std::size_t quote = feature.vendorInfo.text.find('"');
                 quote != std::string_view::npos) {
-                AddError(findings, line, feature.vendorInfo.column + quote,
-                    EntryField::kVendorInfo,
+                AddError(findings, line, feature.vendorInfo.column + quote, EntryField::kVendorInfo,
                     "the vendor string holds a double quote; a licence server would end it "
                     "there");
             }
@@ -349,8 +346,7 @@ void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findin
 
     // The six fields in their places come first, then the options.
     std::size_t optionsStart = 0;
-    while (optionsStart < m_words.size()
-        && !StartsWith(m_words[optionsStart].text, "DUP_GROUP=")
+    while (optionsStart < m_words.size() && !StartsWith(m_words[optionsStart].text, "DUP_GROUP=")
         && !StartsWith(m_words[optionsStart].text, "HOSTID="))
         ++optionsStart;
     Words words = SortWords(m_words, optionsStart);
@@ -426,8 +422,8 @@ void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findin
     }
 }
 
-void CLicenseReader::FindBlankInFeature(LicenseLine& line, std::size_t optionsStart,
-    std::size_t count, std::vector<Finding>& findings)
+void CLicenseReader::FindBlankInFeature(
+    LicenseLine& line, std::size_t optionsStart, std::size_t count, std::vector<Finding>& findings)
 {
     std::vector<const LineWord*> words;
     for (std::size_t i = 0; i < optionsStart; ++i) {
@@ -460,14 +456,13 @@ void CLicenseReader::FindBlankInFeature(LicenseLine& line, std::size_t optionsSt
         std::size_t firsts[4] = { 0, 1, 2, leading };
         for (int k = candidate + 1; k < 3; ++k)
             firsts[k] += extra;
-        const auto span = [&](int k) {
-            return Span(*words[firsts[k]], *words[firsts[k + 1] - 1]);
-        };
+        const auto span = [&](int k) { return Span(*words[firsts[k]], *words[firsts[k + 1] - 1]); };
         int score = 0;
         const std::string_view vendor = span(1);
         if (!m_daemonVendor.empty()
             && (m_daemonVendor == vendor
-                || (StartsWith(m_daemonVendor, vendor) && IsBlankChar(m_daemonVendor[vendor.size()]))))
+                || (StartsWith(m_daemonVendor, vendor)
+                    && IsBlankChar(m_daemonVendor[vendor.size()]))))
             score += 2;
         if (LooksLikeVersion(span(2)))
             score += 1;

@@ -45,7 +45,8 @@ Result<std::unique_ptr<CMappedFile>> CMappedFile::Open(const std::string& path, 
         return CannotRead(path, EISDIR);
     }
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* mapping = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* mapping = ::mmap(
+            nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (mapping != MAP_FAILED) {
             ::close(fd);
             ::madvise(mapping, std::size_t(st.st_size), MADV_SEQUENTIAL);

@@ -3,6 +3,7 @@
 
 #include "check/LicenseChecker.h"
 #include "check/MappedFile.h"
+
 #include "cli/FindingsOutput.h"
 
 #include <CLI/CLI.hpp>
@@ -24,8 +25,8 @@ std::string Counted(std::size_t count, const char* one, const char* many)
 
 CCheckCommand::CCheckCommand(CLI::App& app)
     : m_command(app.add_subcommand("check",
-          "Check licence files: FILE:LINE:COLUMN: error|warning: text for each finding, then a "
-          "summary; exit 0 no errors, 1 errors, 2 a file cannot be read"))
+        "Check licence files: FILE:LINE:COLUMN: error|warning: text for each finding, then a "
+        "summary; exit 0 no errors, 1 errors, 2 a file cannot be read"))
 {
     m_command->add_option("FILE", m_files, "Licence files to check, - for standard input")
         ->required();
@@ -53,11 +54,13 @@ int CCheckCommand::Run(std::istream& in, std::ostream& out, std::ostream& err) c
         }
         findings.clear();
         CheckLicenseText((*file)->Text(), today, findings);
-        const auto fileErrors = std::size_t(std::count_if(findings.begin(), findings.end(), IsError));
+        const auto fileErrors
+            = std::size_t(std::count_if(findings.begin(), findings.end(), IsError));
         errors += fileErrors;
         warnings += findings.size() - fileErrors;
         text.clear();
-        const std::string_view name = path == "-" ? std::string_view("<stdin>") : std::string_view(path);
+        const std::string_view name
+            = path == "-" ? std::string_view("<stdin>") : std::string_view(path);
         if (m_json)
             AppendFindingJson(text, name, findings);
         else
@@ -65,8 +68,9 @@ int CCheckCommand::Run(std::istream& in, std::ostream& out, std::ostream& err) c
         out << text;
     }
     if (!m_json) {
-        out << Counted(errors, "error", "errors") << ", " << Counted(warnings, "warning", "warnings")
-            << " in " << Counted(m_files.size() - unreadable, "file", "files");
+        out << Counted(errors, "error", "errors") << ", "
+            << Counted(warnings, "warning", "warnings") << " in "
+            << Counted(m_files.size() - unreadable, "file", "files");
         if (unreadable > 0)
             out << "; " << Counted(unreadable, "file", "files") << " could not be read";
         out << '\n';

@@ -12,7 +12,8 @@ std::string_view SeverityWord(Severity severity)
 
 } // namespace
 
-void AppendFindingLines(std::string& out, std::string_view file, const std::vector<Finding>& findings)
+void AppendFindingLines(
+    std::string& out, std::string_view file, const std::vector<Finding>& findings)
 {
     for (const Finding& finding : findings) {
         out += file;
@@ -28,7 +29,8 @@ void AppendFindingLines(std::string& out, std::string_view file, const std::vect
     }
 }
 
-void AppendFindingJson(std::string& out, std::string_view file, const std::vector<Finding>& findings)
+void AppendFindingJson(
+    std::string& out, std::string_view file, const std::vector<Finding>& findings)
 {
     for (const Finding& finding : findings) {
         out += "{\"file\":";

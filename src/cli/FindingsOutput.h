@@ -9,8 +9,10 @@
 #include <vector>
 
 // FILE:LINE:COLUMN: error|warning: text, one finding a line.
-void AppendFindingLines(std::string& out, std::string_view file, const std::vector<Finding>& findings);
+void AppendFindingLines(
+    std::string& out, std::string_view file, const std::vector<Finding>& findings);
 
 // One JSON object a finding: file, line, column, severity, field (its JSON
 // key, or null) and text.
-void AppendFindingJson(std::string& out, std::string_view file, const std::vector<Finding>& findings);
+void AppendFindingJson(
+    std::string& out, std::string_view file, const std::vector<Finding>& findings);

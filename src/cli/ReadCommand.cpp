@@ -4,9 +4,10 @@
 #include "check/FieldRules.h"
 #include "check/LicenseChecker.h"
 #include "check/MappedFile.h"
+#include "form/SharingRule.h"
+
 #include "cli/FindingsOutput.h"
 #include "cli/JsonText.h"
-#include "form/SharingRule.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -69,9 +70,9 @@ std::array<std::optional<std::string_view>, 15> EntryCells(const LicenseFields& 
     } };
 }
 
-constexpr std::array<std::string_view, 15> kKeys = { "feature", "expiration", "count",
-    "serverName", "serverHostId", "type", "hostId", "version", "startDate", "sharing", "port",
-    "spxAddress", "vendorName", "daemonPath", "vendorInfo" };
+constexpr std::array<std::string_view, 15> kKeys
+    = { "feature", "expiration", "count", "serverName", "serverHostId", "type", "hostId", "version",
+          "startDate", "sharing", "port", "spxAddress", "vendorName", "daemonPath", "vendorInfo" };
 
 } // namespace
 
@@ -120,8 +121,8 @@ void AppendEntryCsv(std::string& out, const LicenseFields& fields)
 
 CReadCommand::CReadCommand(CLI::App& app)
     : m_command(app.add_subcommand("read",
-          "Print a licence file's entries as JSON Lines for `make --input`; a file with errors "
-          "is refused"))
+        "Print a licence file's entries as JSON Lines for `make --input`; a file with errors "
+        "is refused"))
 {
     m_command->add_option("FILE", m_file, "The licence file, - for standard input")->required();
     m_command->add_flag("--csv", m_csv, "Print CSV with a header row of the JSON keys instead");
