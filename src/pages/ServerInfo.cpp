@@ -28,7 +28,8 @@ CServerInfo::CServerInfo(IDialogs& dialogs, IRegistry& registry, std::string ven
     , m_vendorName(std::move(vendorName))
 {
     setObjectName(QStringLiteral("optionalPage"));
-    const OptionalSettings stored = LoadOptionalSettings(m_registry);
+    m_storedValues = LoadOptionalSettings(m_registry);
+    const OptionalSettings& stored = m_storedValues;
     m_port = stored.port;
     m_spxAddress = stored.spxAddress;
     m_daemonPath = stored.daemonPath;
@@ -40,7 +41,10 @@ int CServerInfo::SaveSettings(std::string& error)
     values.port = m_port;
     values.spxAddress = m_spxAddress;
     values.daemonPath = m_daemonPath;
-    return SaveOptionalSettings(m_registry, values, error);
+    if (!SaveOptionalSettings(m_registry, values, m_storedValues, error))
+        return 0;
+    m_storedValues = values;
+    return 1;
 }
 
 void CServerInfo::SetStatus(const char* text)
