@@ -1,6 +1,7 @@
 // The window program `pellam`: checks that there is a display, then runs the
 // application over the settings hive in the user's configuration directory.
 #include "app/PellamApp.h"
+#include "io/Limits.h"
 #include "settings/HiveRegistry.h"
 #include "ui/Logo.h"
 
@@ -21,6 +22,7 @@ bool HasEnvironment(const char* name)
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     // Without a display Qt would abort with a page of warnings; one line says
     // what to do instead. A platform chosen explicitly is left to Qt.
     if (!HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY")
@@ -37,7 +39,11 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pellam.Pellam"));
     QApplication::setWindowIcon(LogoIcon());
 
-    CHiveRegistry registry(DefaultHivePath());
+    LockOptions lock;
+    lock.waiting = [] {
+        std::fputs("pellam: waiting for another program to finish saving the settings\n", stderr);
+    };
+    CHiveRegistry registry(DefaultHivePath(), lock);
     CPellamApp app(registry);
     app.InitInstance();
     return 0;
