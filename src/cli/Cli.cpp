@@ -1,7 +1,9 @@
 // pellam-cli: its subcommands and the parsing of its arguments.
 #include "cli/Cli.h"
 
+#include "cli/CheckCommand.h"
 #include "cli/MakeCommand.h"
+#include "cli/ReadCommand.h"
 #include "cli/SettingsCommand.h"
 #include "settings/HiveRegistry.h"
 
@@ -71,7 +73,8 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     });
 
     CMakeCommand make(app);
-
+    CCheckCommand check(app);
+    CReadCommand read(app);
     CSettingsCommand settings(app);
 
     CLI::App* help = app.add_subcommand("help", "Show the help of pellam-cli or of one command");
@@ -102,6 +105,10 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     // Input larger than memory, or a window that outgrows it, ends the run
     // with a message; nothing has been written by then.
     try {
+        if (check.Parsed())
+            return check.Run(in, out, err);
+        if (read.Parsed())
+            return read.Run(in, out, err);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (make.Parsed())
             return make.Run(registry, today, in, out, err);
