@@ -6,6 +6,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/test"
 "$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DPELLAM_SANITIZE=ON \
     -DPELLAM_BUILD_TESTS=ON
+# CI also builds the Debian package the way the README says (before the
+# suite, so that the suite's summary stays the last thing printed).
+if [[ ${CI:-} == true ]]; then
+    "$root/tests/readme/run_readme_commands.sh" --package "$root/README.md"
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

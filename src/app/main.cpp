@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellam"));
     QApplication::setApplicationVersion(QStringLiteral(PELLAM_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("pellam"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pellam.Pellam"));
     QApplication::setWindowIcon(LogoIcon());
 
     CHiveRegistry registry(DefaultHivePath());

@@ -4,6 +4,11 @@
 
 #include <iosfwd>
 
+// The exit status of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1; // refused or failed
+inline constexpr int kExitUsage = 2; // the arguments or the input are wrong
+
 // Runs `pellam-cli` with its arguments. Returns the exit status: 0 success,
 // 1 refused or failed, 2 usage error.
 int RunCli(

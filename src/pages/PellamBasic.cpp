@@ -106,16 +106,22 @@ void CPellamBasic::CreateControls()
     for (const auto& [type, caption] : radios) {
         auto* radio = new QRadioButton(QString::fromLatin1(caption), typeGroup);
         radio->setObjectName(QString::fromLatin1(radioNames[type]));
-        // The type buttons are not Tab stops; a click still focuses them.
-        radio->setFocusPolicy(Qt::ClickFocus);
         radioRow->addWidget(radio);
         m_typeRadios[type] = radio;
     }
     radioRow->addStretch();
-    connect(m_typeRadios[kDemo], &QRadioButton::clicked, this, &CPellamBasic::OnDemo);
-    connect(m_typeRadios[kFloating], &QRadioButton::clicked, this, &CPellamBasic::OnFloating);
-    connect(m_typeRadios[kNodeLocked], &QRadioButton::clicked, this, &CPellamBasic::OnNodeLocked);
-    connect(m_typeRadios[kRunAnywhere], &QRadioButton::clicked, this, &CPellamBasic::OnRunAnywhere);
+    // A type is chosen whenever its button becomes ticked, whether by the
+    // mouse, the keyboard, a screen reader or the page itself; the button that
+    // loses its tick has nothing to do.
+    void (CPellamBasic::*const typeHandlers[4])() = { &CPellamBasic::OnDemo,
+        &CPellamBasic::OnFloating, &CPellamBasic::OnNodeLocked, &CPellamBasic::OnRunAnywhere };
+    for (int type = kDemo; type <= kRunAnywhere; ++type) {
+        connect(m_typeRadios[type], &QRadioButton::toggled, this,
+            [this, handler = typeHandlers[type]](bool ticked) {
+                if (ticked)
+                    (this->*handler)();
+            });
+    }
 
     auto* typeGrid = new QGridLayout;
     typeGrid->addLayout(radioRow, 0, 0, 1, 4);
@@ -187,7 +193,8 @@ void CPellamBasic::CreateControls()
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    connect(m_permanentCheck, &QCheckBox::clicked, this, &CPellamBasic::OnPermanent);
+    // Every change of the tick, however it came about, runs the handler.
+    connect(m_permanentCheck, &QCheckBox::toggled, this, &CPellamBasic::OnPermanent);
 }
 
 void CPellamBasic::DoDataExchange(CDataExchange& dx)
@@ -196,10 +203,12 @@ void CPellamBasic::DoDataExchange(CDataExchange& dx)
     ExchangeText(dx, m_featureNameEdit, m_feature);
     ExchangeText(dx, m_licenseFileEdit, m_licenseFile);
     ExchangeComboText(dx, m_hostIdCombo, m_hostId);
-    ExchangeCheck(dx, m_permanentCheck, m_permanent);
     ExchangeText(dx, m_countEdit, m_count);
     ExchangeComboText(dx, m_serverHostIdCombo, m_serverHostId);
     ExchangeText(dx, m_serverNameEdit, m_serverName);
+    // Last: a changed tick runs OnPermanent, which takes every value out of
+    // the controls, so they must all hold theirs by then.
+    ExchangeCheck(dx, m_permanentCheck, m_permanent);
     if (!dx.m_saveAndValidate)
         ShowWindowText();
 }

@@ -3,7 +3,8 @@
 
 Starts the program, finds its controls through the accessibility tree (by
 role and caption, as a screen reader would), then types and clicks with
-xdotool like a user: one Floating entry, one Demo entry, Save, Quit. Checks
+xdotool like a user: one Floating entry (its type ticked through the
+accessibility interface), one Demo entry, Save, Quit. Checks
 the saved file's bytes and that the process ends cleanly.
 
 Run it under an X server and a D-Bus session, e.g.
@@ -78,6 +79,17 @@ def type_into(control, text, at_left=False):
     xdotool("type", "--delay", "5", text)
 
 
+def do_action(control, name):
+    """Runs a control's accessibility action, as a screen reader does."""
+    action = control.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    for i, found in enumerate(names):
+        if found.lower() == name:
+            action.doAction(i)
+            return
+    raise AssertionError("%s offers no %r action, only %r" % (control.name, name, names))
+
+
 def text_of(control):
     text = control.queryText()
     return text.getText(0, text.characterCount)
@@ -103,10 +115,11 @@ def run(pellam, workdir):
         button = lambda name: find(window, "push button", name)
         license_window = edit("License window")
 
-        # A Floating entry, permanent.
+        # A Floating entry, permanent, its type ticked through the
+        # accessibility interface: the form must follow as for a click.
         type_into(edit("Feature Name"), "smoke")
         click(find(window, "check box", "Permanent"))
-        click(find(window, "radio button", "FLoating"))
+        do_action(find(window, "radio button", "FLoating"), "toggle")
         wait_for("Number of Licenses enabled",
                  lambda: edit("Number of Licenses").getState().contains(pyatspi.STATE_ENABLED))
         type_into(edit("Number of Licenses"), "3")

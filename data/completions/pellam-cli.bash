@@ -1,0 +1,144 @@
+# bash completion for pellam-cli and pellam                 -*- shell-script -*-
+# Completes the commands, their flags, the licence type and sharing words, and
+# file names by what each flag reads. Needs nothing from bash-completion.
+
+# Adds to COMPREPLY the files under $1 whose names end in one of the
+# extensions given after it (any letter case), and the directories.
+_pellam_files()
+{
+    local cur=$1 name lower ext
+    shift
+    local -a found
+    compopt -o filenames 2>/dev/null
+    mapfile -t found < <(compgen -f -- "$cur")
+    for name in "${found[@]}"; do
+        if [[ -d $name ]]; then
+            COMPREPLY+=("$name")
+            continue
+        fi
+        lower=${name,,}
+        for ext in "$@"; do
+            if [[ $lower == *."$ext" ]]; then
+                COMPREPLY+=("$name")
+                break
+            fi
+        done
+    done
+}
+
+_pellam_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+
+    # The command is the first word after the program that is not a flag;
+    # settings takes a second word of its own.
+    local command='' subcommand='' i word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        [[ $word == -* ]] && continue
+        if [[ -z $command ]]; then
+            command=$word
+        elif [[ $command == settings && -z $subcommand ]]; then
+            subcommand=$word
+        fi
+    done
+
+    local commands='make check read settings help'
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+        fi
+        return 0
+    fi
+
+    case $command in
+    make)
+        case $prev in
+        --input)
+            _pellam_files "$cur" jsonl json csv
+            [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
+            return 0
+            ;;
+        -o | --output)
+            _pellam_files "$cur" lic dat
+            [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
+            return 0
+            ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W 'csv jsonl' -- "$cur")
+            return 0
+            ;;
+        --type)
+            mapfile -t COMPREPLY < <(compgen -W 'demo floating node-locked run-anywhere' -- "$cur")
+            return 0
+            ;;
+        --sharing)
+            mapfile -t COMPREPLY < <(compgen -W 'none user host user-and-host site' -- "$cur")
+            return 0
+            ;;
+        --daemon-path)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return 0
+            ;;
+        --feature | --expiration | --days | --count | --server-name | --server-hostid | \
+            --hostid | --version | --start-date | --port | --spx | --vendor | --vendor-info)
+            # A value of the user's own.
+            return 0
+            ;;
+        esac
+        mapfile -t COMPREPLY < <(compgen -W '--input --format -o --output -y --yes --force
+            --feature --expiration --permanent --days --type --count --server-name
+            --server-hostid --hostid --version --start-date --sharing --port --spx --vendor
+            --daemon-path --vendor-info --help' -- "$cur")
+        ;;
+    check)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--json --help' -- "$cur")
+        else
+            _pellam_files "$cur" lic dat
+        fi
+        ;;
+    read)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--csv --help' -- "$cur")
+        else
+            _pellam_files "$cur" lic dat
+        fi
+        ;;
+    settings)
+        if [[ -z $subcommand ]]; then
+            if [[ $cur == -* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W '--json --help' -- "$cur")
+            else
+                mapfile -t COMPREPLY < <(compgen -W 'get set unset' -- "$cur")
+            fi
+        elif [[ $subcommand == set && $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--force --help' -- "$cur")
+        fi
+        ;;
+    help)
+        [[ $COMP_CWORD -eq 2 ]] && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+        ;;
+    esac
+    return 0
+}
+
+_pellam()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    COMPREPLY=()
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+    else
+        _pellam_files "$cur" lic dat
+    fi
+    return 0
+}
+
+complete -F _pellam_cli pellam-cli
+complete -F _pellam pellam

@@ -1,0 +1,74 @@
+# fish completion for pellam-cli: the commands, their flags, the licence type
+# and sharing words, and file names by what each flag reads.
+
+set -l commands make check read settings help
+
+# Files whose names end in one of the given extensions, and directories.
+function __pellam_files
+    set -l token (commandline -ct)
+    for name in $token*
+        if test -d $name
+            echo $name/
+        else
+            set -l lower (string lower -- $name)
+            for ext in $argv
+                if string match -q -- "*.$ext" $lower
+                    echo $name
+                    break
+                end
+            end
+        end
+    end
+end
+
+complete -c pellam-cli -f
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -l help -d 'Show the help'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -l version -d 'Show the version'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a make -d 'Compose licence entries and write them out'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a check -d 'Check licence files line by line'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a read -d 'Print the entries of a licence file'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a settings -d 'List, get, set or unset the stored values'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
+
+# make
+set -l make "__fish_seen_subcommand_from make"
+complete -c pellam-cli -n $make -l input -x -a '(__pellam_files jsonl json csv; echo -)' -d 'Read the entries from a file'
+complete -c pellam-cli -n $make -l format -x -a 'csv jsonl' -d 'Form of the input'
+complete -c pellam-cli -n $make -s o -l output -x -a '(__pellam_files lic dat; echo -)' -d 'Write the licence file here'
+complete -c pellam-cli -n $make -s y -l yes -d 'Answer Yes to the questions'
+complete -c pellam-cli -n $make -l force -d 'Write entries that the check refuses'
+complete -c pellam-cli -n $make -l feature -x -d 'Feature name'
+complete -c pellam-cli -n $make -l expiration -x -d 'Expiration date, d-mmm-yyyy'
+complete -c pellam-cli -n $make -l permanent -d 'A licence that never expires'
+complete -c pellam-cli -n $make -l days -x -d 'Expires this many days from today'
+complete -c pellam-cli -n $make -l type -x -a 'demo floating node-locked run-anywhere' -d 'Licence type'
+complete -c pellam-cli -n $make -l count -x -d 'Number of licences (floating)'
+complete -c pellam-cli -n $make -l server-name -x -a '(__fish_print_hostnames)' -d 'Licence server host (floating)'
+complete -c pellam-cli -n $make -l server-hostid -x -d 'Licence server host id (floating)'
+complete -c pellam-cli -n $make -l hostid -x -d 'Host id of the machine (node-locked)'
+complete -c pellam-cli -n $make -l version -x -d 'Feature version'
+complete -c pellam-cli -n $make -l start-date -x -d 'Start date, d-mmm-yyyy or today'
+complete -c pellam-cli -n $make -l sharing -x -a 'none user host user-and-host site' -d 'Which uses count as one (floating)'
+complete -c pellam-cli -n $make -l port -x -d 'TCP port of the licence server'
+complete -c pellam-cli -n $make -l spx -x -d 'SPX address of the licence server'
+complete -c pellam-cli -n $make -l vendor -x -d 'Vendor name'
+complete -c pellam-cli -n $make -l daemon-path -r -F -d 'Path of the vendor daemon'
+complete -c pellam-cli -n $make -l vendor-info -x -d "Free text for the vendor's program"
+
+# check and read
+complete -c pellam-cli -n "__fish_seen_subcommand_from check" -l json -d 'Print the findings as JSON Lines'
+complete -c pellam-cli -n "__fish_seen_subcommand_from check read" -a '(__pellam_files lic dat)'
+complete -c pellam-cli -n "__fish_seen_subcommand_from read" -l csv -d 'Print CSV instead of JSON Lines'
+
+# settings
+set -l settings "__fish_seen_subcommand_from settings"
+set -l names "'Start Date' 'Vendor Data' Version 'License Sharing' 'TCP/IP Port' 'SPX Address' 'Vendor Daemon' 'Vendor Name'"
+complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -l json -d 'List as JSON'
+complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -a get -d 'Print the text of one value'
+complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -a set -d 'Store values'
+complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -a unset -d 'Remove a stored value'
+complete -c pellam-cli -n "$settings; and __fish_seen_subcommand_from set" -l force -d 'Store texts that the check refuses'
+complete -c pellam-cli -n "$settings; and __fish_seen_subcommand_from get unset" -a $names
+
+# help
+complete -c pellam-cli -n "__fish_seen_subcommand_from help" -a "$commands"

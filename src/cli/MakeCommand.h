@@ -1,0 +1,32 @@
+// The `make` command of pellam-cli: its flags and its run.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+namespace CLI {
+class App;
+}
+class IRegistry;
+struct MakeOptions;
+
+class CMakeCommand {
+public:
+    // Adds the `make` subcommand and its flags to `app`.
+    explicit CMakeCommand(CLI::App& app);
+    ~CMakeCommand();
+
+    CMakeCommand(const CMakeCommand&) = delete;
+    CMakeCommand& operator=(const CMakeCommand&) = delete;
+
+    // Whether the command line named `make`.
+    bool Parsed() const;
+
+    // Composes the entries on the form's stored values in `registry` and
+    // writes them out. Returns the exit status.
+    int Run(IRegistry& registry, std::istream& in, std::ostream& out, std::ostream& err);
+
+private:
+    std::unique_ptr<MakeOptions> m_options;
+    CLI::App* m_make = nullptr;
+};
