@@ -67,5 +67,5 @@ bool CTabSheet::event(QEvent* event)
 
 void CTabSheet::OnHelp()
 {
-    m_dialogs.Tell(kHelpText);
+    m_dialogs.Inform(kHelpText);
 }

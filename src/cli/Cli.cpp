@@ -1,44 +1,13 @@
-// pellam-cli: its subcommands, the parsing of its arguments and the settings
-// commands.
+// pellam-cli: its subcommands and the parsing of its arguments.
 #include "cli/Cli.h"
 
-#include "form/StoredForm.h"
-
 #include "cli/MakeCommand.h"
+#include "cli/SettingsCommand.h"
 #include "settings/HiveRegistry.h"
 
 #include <CLI/CLI.hpp>
 #include <ostream>
 #include <string>
-#include <vector>
-
-namespace {
-
-int ListSettings(IRegistry& registry, std::ostream& out, std::ostream& err)
-{
-    std::vector<StoredValue> values;
-    std::string error;
-    if (!ListStoredValues(registry, values, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
-    for (const StoredValue& value : values)
-        out << value.name << '=' << value.text << '\n';
-    return kExitOk;
-}
-
-int SetSetting(
-    IRegistry& registry, const std::string& name, const std::string& text, std::ostream& err)
-{
-    std::string error;
-    if (!SetStoredValue(registry, name, text, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
-    return kExitOk;
-}
-
-} // namespace
 
 int RunCli(
     int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err)
@@ -50,14 +19,7 @@ int RunCli(
 
     CMakeCommand make(app);
 
-    CLI::App* settings = app.add_subcommand(
-        "settings", "List the stored form values, or change one with `settings set`");
-    settings->require_subcommand(0, 1);
-    CLI::App* set
-        = settings->add_subcommand("set", "Store one value, e.g. set \"Vendor Name\" Acme");
-    std::string settingName, settingText;
-    set->add_option("NAME", settingName, "The value's name")->required();
-    set->add_option("TEXT", settingText, "The text to store")->required();
+    CSettingsCommand settings(app);
 
     try {
         app.parse(argc, argv);
@@ -75,9 +37,7 @@ int RunCli(
     CHiveRegistry registry(DefaultHivePath());
     if (make.Parsed())
         return make.Run(registry, in, out, err);
-    if (set->parsed())
-        return SetSetting(registry, settingName, settingText, err);
-    if (settings->parsed())
-        return ListSettings(registry, out, err);
+    if (settings.Parsed())
+        return settings.Run(registry, out, err);
     return kExitUsage;
 }

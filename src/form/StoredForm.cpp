@@ -4,6 +4,7 @@
 
 #include "form/DateText.h"
 #include "form/SharingRule.h"
+#include "license/AsciiCase.h"
 #include "settings/RegSettings.h"
 
 #include <initializer_list>
@@ -15,6 +16,7 @@ constexpr std::string_view kUnknownVendor = "unknown";
 struct NamedText {
     std::string_view name;
     const std::string& text;
+    const std::string& before; // the text as last loaded or saved
 };
 
 // The stored text of `name`, or `fallback` when it cannot be read.
@@ -31,10 +33,10 @@ std::string ReadOrDefault(CRegSettings& store, std::string_view name)
     return ReadOr(store, name, DefaultSetting(name).value_or(std::string_view()));
 }
 
-// Writes each non-empty text in order; an empty one leaves its stored value as
-// it is. Every write is tried even after one fails, and the first failure is
-// the one reported.
-int SaveNonEmpty(IRegistry& registry, std::initializer_list<NamedText> values, std::string& error)
+// Opens the store for writing, lets `change` write through it, and makes the
+// whole change lasting at once.
+template <class Change>
+int ChangeStore(IRegistry& registry, std::string& error, Change change)
 {
     error.clear();
     CRegSettings store(registry);
@@ -43,16 +45,54 @@ int SaveNonEmpty(IRegistry& registry, std::initializer_list<NamedText> values, s
         error = "cannot open the settings for writing: " + store.LastError();
         return 0;
     }
-    int saved = 1;
-    for (const NamedText& value : values) {
-        if (value.text.empty())
-            continue;
-        if (!store.WriteValue(value.name, value.text) && saved) {
-            error = "cannot store \"" + std::string(value.name) + "\": " + store.LastError();
-            saved = 0;
-        }
+    if (!change(store))
+        return 0;
+    if (!store.Flush()) {
+        error = "cannot save the settings: " + store.LastError();
+        return 0;
     }
-    return saved;
+    return 1;
+}
+
+// Writes each non-empty text in order and removes each value that the user
+// emptied; a value empty before as well is left as it is.
+int SaveFields(IRegistry& registry, std::initializer_list<NamedText> values, std::string& error)
+{
+    return ChangeStore(registry, error, [&](CRegSettings& store) {
+        for (const NamedText& value : values) {
+            if (!value.text.empty()) {
+                if (!store.WriteValue(value.name, value.text)) {
+                    error = "cannot store \"" + std::string(value.name) + "\": " + store.LastError();
+                    return false;
+                }
+            } else if (!value.before.empty()) {
+                if (!store.DeleteValue(value.name)) {
+                    error
+                        = "cannot remove \"" + std::string(value.name) + "\": " + store.LastError();
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
+}
+
+bool HasBlank(std::string_view text)
+{
+    return text.find_first_of(" \t") != std::string_view::npos;
+}
+
+bool IsPort(std::string_view text)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    unsigned number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + unsigned(c - '0');
+    }
+    return number >= 1 && number <= 65535;
 }
 
 } // namespace
@@ -72,11 +112,14 @@ AdvancedSettings LoadAdvancedSettings(IRegistry& registry)
     return values;
 }
 
-int SaveAdvancedSettings(IRegistry& registry, const AdvancedSettings& values, std::string& error)
+int SaveAdvancedSettings(IRegistry& registry, const AdvancedSettings& values,
+    const AdvancedSettings& before, std::string& error)
 {
-    return SaveNonEmpty(registry,
-        { { "Start Date", values.startDate }, { "Vendor Data", values.vendorInfo },
-            { "Version", values.version }, { "License Sharing", values.sharingCaption } },
+    return SaveFields(registry,
+        { { "Start Date", values.startDate, before.startDate },
+            { "Vendor Data", values.vendorInfo, before.vendorInfo },
+            { "Version", values.version, before.version },
+            { "License Sharing", values.sharingCaption, before.sharingCaption } },
         error);
 }
 
@@ -90,11 +133,13 @@ OptionalSettings LoadOptionalSettings(IRegistry& registry)
     return values;
 }
 
-int SaveOptionalSettings(IRegistry& registry, const OptionalSettings& values, std::string& error)
+int SaveOptionalSettings(IRegistry& registry, const OptionalSettings& values,
+    const OptionalSettings& before, std::string& error)
 {
-    return SaveNonEmpty(registry,
-        { { "TCP/IP Port", values.port }, { "SPX Address", values.spxAddress },
-            { "Vendor Daemon", values.daemonPath } },
+    return SaveFields(registry,
+        { { "TCP/IP Port", values.port, before.port },
+            { "SPX Address", values.spxAddress, before.spxAddress },
+            { "Vendor Daemon", values.daemonPath, before.daemonPath } },
         error);
 }
 
@@ -134,20 +179,64 @@ int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std:
 int SetStoredValue(
     IRegistry& registry, std::string_view name, std::string_view text, std::string& error)
 {
+    return SetStoredValues(registry, { StoredValue { std::string(name), std::string(text) } }, error);
+}
+
+int SetStoredValues(IRegistry& registry, const std::vector<StoredValue>& values, std::string& error)
+{
     error.clear();
-    if (name.empty()) {
-        error = "a stored value needs a name";
-        return 0;
+    for (const StoredValue& value : values) {
+        if (value.name.empty()) {
+            error = "a stored value needs a name";
+            return 0;
+        }
     }
-    CRegSettings store(registry);
-    store.EnsureWritable();
-    if (!store.IsOpen()) {
-        error = "cannot open the settings for writing: " + store.LastError();
-        return 0;
+    return ChangeStore(registry, error, [&](CRegSettings& store) {
+        for (const StoredValue& value : values) {
+            if (!store.WriteValue(value.name, value.text)) {
+                error = "cannot store \"" + value.name + "\": " + store.LastError();
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+int RemoveStoredValues(
+    IRegistry& registry, const std::vector<std::string>& names, std::string& error)
+{
+    return ChangeStore(registry, error, [&](CRegSettings& store) {
+        for (const std::string& name : names) {
+            if (!store.DeleteValue(name)) {
+                error = "cannot remove \"" + name + "\": " + store.LastError();
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+const KnownStoredValue* FindKnownStoredValue(std::string_view name)
+{
+    for (const KnownStoredValue& known : kKnownStoredValues) {
+        if (EqualsIgnoringCase(known.name, name))
+            return &known;
     }
-    if (!store.WriteValue(name, text)) {
-        error = "cannot store \"" + std::string(name) + "\": " + store.LastError();
-        return 0;
-    }
-    return 1;
+    return nullptr;
+}
+
+std::string CheckStoredText(std::string_view name, std::string_view text)
+{
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    if (EqualsIgnoringCase(name, "Vendor Name") && HasBlank(text))
+        return "\"Vendor Name\" cannot hold a blank: a licence server would read the words "
+               "after it as other fields";
+    if (EqualsIgnoringCase(name, "License Sharing") && FindSharingChoice(text) < 0)
+        return "\"License Sharing\" must be None, User, Host, User and Host or Site, not "
+            + quoted;
+    if (EqualsIgnoringCase(name, "Start Date") && !IsValidDate(text))
+        return "\"Start Date\" must be a date in the form dd-mmm-yy[yy], not " + quoted;
+    if (EqualsIgnoringCase(name, "TCP/IP Port") && !IsPort(text))
+        return "\"TCP/IP Port\" must be a number from 1 to 65535, not " + quoted;
+    return {};
 }

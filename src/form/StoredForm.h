@@ -31,15 +31,31 @@ struct OptionalSettings {
 // names no rule).
 AdvancedSettings LoadAdvancedSettings(IRegistry& registry);
 
-// Writes the non-empty values; an empty one keeps what is stored. Returns 1
-// when every write succeeded, 0 with `error` set to the reason otherwise.
-int SaveAdvancedSettings(IRegistry& registry, const AdvancedSettings& values, std::string& error);
+// Writes the values in one change of the settings: after a crash all of them
+// are stored or none. A non-empty value is written. An empty value is removed
+// from the store when its field held text as the page last loaded or saved it
+// (`before`): the user emptied it, and the next load shows its default. An
+// empty value that was empty before keeps whatever is stored. Returns 1 when
+// the values are stored, 0 with `error` set to the reason otherwise.
+int SaveAdvancedSettings(IRegistry& registry, const AdvancedSettings& values,
+    const AdvancedSettings& before, std::string& error);
+inline int SaveAdvancedSettings(
+    IRegistry& registry, const AdvancedSettings& values, std::string& error)
+{
+    return SaveAdvancedSettings(registry, values, AdvancedSettings {}, error);
+}
 
 // Reads "TCP/IP Port", "SPX Address" and "Vendor Daemon"; absent ones are empty.
 OptionalSettings LoadOptionalSettings(IRegistry& registry);
 
 // As SaveAdvancedSettings, for the Optional page's three values.
-int SaveOptionalSettings(IRegistry& registry, const OptionalSettings& values, std::string& error);
+int SaveOptionalSettings(IRegistry& registry, const OptionalSettings& values,
+    const OptionalSettings& before, std::string& error);
+inline int SaveOptionalSettings(
+    IRegistry& registry, const OptionalSettings& values, std::string& error)
+{
+    return SaveOptionalSettings(registry, values, OptionalSettings {}, error);
+}
 
 // The stored "Vendor Name", or "unknown" when it is absent or empty.
 std::string LoadVendorName(IRegistry& registry);
@@ -60,3 +76,42 @@ int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std:
 // missing. Returns 1, or 0 with `error` set.
 int SetStoredValue(
     IRegistry& registry, std::string_view name, std::string_view text, std::string& error);
+
+// Stores every value in one change of the settings: all of them or, after a
+// failure or a crash, none. Returns 1, or 0 with `error` set.
+int SetStoredValues(IRegistry& registry, const std::vector<StoredValue>& values, std::string& error);
+
+// Removes the named values in one change, so that they fall back on their
+// defaults; a name that is not stored is no failure. Returns 1, or 0 with
+// `error` set.
+int RemoveStoredValues(
+    IRegistry& registry, const std::vector<std::string>& names, std::string& error);
+
+// A value that the program reads, with the text it stands for when absent.
+struct KnownStoredValue {
+    std::string_view name;
+    std::string_view defaultText;
+};
+
+// Every value that the pages or the command line read, in the order of the
+// Advanced page, the Optional page, then the vendor name.
+inline constexpr KnownStoredValue kKnownStoredValues[] = {
+    { "Start Date", "" },
+    { "Vendor Data", "" },
+    { "Version", "1.000" },
+    { "License Sharing", "" },
+    { "TCP/IP Port", "" },
+    { "SPX Address", "" },
+    { "Vendor Daemon", "" },
+    { "Vendor Name", "unknown" },
+};
+
+// The row of `name` in any letter case, or null when the program reads no
+// value of that name.
+const KnownStoredValue* FindKnownStoredValue(std::string_view name);
+
+// Why `text` would make a broken entry if stored under `name`, or the empty
+// text when it is fine: a vendor name with a blank, a sharing rule that is
+// none of the five, a start date without the date form, a port that is not a
+// number from 1 to 65535. Other names take any text.
+std::string CheckStoredText(std::string_view name, std::string_view text);

@@ -33,7 +33,8 @@ CPellamAdvanced::CPellamAdvanced(IRegistry& registry)
 
 void CPellamAdvanced::LoadSettings()
 {
-    const AdvancedSettings stored = LoadAdvancedSettings(m_registry);
+    m_storedValues = LoadAdvancedSettings(m_registry);
+    const AdvancedSettings& stored = m_storedValues;
     m_startDate = stored.startDate;
     m_vendorInfo = stored.vendorInfo;
     m_version = stored.version;
@@ -49,7 +50,10 @@ int CPellamAdvanced::SaveSettings(std::string& error)
     values.version = m_version;
     values.sharingCaption = m_sharingCaption;
     values.sharingChoice = m_sharingChoice;
-    return SaveAdvancedSettings(m_registry, values, error);
+    if (!SaveAdvancedSettings(m_registry, values, m_storedValues, error))
+        return 0;
+    m_storedValues = values;
+    return 1;
 }
 
 void CPellamAdvanced::ExchangeSharing(bool fromControls)

@@ -3,6 +3,7 @@
 // made and stored again by its "Save" button.
 #pragma once
 
+#include "form/StoredForm.h"
 #include "ui/PropertyPage.h"
 
 #include <string>
@@ -21,8 +22,9 @@ public:
     // Reads the stored values into the members; run once, from the constructor.
     void LoadSettings();
 
-    // Writes the non-empty members to the settings store. Returns 1, or 0 with
-    // `error` set when a value could not be stored.
+    // Writes the non-empty members to the settings store and removes the
+    // values whose fields were emptied since the last load or save. Returns 1,
+    // or 0 with `error` set when the values could not be stored.
     int SaveSettings(std::string& error);
 
     // Moves the sharing rule between the radio buttons and the members.
@@ -53,6 +55,9 @@ private:
     void OnSave();
 
     IRegistry& m_registry;
+    // The values as last loaded or saved: a field that held text then and is
+    // empty now was emptied by the user.
+    AdvancedSettings m_storedValues;
     QLineEdit* m_versionEdit = nullptr;
     QLineEdit* m_startDateEdit = nullptr;
     QRadioButton* m_sharingRadios[5] = {}; // by choice: None, User, Host, User and Host, Site

@@ -2,6 +2,7 @@
 #include "pages/PellamBasic.h"
 
 #include "form/DateText.h"
+
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
 #include "ui/DataExchange.h"
@@ -236,7 +237,12 @@ bool CPellamBasic::OnQueryClose()
 {
     if (m_builder.IsSaved())
         return true;
-    if (!m_dialogs.AskYesNo(kSaveQuestion))
+    // Escape or the box's close button keeps the window and its text; only
+    // an explicit No throws the text away.
+    const IDialogs::Answer answer = m_dialogs.AskYesNoOrCancel(kSaveQuestion);
+    if (answer == IDialogs::Answer::kCancel)
+        return false;
+    if (answer == IDialogs::Answer::kNo)
         return true;
     // The path is the one last taken out of the field. When the text could
     // not be written after all, the window stays open so nothing is lost.

@@ -2,12 +2,14 @@
 #include "pages/ServerInfo.h"
 
 #include "form/StoredForm.h"
+
 #include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 #include <utility>
@@ -19,6 +21,10 @@ constexpr char kNotSavedMessage[] = "Your settings could not be saved: ";
 constexpr char kDaemonFilter[]
     = "License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files (*.*)|*.*||";
 
+constexpr char kVendorNameTip[] = "The vendor name goes into every entry. To change it, run\n"
+                                  "    pellam-cli settings set \"Vendor Name\" NAME\n"
+                                  "and start the program again.";
+
 } // namespace
 
 CServerInfo::CServerInfo(IDialogs& dialogs, IRegistry& registry, std::string vendorName)
@@ -28,7 +34,8 @@ CServerInfo::CServerInfo(IDialogs& dialogs, IRegistry& registry, std::string ven
     , m_vendorName(std::move(vendorName))
 {
     setObjectName(QStringLiteral("optionalPage"));
-    const OptionalSettings stored = LoadOptionalSettings(m_registry);
+    m_storedValues = LoadOptionalSettings(m_registry);
+    const OptionalSettings& stored = m_storedValues;
     m_port = stored.port;
     m_spxAddress = stored.spxAddress;
     m_daemonPath = stored.daemonPath;
@@ -40,7 +47,10 @@ int CServerInfo::SaveSettings(std::string& error)
     values.port = m_port;
     values.spxAddress = m_spxAddress;
     values.daemonPath = m_daemonPath;
-    return SaveOptionalSettings(m_registry, values, error);
+    if (!SaveOptionalSettings(m_registry, values, m_storedValues, error))
+        return 0;
+    m_storedValues = values;
+    return 1;
 }
 
 void CServerInfo::SetStatus(const char* text)
@@ -55,8 +65,14 @@ void CServerInfo::CreateControls()
     m_portEdit = AddLabelledEdit(this, grid, 0, "TCP Port", "port");
     m_spxAddressEdit = AddLabelledEdit(this, grid, 1, "SPX Address", "spxAddress");
     m_vendorNameEdit = AddLabelledEdit(this, grid, 2, "Vendor Name", "vendorName");
+    // The page never writes this box: it shows the vendor name of the program,
+    // which is stored outside the window. It looks read-only (the page's colour
+    // instead of an edit's white) and says where the name is changed.
     m_vendorNameEdit->setReadOnly(true);
-    // The page never writes this box: it shows the vendor name of the program.
+    QPalette palette = m_vendorNameEdit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    m_vendorNameEdit->setPalette(palette);
+    m_vendorNameEdit->setToolTip(QString::fromLatin1(kVendorNameTip));
     m_vendorNameEdit->setText(QString::fromStdString(m_vendorName));
     m_daemonPathEdit = AddLabelledEdit(this, grid, 3, "Vendor Daemon Path", "daemonPath");
     m_browseButton = MakeButton(this, "Browse...", "browseButton");

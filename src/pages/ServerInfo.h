@@ -3,6 +3,7 @@
 // that stores the three values. It also shows the vendor name, read-only.
 #pragma once
 
+#include "form/StoredForm.h"
 #include "ui/PropertyPage.h"
 
 #include <string>
@@ -44,6 +45,9 @@ private:
 
     IDialogs& m_dialogs;
     IRegistry& m_registry;
+    // The values as last loaded or saved: a field that held text then and is
+    // empty now was emptied by the user.
+    OptionalSettings m_storedValues;
     std::string m_vendorName;
     QLineEdit* m_portEdit = nullptr;
     QLineEdit* m_spxAddressEdit = nullptr;

@@ -338,9 +338,70 @@ const HiveValue* FindHiveValue(const HiveKey& key, std::string_view name)
     return FindHiveValue(const_cast<HiveKey&>(key), name);
 }
 
+std::string AsciiLowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = ToAsciiLower(c);
+    return lowered;
+}
+
+namespace {
+
+// The index's name for the value `name` of the key at `keyIndex`: key paths
+// and value names never hold a NUL, so the pair cannot be mistaken.
+std::string ValueSlot(std::size_t keyIndex, std::string_view name)
+{
+    std::string slot = std::to_string(keyIndex);
+    slot += '\0';
+    slot += AsciiLowered(name);
+    return slot;
+}
+
+} // namespace
+
+CHiveIndex::CHiveIndex(const Hive& hive)
+    : m_hive(hive)
+{
+    for (std::size_t k = 0; k < hive.keys.size(); ++k) {
+        const HiveKey& key = hive.keys[k];
+        std::string path = AsciiLowered(key.path);
+        m_keys.emplace(path, k);
+        // The levels above a key line exist through it.
+        for (std::size_t slash = path.find('\\'); slash != std::string::npos;
+             slash = path.find('\\', slash + 1))
+            m_present.insert(path.substr(0, slash));
+        m_present.insert(std::move(path));
+        for (const HiveValue& value : key.values)
+            m_values.emplace(ValueSlot(k, value.name), &value);
+    }
+}
+
+const HiveKey* CHiveIndex::FindKey(std::string_view path) const
+{
+    auto found = m_keys.find(AsciiLowered(path));
+    return found == m_keys.end() ? nullptr : &m_hive.keys[found->second];
+}
+
+bool CHiveIndex::KeyExists(std::string_view path) const
+{
+    return m_present.count(AsciiLowered(path)) != 0;
+}
+
+const HiveValue* CHiveIndex::FindValue(const HiveKey& key, std::string_view name) const
+{
+    auto found = m_values.find(ValueSlot(std::size_t(&key - m_hive.keys.data()), name));
+    return found == m_values.end() ? nullptr : found->second;
+}
+
 int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error)
 {
     hive.keys.clear();
+    // A key line or value may come again; the later one wins. Hashing their
+    // names keeps that check from growing with the square of the file.
+    std::unordered_map<std::string, std::size_t> keyIndex;
+    std::unordered_map<std::string, std::size_t> valueIndex;
+    std::size_t currentIndex = 0;
     if (text.starts_with(kByteOrderMark))
         text.remove_prefix(kByteOrderMark.size());
 
@@ -385,11 +446,11 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
                 return 0;
             }
             path.remove_suffix(1);
-            current = FindHiveKey(hive, path);
-            if (current == nullptr) {
+            auto [at, added] = keyIndex.emplace(AsciiLowered(path), hive.keys.size());
+            if (added)
                 hive.keys.push_back(HiveKey { std::string(path), {} });
-                current = &hive.keys.back();
-            }
+            currentIndex = at->second;
+            current = &hive.keys[currentIndex];
             continue;
         }
 
@@ -433,11 +494,14 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
             error = LineError(fileName, lineNumber, problem);
             return 0;
         }
-        if (HiveValue* existing = FindHiveValue(*current, value.name)) {
-            existing->type = value.type;
-            existing->data = std::move(value.data);
-        } else {
+        auto [at, added]
+            = valueIndex.emplace(ValueSlot(currentIndex, value.name), current->values.size());
+        if (added) {
             current->values.push_back(std::move(value));
+        } else {
+            HiveValue& existing = current->values[at->second];
+            existing.type = value.type;
+            existing.data = std::move(value.data);
         }
     }
     return 1;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct HiveValue {
@@ -44,6 +46,30 @@ bool HiveKeyExists(const Hive& hive, std::string_view path);
 // The value of `key` named `name`, or null.
 HiveValue* FindHiveValue(HiveKey& key, std::string_view name);
 const HiveValue* FindHiveValue(const HiveKey& key, std::string_view name);
+
+// Finds keys and values of a hive that no longer changes by hashing their
+// names in lower case, as the registry compares them, so that a hive of many
+// thousand values is searched as fast as a small one. The hive must outlive
+// the index and stay unchanged while the index is in use.
+class CHiveIndex {
+public:
+    explicit CHiveIndex(const Hive& hive);
+
+    // As FindHiveKey, HiveKeyExists and FindHiveValue.
+    const HiveKey* FindKey(std::string_view path) const;
+    bool KeyExists(std::string_view path) const;
+    const HiveValue* FindValue(const HiveKey& key, std::string_view name) const;
+
+private:
+    const Hive& m_hive;
+    std::unordered_map<std::string, std::size_t> m_keys; // lower-case path -> key
+    std::unordered_set<std::string> m_present; // every lower-case path above or at a key line
+    // the key's index, a NUL and the lower-case value name -> value
+    std::unordered_map<std::string, const HiveValue*> m_values;
+};
+
+// `text` with A to Z turned into a to z.
+std::string AsciiLowered(std::string_view text);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view text);

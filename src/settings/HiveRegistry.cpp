@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +230,20 @@ CHiveRegistry::CHiveRegistry(std::string hivePath)
 {
 }
 
+CHiveRegistry::~CHiveRegistry()
+{
+    std::string ignored;
+    Commit(ignored);
+}
+
+bool CHiveRegistry::FileIdentity::operator==(const FileIdentity& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec
+        && mode == other.mode;
+}
+
 bool CHiveRegistry::Resolve(RegKey key, Use use, std::string& path, std::string& error) const
 {
     if (key == RegKey::kLocalMachine) {
@@ -248,6 +263,10 @@ bool CHiveRegistry::Resolve(RegKey key, Use use, std::string& path, std::string&
     }
     if (access == Access::kQuery && use == Use::kSetValue) {
         error = path + " was opened for querying; it cannot set values";
+        return false;
+    }
+    if (access == Access::kQuery && use == Use::kFlush) {
+        error = path + " was opened for querying; it has no changes to flush";
         return false;
     }
     if (access == Access::kSet && use == Use::kQueryValue) {
@@ -277,19 +296,64 @@ RegKey CHiveRegistry::AddHandle(std::string path, Access access)
     return static_cast<RegKey>(id);
 }
 
-bool CHiveRegistry::ReadHive(Hive& hive, std::string& error) const
+bool CHiveRegistry::ReadHive(std::shared_ptr<const Snapshot>& snapshot, std::string& error)
 {
-    hive.keys.clear();
+    snapshot.reset();
     if (m_hivePath.empty()) {
         error = "there is no place for the settings: no home directory is known";
         return false;
     }
+    // The file is looked at before it is read, so that what is kept is never
+    // older than the identity it is kept under.
+    struct stat info { };
+    if (::stat(m_hivePath.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            snapshot = std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
+            return true;
+        }
+        error = SystemError("cannot read", m_hivePath);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = m_hivePath + " is not a regular file";
+        return false;
+    }
+    const FileIdentity identity { info.st_dev, info.st_ino, info.st_size, info.st_mtim,
+        info.st_ctim, mode_t(info.st_mode & 07777) };
+    if (m_snapshot && m_snapshot->identity == identity) {
+        snapshot = m_snapshot;
+        return true;
+    }
+    m_snapshot.reset();
+
     std::string text;
     bool exists = false;
     mode_t mode = 0;
     if (!ReadWholeFile(m_hivePath, text, exists, mode, error))
         return false;
-    return !exists || ParseHive(text, m_hivePath, hive, error) == 1;
+    Hive hive;
+    if (exists && ParseHive(text, m_hivePath, hive, error) != 1)
+        return false;
+    if (!exists) {
+        // Removed since it was looked at: nothing to keep.
+        snapshot = std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
+        return true;
+    }
+    m_snapshot = std::make_shared<const Snapshot>(identity, std::move(hive));
+    snapshot = m_snapshot;
+    return true;
+}
+
+bool CHiveRegistry::ReadHiveToChange(Hive& hive, bool& exists, mode_t& mode, std::string& error)
+{
+    std::shared_ptr<const Snapshot> snapshot;
+    if (!ReadHive(snapshot, error))
+        return false;
+    exists = snapshot->identity.inode != 0;
+    if (exists)
+        mode = snapshot->identity.mode;
+    hive = snapshot->hive;
+    return true;
 }
 
 bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::string& error)
@@ -316,13 +380,10 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
         }
     }
 
-    std::string text;
     bool exists = false;
     mode_t mode = 0600;
-    if (!ReadWholeFile(m_hivePath, text, exists, mode, error))
-        return false;
     Hive hive;
-    if (exists && ParseHive(text, m_hivePath, hive, error) != 1)
+    if (!ReadHiveToChange(hive, exists, mode, error))
         return false;
     if (!change(hive))
         return true;
@@ -332,7 +393,80 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
         error = SystemError("cannot write", m_hivePath);
         return false;
     }
-    return ReplaceFile(m_hivePath, FormatHive(hive), mode, error);
+    m_snapshot.reset();
+    if (!ReplaceFile(m_hivePath, FormatHive(hive), mode, error))
+        return false;
+    // Still under the lock, so the file is the one just written: keep its parse
+    // for the reads and changes that follow.
+    struct stat info { };
+    if (::stat(m_hivePath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        m_snapshot = std::make_shared<const Snapshot>(
+            FileIdentity { info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim,
+                mode_t(info.st_mode & 07777) },
+            std::move(hive));
+    }
+    return true;
+}
+
+bool CHiveRegistry::HoldsSetHandles() const
+{
+    for (const auto& [id, entry] : m_openKeys) {
+        if (entry.access == Access::kSet)
+            return true;
+    }
+    return false;
+}
+
+bool CHiveRegistry::Commit(std::string& error)
+{
+    if (m_pending.empty())
+        return true;
+    // Taken out first: a failed save is reported once and not tried again.
+    std::vector<PendingChange> changes;
+    changes.swap(m_pending);
+    return ChangeHive(
+        [&changes](Hive& hive) {
+            bool changed = false;
+            for (const PendingChange& change : changes) {
+                switch (change.kind) {
+                case PendingChange::Kind::kCreateKey:
+                    if (!HiveKeyExists(hive, change.path)) {
+                        KeyLine(hive, change.path);
+                        changed = true;
+                    }
+                    break;
+                case PendingChange::Kind::kSetValue: {
+                    HiveKey& line = KeyLine(hive, change.path);
+                    if (HiveValue* value = FindHiveValue(line, change.name)) {
+                        if (value->type != change.type || value->data != change.data) {
+                            value->type = change.type;
+                            value->data = change.data;
+                            changed = true;
+                        }
+                    } else {
+                        line.values.push_back(HiveValue { change.name, change.type, change.data });
+                        changed = true;
+                    }
+                    break;
+                }
+                case PendingChange::Kind::kDeleteValue:
+                    if (HiveKey* line = FindHiveKey(hive, change.path)) {
+                        auto& values = line->values;
+                        auto at = std::find_if(values.begin(), values.end(),
+                            [&change](const HiveValue& value) {
+                                return EqualsIgnoringCase(value.name, change.name);
+                            });
+                        if (at != values.end()) {
+                            values.erase(at);
+                            changed = true;
+                        }
+                    }
+                    break;
+                }
+            }
+            return changed;
+        },
+        error);
 }
 
 RegStatus CHiveRegistry::OpenKey(
@@ -342,10 +476,10 @@ RegStatus CHiveRegistry::OpenKey(
     std::string path;
     if (!ResolveChild(parent, Use::kOpenKey, name, path, error))
         return RegStatus::kFailed;
-    Hive hive;
-    if (!ReadHive(hive, error))
+    std::shared_ptr<const Snapshot> snapshot;
+    if (!ReadHive(snapshot, error))
         return RegStatus::kFailed;
-    if (!HiveKeyExists(hive, path)) {
+    if (!snapshot->index.KeyExists(path)) {
         error = "there is no key " + path;
         return RegStatus::kAbsent;
     }
@@ -360,16 +494,22 @@ RegStatus CHiveRegistry::CreateKey(
     std::string path;
     if (!ResolveChild(parent, Use::kCreateKey, name, path, error))
         return RegStatus::kFailed;
-    bool ok = ChangeHive(
-        [&path](Hive& hive) {
-            if (HiveKeyExists(hive, path))
-                return false;
-            KeyLine(hive, path);
-            return true;
-        },
-        error);
-    if (!ok)
+    if (m_hivePath.empty()) {
+        error = "there is no place for the settings: no home directory is known";
         return RegStatus::kFailed;
+    }
+    // The key is made with the other changes; what would make them fail for
+    // certain is said now, as opening a key for writing would.
+    const std::string dir = DirectoryOf(m_hivePath);
+    struct stat info { };
+    if (::stat(dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        error = dir + " is not a directory";
+        return RegStatus::kFailed;
+    }
+    std::shared_ptr<const Snapshot> snapshot;
+    if (!ReadHive(snapshot, error))
+        return RegStatus::kFailed;
+    m_pending.push_back(PendingChange { PendingChange::Kind::kCreateKey, path, {}, 0, {} });
     key = AddHandle(std::move(path), Access::kSet);
     return RegStatus::kOk;
 }
@@ -380,40 +520,44 @@ RegStatus CHiveRegistry::SetValue(RegKey key, std::string_view name, std::uint32
     std::string path;
     if (!Resolve(key, Use::kSetValue, path, error) || !CheckValueName(name, error))
         return RegStatus::kFailed;
-    bool ok = ChangeHive(
-        [&](Hive& hive) {
-            HiveKey& line = KeyLine(hive, path);
-            if (HiveValue* value = FindHiveValue(line, name)) {
-                if (value->type == type && value->data == data)
-                    return false;
-                value->type = type;
-                value->data = std::string(data);
-            } else {
-                line.values.push_back(HiveValue { std::string(name), type, std::string(data) });
-            }
-            return true;
-        },
-        error);
-    return ok ? RegStatus::kOk : RegStatus::kFailed;
+    m_pending.push_back(PendingChange {
+        PendingChange::Kind::kSetValue, std::move(path), std::string(name), type, std::string(data) });
+    return RegStatus::kOk;
 }
 
-RegStatus CHiveRegistry::FindValue(
-    const std::string& path, std::string_view name, HiveValue& value, std::string& error) const
+RegStatus CHiveRegistry::DeleteValue(RegKey key, std::string_view name, std::string& error)
 {
-    Hive hive;
-    if (!ReadHive(hive, error))
+    std::string path;
+    if (!Resolve(key, Use::kSetValue, path, error) || !CheckValueName(name, error))
         return RegStatus::kFailed;
-    const HiveKey* line = FindHiveKey(hive, path);
-    if (!HiveKeyExists(hive, path)) {
+    m_pending.push_back(PendingChange {
+        PendingChange::Kind::kDeleteValue, std::move(path), std::string(name), 0, {} });
+    return RegStatus::kOk;
+}
+
+RegStatus CHiveRegistry::FlushKey(RegKey key, std::string& error)
+{
+    std::string path;
+    if (!Resolve(key, Use::kFlush, path, error))
+        return RegStatus::kFailed;
+    return Commit(error) ? RegStatus::kOk : RegStatus::kFailed;
+}
+
+RegStatus CHiveRegistry::FindValue(const std::string& path, std::string_view name,
+    std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error)
+{
+    if (!ReadHive(snapshot, error))
+        return RegStatus::kFailed;
+    if (!snapshot->index.KeyExists(path)) {
         error = "there is no key " + path;
         return RegStatus::kAbsent;
     }
-    const HiveValue* found = line == nullptr ? nullptr : FindHiveValue(*line, name);
-    if (found == nullptr) {
+    const HiveKey* line = snapshot->index.FindKey(path);
+    value = line == nullptr ? nullptr : snapshot->index.FindValue(*line, name);
+    if (value == nullptr) {
         error = "there is no " + ValueLabel(name, path);
         return RegStatus::kAbsent;
     }
-    value = *found;
     return RegStatus::kOk;
 }
 
@@ -423,10 +567,11 @@ RegStatus CHiveRegistry::QueryValueSize(
     std::string path;
     if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
-    HiveValue value;
-    RegStatus status = FindValue(path, name, value, error);
+    std::shared_ptr<const Snapshot> snapshot;
+    const HiveValue* value = nullptr;
+    RegStatus status = FindValue(path, name, snapshot, value, error);
     if (status == RegStatus::kOk)
-        size = value.data.size();
+        size = value->data.size();
     return status;
 }
 
@@ -436,18 +581,19 @@ RegStatus CHiveRegistry::QueryValue(RegKey key, std::string_view name, std::uint
     std::string path;
     if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
-    HiveValue value;
-    RegStatus status = FindValue(path, name, value, error);
+    std::shared_ptr<const Snapshot> snapshot;
+    const HiveValue* value = nullptr;
+    RegStatus status = FindValue(path, name, snapshot, value, error);
     if (status != RegStatus::kOk)
         return status;
-    if (buffer == nullptr || value.data.size() > size) {
-        error = ValueLabel(name, path) + " holds " + std::to_string(value.data.size())
+    if (buffer == nullptr || value->data.size() > size) {
+        error = ValueLabel(name, path) + " holds " + std::to_string(value->data.size())
             + " bytes, more than the buffer takes";
         return RegStatus::kFailed;
     }
-    std::memcpy(buffer, value.data.data(), value.data.size());
-    size = value.data.size();
-    type = value.type;
+    std::memcpy(buffer, value->data.data(), value->data.size());
+    size = value->data.size();
+    type = value->type;
     return RegStatus::kOk;
 }
 
@@ -458,14 +604,15 @@ RegStatus CHiveRegistry::ListValueNames(
     std::string path;
     if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
-    Hive hive;
-    if (!ReadHive(hive, error))
+    std::shared_ptr<const Snapshot> snapshot;
+    if (!ReadHive(snapshot, error))
         return RegStatus::kFailed;
-    if (!HiveKeyExists(hive, path)) {
+    if (!snapshot->index.KeyExists(path)) {
         error = "there is no key " + path;
         return RegStatus::kAbsent;
     }
-    if (const HiveKey* line = FindHiveKey(hive, path)) {
+    if (const HiveKey* line = snapshot->index.FindKey(path)) {
+        names.reserve(line->values.size());
         for (const HiveValue& value : line->values)
             names.push_back(value.name);
     }
@@ -474,7 +621,14 @@ RegStatus CHiveRegistry::ListValueNames(
 
 void CHiveRegistry::CloseKey(RegKey key)
 {
-    m_openKeys.erase(static_cast<std::uint32_t>(key));
+    if (m_openKeys.erase(static_cast<std::uint32_t>(key)) == 0)
+        return;
+    // Closing the last handle that could change the file makes its changes;
+    // a caller that wants to know whether that worked flushes first.
+    if (!HoldsSetHandles()) {
+        std::string ignored;
+        Commit(ignored);
+    }
 }
 
 std::string DefaultHivePath()

@@ -5,20 +5,30 @@
 #include "settings/HiveFormat.h"
 #include "settings/Registry.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-// Every operation works on the file as it stands on disk: reads parse it
-// afresh, and every change re-reads it under an exclusive lock, applies just
-// that change and replaces the file in one rename, so that programs saving at
-// the same time lose nothing. A file that cannot be parsed is never rewritten:
+// Reads see the file as it stands on disk: the parsed file is kept and used
+// again for as long as the file has not changed (same inode, size and times),
+// so a hive is parsed once however many values are read from it. Changes
+// made through handles opened for setting are gathered and made all at once,
+// when FlushKey is called or the last such handle is closed: one lock on the
+// file, one read of it (none when the kept parse is still current), the
+// changes applied, one write and one rename. A crash therefore leaves all of
+// them or none, and programs saving at the same time lose nothing. Until then
+// reads do not see them. A file that cannot be parsed is never rewritten:
 // reads fail and every change fails, leaving it for the user to repair.
 class CHiveRegistry : public IRegistry {
 public:
     explicit CHiveRegistry(std::string hivePath);
-    ~CHiveRegistry() override = default;
+    // Makes any changes still held back, as closing their handles would.
+    ~CHiveRegistry() override;
 
     CHiveRegistry(const CHiveRegistry&) = delete;
     CHiveRegistry& operator=(const CHiveRegistry&) = delete;
@@ -37,6 +47,8 @@ public:
         std::size_t& size, std::string& error) override;
     RegStatus ListValueNames(
         RegKey key, std::vector<std::string>& names, std::string& error) override;
+    RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) override;
+    RegStatus FlushKey(RegKey key, std::string& error) override;
     void CloseKey(RegKey key) override;
 
 private:
@@ -47,7 +59,43 @@ private:
     };
 
     // What an operation does with a handle, which its access must allow.
-    enum class Use { kOpenKey, kCreateKey, kSetValue, kQueryValue };
+    enum class Use { kOpenKey, kCreateKey, kSetValue, kQueryValue, kFlush };
+
+    // One change held back until the changes are made lasting.
+    struct PendingChange {
+        enum class Kind { kCreateKey, kSetValue, kDeleteValue } kind;
+        std::string path;
+        std::string name;
+        std::uint32_t type = 0;
+        std::string data;
+    };
+
+    // What tells one version of the file from another without reading it.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified {};
+        timespec changed {};
+        mode_t mode = 0;
+        bool operator==(const FileIdentity& other) const;
+    };
+
+    // The file as last parsed, with its index.
+    struct Snapshot {
+        Snapshot(const FileIdentity& fileIdentity, Hive fileHive)
+            : identity(fileIdentity)
+            , hive(std::move(fileHive))
+            , index(hive)
+        {
+        }
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
+        FileIdentity identity;
+        Hive hive;
+        CHiveIndex index; // points into `hive`
+    };
 
     // The path of `key`, when it is open and its access allows `use`; the
     // root allows everything.
@@ -58,18 +106,28 @@ private:
     bool ResolveChild(RegKey parent, Use use, std::string_view name, std::string& path,
         std::string& error) const;
     RegKey AddHandle(std::string path, Access access);
-    // The value `name` of the key at `path`, read from the file now.
-    RegStatus FindValue(
-        const std::string& path, std::string_view name, HiveValue& value, std::string& error) const;
-    // The file's keys; a missing file is an empty hive.
-    bool ReadHive(Hive& hive, std::string& error) const;
+    // The value `name` of the key at `path`, as the file holds it now.
+    // `snapshot` keeps the value alive while the caller uses it.
+    RegStatus FindValue(const std::string& path, std::string_view name,
+        std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error);
+    // The file's keys as they stand; a missing file is an empty hive. The
+    // parse is kept and handed out again while the file stays the same.
+    bool ReadHive(std::shared_ptr<const Snapshot>& snapshot, std::string& error);
+    // As ReadHive, for a change made under the lock: a copy to change, the
+    // file's mode, and whether the file exists.
+    bool ReadHiveToChange(Hive& hive, bool& exists, mode_t& mode, std::string& error);
     // Applies `change` to the file under the lock; `change` returns whether it
     // changed anything, and the file is replaced only then.
     bool ChangeHive(const std::function<bool(Hive&)>& change, std::string& error);
+    // Makes the held-back changes, all in one replacement of the file.
+    bool Commit(std::string& error);
+    bool HoldsSetHandles() const;
 
     std::string m_hivePath;
     std::map<std::uint32_t, OpenKeyEntry> m_openKeys;
     std::uint32_t m_nextKey = 1;
+    std::vector<PendingChange> m_pending;
+    std::shared_ptr<const Snapshot> m_snapshot;
 };
 
 // $XDG_CONFIG_HOME/pellam32/system.reg, or ~/.config/pellam32/system.reg when

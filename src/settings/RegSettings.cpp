@@ -114,6 +114,36 @@ int CRegSettings::WriteValue(std::string_view name, std::string_view text)
     return 1;
 }
 
+int CRegSettings::DeleteValue(std::string_view name)
+{
+    if (m_key == RegKey::kNone || !m_writable) {
+        NoteFailure(RegStatus::kFailed,
+            m_key == RegKey::kNone ? "the settings key is not open"
+                                   : "the settings key was opened for reading only");
+        return 0;
+    }
+    std::string error;
+    RegStatus status = m_registry.DeleteValue(m_key, name, error);
+    if (status != RegStatus::kOk) {
+        NoteFailure(status, std::move(error));
+        return 0;
+    }
+    return 1;
+}
+
+int CRegSettings::Flush()
+{
+    if (m_key == RegKey::kNone || !m_writable)
+        return 1;
+    std::string error;
+    RegStatus status = m_registry.FlushKey(m_key, error);
+    if (status != RegStatus::kOk) {
+        NoteFailure(status, std::move(error));
+        return 0;
+    }
+    return 1;
+}
+
 int CRegSettings::ReadValue(std::string_view name, const char*& text)
 {
     if (m_key == RegKey::kNone) {

@@ -63,6 +63,17 @@ public:
     // registry refuses.
     int WriteValue(std::string_view name, std::string_view text);
 
+    // Removes `name` from the key, so that readers fall back on its default.
+    // Returns 1 when the registry takes the removal (also when there was no
+    // such value), 0 when the store is not open for writing or it refuses.
+    int DeleteValue(std::string_view name);
+
+    // Makes every write and removal made through the store so far lasting,
+    // all together: after a crash the key holds all of them or none. Returns
+    // 1, or 0 when they could not be made (LastError says why). Closing the
+    // store does the same without a result.
+    int Flush();
+
     // Reads `name`: on 1, `text` points at the value's data up to its first NUL,
     // owned by the store and valid until the store is destroyed. 0 when the
     // store is not open for reading or the value is absent or unreadable.

@@ -55,6 +55,16 @@ public:
         std::string_view data, std::string& error)
         = 0;
 
+    // Removes the value `name` of `key`, whatever its letter case. A value that
+    // is not there is not a failure: afterwards it is absent either way.
+    virtual RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) = 0;
+
+    // Makes every change made so far through handles opened for setting
+    // lasting, and says whether that worked. A registry may hold changes back
+    // until then, or until the last handle opened for setting is closed, and
+    // then make them lasting all together or not at all.
+    virtual RegStatus FlushKey(RegKey key, std::string& error) = 0;
+
     // The size in bytes of the data of the value `name`.
     virtual RegStatus QueryValueSize(
         RegKey key, std::string_view name, std::size_t& size, std::string& error)

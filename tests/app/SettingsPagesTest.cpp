@@ -3,6 +3,7 @@
 // their values reach the entries whether or not their tabs were opened.
 #include "app/PellamWindowFixture.h"
 #include "form/StoredForm.h"
+#include "support/FileWatch.h"
 #include "ui/PropertyPage.h"
 
 #include <QLabel>
@@ -135,48 +136,112 @@ TEST_F(SettingsPagesTest, AdvancedValuesTypedReachTheEntriesOnceTheTabIsLeft)
     CloseDiscarding();
 }
 
-TEST_F(SettingsPagesTest, AdvancedSaveStoresNonEmptyValuesAndSaysSo)
+// An emptied field removes its stored value, so the next start shows the
+// default; a field the user never touched keeps its stored value, even one
+// the page could not show (a start date without the date form).
+TEST_F(SettingsPagesTest, AdvancedSaveStoresValuesAndRemovesTheEmptiedOnes)
 {
     Store("Version", "3.1");
+    Store("Vendor Data", "old info");
+    Store("Start Date", "32-jan-1999");
     Open();
     ClickTab(1);
-    Type("versionEdit", ""); // an emptied field keeps what is stored
-    Type("vendorInfoEdit", "eval");
+    EXPECT_EQ(Text("startDateEdit"), "");
+    Type("versionEdit", "");
+    Type("vendorInfoEdit", "");
     Click("advancedSaveButton");
     EXPECT_EQ(Status("advancedStatusLabel"), kAdvancedSaved);
     EXPECT_EQ(Stored(),
         (std::map<std::string, std::string> {
-            { "Version", "3.1" }, { "Vendor Data", "eval" }, { "License Sharing", "None" } }));
+            { "Start Date", "32-jan-1999" }, { "License Sharing", "None" } }));
     // Leaving the tab and coming back empties the status line.
     ClickTab(2);
     ClickTab(1);
     EXPECT_EQ(Status("advancedStatusLabel"), "");
 
+    Type("vendorInfoEdit", "eval");
     Click("sharingUserRadio");
     Click("advancedSaveButton");
     EXPECT_EQ(Stored().at("License Sharing"), "User");
+    EXPECT_EQ(Stored().at("Vendor Data"), "eval");
+    m_sheet->close();
+
+    // The next start shows the default of the removed value.
+    Open();
+    ClickTab(1);
+    EXPECT_EQ(Text("versionEdit"), "1.000");
+    EXPECT_EQ(Text("vendorInfoEdit"), "eval");
+    EXPECT_TRUE(Checked("sharingUserRadio"));
     m_sheet->close();
 }
 
-TEST_F(SettingsPagesTest, OptionalSaveWritesOnlyTheFilledValues)
+TEST_F(SettingsPagesTest, OptionalSaveRemovesTheEmptiedValuesOnly)
 {
+    Store("TCP/IP Port", "1700");
     Store("SPX Address", "old-spx");
     Store("Vendor Daemon", "/old/daemon");
     Open();
     ClickTab(2);
     // Loaded at start-up.
     EXPECT_EQ(Text("spxAddressEdit"), "old-spx");
-    Type("spxAddressEdit", "");
-    Type("daemonPathEdit", "");
-    Type("portEdit", "27000");
+    Type("portEdit", "");
+    Type("daemonPathEdit", "/new/daemon");
     Click("optionalSaveButton");
     EXPECT_EQ(Status("optionalStatusLabel"), kOptionalSaved);
     EXPECT_EQ(Stored(),
-        (std::map<std::string, std::string> { { "SPX Address", "old-spx" },
-            { "Vendor Daemon", "/old/daemon" }, { "TCP/IP Port", "27000" } }));
+        (std::map<std::string, std::string> {
+            { "SPX Address", "old-spx" }, { "Vendor Daemon", "/new/daemon" } }));
     ClickTab(0);
     ClickTab(2);
     EXPECT_EQ(Status("optionalStatusLabel"), "");
+    m_sheet->close();
+
+    Open();
+    ClickTab(2);
+    EXPECT_EQ(Text("portEdit"), "");
+    EXPECT_EQ(Text("spxAddressEdit"), "old-spx");
+    m_sheet->close();
+}
+
+// Start-up parses the hive once for both pages; each page's Save is one
+// change of the file with all of its values, so a crash leaves all or none.
+TEST_F(SettingsPagesTest, StartUpReadsTheHiveOnceAndEachSaveReplacesItOnce)
+{
+    std::string error;
+    ASSERT_EQ(SetStoredValues(*m_registry,
+                  { { "Version", "2.0" }, { "Start Date", "1-jan-2024" },
+                      { "Vendor Data", "info" }, { "License Sharing", "Host" },
+                      { "TCP/IP Port", "27000" }, { "SPX Address", "0a0b" },
+                      { "Vendor Daemon", "/opt/vd" } },
+                  error),
+        1)
+        << error;
+    m_registry = std::make_unique<CHiveRegistry>(m_dir / "system.reg");
+    CFileWatch watch(m_dir.Path(), "system.reg");
+    Open();
+    EXPECT_EQ(watch.Opens(), 1);
+
+    ClickTab(1);
+    Type("versionEdit", "3.0");
+    Type("startDateEdit", "2-feb-2025");
+    Type("vendorInfoEdit", "");
+    Click("sharingSiteRadio");
+    Click("advancedSaveButton");
+    EXPECT_EQ(watch.Replacements(), 1);
+
+    ClickTab(2);
+    Type("portEdit", "27001");
+    Type("spxAddressEdit", "");
+    Type("daemonPathEdit", "/opt/vd2");
+    Click("optionalSaveButton");
+    EXPECT_EQ(watch.Replacements(), 1);
+    // Nothing changed the file between the saves: neither read it again.
+    EXPECT_EQ(watch.Opens(), 0);
+
+    EXPECT_EQ(Stored(),
+        (std::map<std::string, std::string> { { "Version", "3.0" },
+            { "Start Date", "2-feb-2025" }, { "License Sharing", "Site" },
+            { "TCP/IP Port", "27001" }, { "Vendor Daemon", "/opt/vd2" } }));
     m_sheet->close();
 }
 
@@ -209,6 +274,22 @@ TEST_F(SettingsPagesTest, BrowseReplacesTheDaemonPathOnlyWhenAFileIsChosen)
         "SERVER lic1 80a1b2c3 1700\r\nDAEMON Acme Corp /mnt/other/acmed\r\n"
         "FEATURE draw Acme Corp 1.000 1-jan-0 10 0  \r\n");
     CloseDiscarding();
+}
+
+TEST_F(SettingsPagesTest, TheVendorNameLooksReadOnlyAndSaysHowToChangeIt)
+{
+    Open("Acme Corp");
+    ClickTab(2);
+    auto* vendor = W<QLineEdit>("vendorNameEdit");
+    EXPECT_TRUE(vendor->isReadOnly());
+    // Drawn in the page's colour, unlike the editable fields beside it.
+    EXPECT_EQ(vendor->palette().color(QPalette::Base), vendor->palette().color(QPalette::Window));
+    EXPECT_NE(W<QLineEdit>("portEdit")->palette().color(QPalette::Base),
+        vendor->palette().color(QPalette::Base));
+    EXPECT_TRUE(
+        vendor->toolTip().contains(QStringLiteral("pellam-cli settings set \"Vendor Name\"")))
+        << vendor->toolTip().toStdString();
+    m_sheet->close();
 }
 
 TEST_F(SettingsPagesTest, ASaveThatCouldNotStoreTheValuesSaysWhy)

@@ -305,25 +305,6 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CliUsage,
         UsageCase { "InputWithEntryFlags", { "make", "--input", "-", "--feature", "a" }, 2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, SettingsAreListedAndSetByName)
-{
-    CliResult result = RunPellamCli({ "settings" });
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_FALSE(fs::exists(HivePath()));
-
-    EXPECT_EQ(RunPellamCli({ "settings", "set", "Vendor Name", "Acme \"Ltd\"" }).status, 0);
-    EXPECT_EQ(RunPellamCli({ "settings", "set", "Version", "2.5" }).status, 0);
-    EXPECT_EQ(RunPellamCli({ "settings", "set", "version", "2.6" }).status, 0);
-    result = RunPellamCli({ "settings" });
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Vendor Name=Acme \"Ltd\"\nVersion=2.6\n");
-    EXPECT_NE(ReadFile(HivePath()).find("\"Vendor Name\"=\"Acme \\\"Ltd\\\"\""), std::string::npos)
-        << ReadFile(HivePath());
-
-    EXPECT_EQ(RunPellamCli({ "settings", "set", "Version" }).status, 2);
-}
-
 TEST_F(CliTest, MakeTakesTheStoredValuesWhereTheWindowWould)
 {
     const std::vector<std::pair<std::string, std::string>> stored = {
@@ -364,7 +345,11 @@ TEST_F(CliTest, MakeTakesTheStoredValuesWhereTheWindowWould)
 
 TEST_F(CliTest, StoredStartDateOfTheWrongFormIsDropped)
 {
-    ASSERT_EQ(RunPellamCli({ "settings", "set", "Start Date", "32-jan-1999" }).status, 0);
+    // `settings set` refuses such a date; it can only come from elsewhere.
+    fs::create_directories(HivePath().parent_path());
+    WriteFile(HivePath(),
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\n"
+        "\"Start Date\"=\"32-jan-1999\"\n");
     const CliResult result = RunPellamCli({ "make", "--feature", "f", "--permanent" });
     EXPECT_EQ(result.out, "FEATURE f unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
 }

@@ -37,6 +37,8 @@ expected=(
     /usr/share/fish/vendor_completions.d/pellam-cli.fish
     /usr/share/fish/vendor_completions.d/pellam.fish
     /usr/share/doc/pellam/copyright
+    /usr/share/doc/pellam/guide.md
+    /usr/share/doc/pellam/images/entry.svg
     /usr/share/doc/pellam/examples/northwind.jsonl
 )
 sizes=(16 22 24 32 48 64 128 256)

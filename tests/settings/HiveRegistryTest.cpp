@@ -104,6 +104,7 @@ TEST_F(HiveRegistryTest, HandlesCarryTheirAccess)
     std::string error;
     ASSERT_EQ(m_registry.SetValue(setKey, "Version", kRegSz, std::string("2.5", 4), error),
         RegStatus::kOk);
+    ASSERT_EQ(m_registry.FlushKey(setKey, error), RegStatus::kOk) << error;
     const std::string before = ReadFileBytes(m_dir.HivePath());
 
     // Opened for setting: no querying.
@@ -293,8 +294,7 @@ TEST_F(HiveRegistryTest, DamagedHiveIsNeverRewritten)
         EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
 
         EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), c.bytes);
-        EXPECT_EQ(FilesIn(m_dir.HiveDir()),
-            (std::vector<std::string> { "system.reg", "system.reg.lock" }));
+        EXPECT_EQ(FilesIn(m_dir.HiveDir()), (std::vector<std::string> { "system.reg" }));
     }
 }
 

@@ -53,6 +53,14 @@ public:
     {
         return m_inner.ListValueNames(key, names, error);
     }
+    RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) override
+    {
+        return m_inner.DeleteValue(key, name, error);
+    }
+    RegStatus FlushKey(RegKey key, std::string& error) override
+    {
+        return m_inner.FlushKey(key, error);
+    }
     void CloseKey(RegKey key) override
     {
         if (key != RegKey::kLocalMachine) {

@@ -1,0 +1,314 @@
+// pellam-cli settings: lists every value the program reads with its current
+// text, marking defaults, and gets, sets and removes values by name. What it
+// stores is checked first, so that a stored value never breaks the entries
+// made from it.
+#include "cli/SettingsCommand.h"
+
+#include "cli/Cli.h"
+#include "form/StoredForm.h"
+#include "settings/HiveFormat.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One line of the listing.
+struct ListedValue {
+    std::string name;
+    std::string text;
+    bool isDefault = false;
+};
+
+std::string Hex2(unsigned char byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02x", unsigned(byte));
+    return text;
+}
+
+// The text in double quotes with C escapes, so that a line break or a quote in
+// it cannot be taken for the end of the line or of the text.
+std::string QuotedText(std::string_view text)
+{
+    const bool utf8 = IsUtf8(text);
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7f || (byte >= 0x80 && !utf8))
+                out += "\\x" + Hex2(byte);
+            else
+                out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// The text as a JSON string. Bytes that are not UTF-8 are taken one by one as
+// the 8-bit characters of the same number.
+std::string JsonText(std::string_view text)
+{
+    const bool utf8 = IsUtf8(text);
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f || (byte >= 0x80 && !utf8)) {
+            out += "\\u00" + Hex2(byte);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string KnownNames()
+{
+    std::string names;
+    for (const KnownStoredValue& known : kKnownStoredValues) {
+        if (!names.empty())
+            names += ", ";
+        names += '"';
+        names += known.name;
+        names += '"';
+    }
+    return names;
+}
+
+const StoredValue* FindStored(const std::vector<StoredValue>& stored, std::string_view name)
+{
+    for (const StoredValue& value : stored) {
+        if (AsciiLowered(value.name) == AsciiLowered(name))
+            return &value;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+struct SettingsOptions {
+    CLI::App* settings = nullptr;
+    CLI::App* get = nullptr;
+    CLI::App* set = nullptr;
+    CLI::App* unset = nullptr;
+    bool json = false;
+    bool force = false;
+    std::string getName;
+    std::vector<std::string> pairs;
+    std::vector<std::string> unsetNames;
+
+    int List(IRegistry& registry, std::ostream& out, std::ostream& err) const;
+    int Get(IRegistry& registry, std::ostream& out, std::ostream& err) const;
+    int Set(IRegistry& registry, std::ostream& err) const;
+    int Unset(IRegistry& registry, std::ostream& err) const;
+};
+
+namespace {
+
+// Every stored value, or a message and false when the settings cannot be read.
+bool ReadStored(IRegistry& registry, std::vector<StoredValue>& stored, std::ostream& err)
+{
+    std::string error;
+    if (ListStoredValues(registry, stored, error))
+        return true;
+    err << "pellam-cli: " << error << '\n';
+    return false;
+}
+
+} // namespace
+
+int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& err) const
+{
+    std::vector<StoredValue> stored;
+    if (!ReadStored(registry, stored, err))
+        return kExitFailed;
+
+    // The values the program reads come first, in the pages' order, then any
+    // other value that the key holds.
+    std::vector<ListedValue> listing;
+    for (const KnownStoredValue& known : kKnownStoredValues) {
+        if (const StoredValue* value = FindStored(stored, known.name))
+            listing.push_back({ std::string(known.name), value->text, false });
+        else
+            listing.push_back({ std::string(known.name), std::string(known.defaultText), true });
+    }
+    for (const StoredValue& value : stored) {
+        if (FindKnownStoredValue(value.name) == nullptr)
+            listing.push_back({ value.name, value.text, false });
+    }
+
+    for (const ListedValue& value : listing) {
+        if (json) {
+            out << "{\"name\":" << JsonText(value.name) << ",\"text\":" << JsonText(value.text)
+                << ",\"default\":" << (value.isDefault ? "true" : "false") << "}\n";
+        } else {
+            out << value.name << '=' << QuotedText(value.text)
+                << (value.isDefault ? " (default)" : "") << '\n';
+        }
+    }
+    out.flush();
+    return out ? kExitOk : kExitFailed;
+}
+
+int SettingsOptions::Get(IRegistry& registry, std::ostream& out, std::ostream& err) const
+{
+    std::vector<StoredValue> stored;
+    if (!ReadStored(registry, stored, err))
+        return kExitFailed;
+    if (const StoredValue* value = FindStored(stored, getName)) {
+        out << value->text << '\n';
+    } else if (const KnownStoredValue* known = FindKnownStoredValue(getName)) {
+        out << known->defaultText << '\n';
+    } else {
+        err << "pellam-cli: no value \"" << getName << "\" is stored; the program reads "
+            << KnownNames() << '\n';
+        return kExitFailed;
+    }
+    out.flush();
+    return out ? kExitOk : kExitFailed;
+}
+
+int SettingsOptions::Set(IRegistry& registry, std::ostream& err) const
+{
+    if (pairs.size() % 2 != 0) {
+        err << "pellam-cli: settings set takes pairs of NAME TEXT; \"" << pairs.back()
+            << "\" has no text\n";
+        return kExitUsage;
+    }
+    // Everything is checked before anything is stored: one refusal stores none.
+    std::vector<StoredValue> values;
+    bool refused = false;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        const std::string& name = pairs[i];
+        const std::string& text = pairs[i + 1];
+        const KnownStoredValue* known = FindKnownStoredValue(name);
+        if (name.empty()) {
+            err << "pellam-cli: a stored value needs a name\n";
+            refused = true;
+            continue;
+        }
+        if (known == nullptr && !force) {
+            err << "pellam-cli: the program reads no value \"" << name << "\"; it reads "
+                << KnownNames() << " (--force stores it anyway)\n";
+            refused = true;
+            continue;
+        }
+        const std::string reason = CheckStoredText(name, text);
+        if (!reason.empty()) {
+            err << "pellam-cli: " << reason << '\n';
+            refused = true;
+            continue;
+        }
+        values.push_back({ known ? std::string(known->name) : name, text });
+    }
+    if (refused) {
+        err << "pellam-cli: nothing was stored\n";
+        return kExitFailed;
+    }
+    std::string error;
+    if (!SetStoredValues(registry, values, error)) {
+        err << "pellam-cli: " << error << '\n';
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int SettingsOptions::Unset(IRegistry& registry, std::ostream& err) const
+{
+    std::vector<StoredValue> stored;
+    if (!ReadStored(registry, stored, err))
+        return kExitFailed;
+    std::vector<std::string> names;
+    for (const std::string& name : unsetNames) {
+        if (const StoredValue* value = FindStored(stored, name)) {
+            names.push_back(value->name);
+        } else if (FindKnownStoredValue(name) == nullptr) {
+            // Most likely a misspelt name: say so rather than do nothing quietly.
+            err << "pellam-cli: no value \"" << name << "\" is stored; the program reads "
+                << KnownNames() << '\n';
+            return kExitFailed;
+        }
+    }
+    // Values already absent need no change of the file.
+    if (names.empty())
+        return kExitOk;
+    std::string error;
+    if (!RemoveStoredValues(registry, names, error)) {
+        err << "pellam-cli: " << error << '\n';
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+CSettingsCommand::CSettingsCommand(CLI::App& app)
+    : m_options(std::make_unique<SettingsOptions>())
+{
+    SettingsOptions& o = *m_options;
+    o.settings = app.add_subcommand("settings",
+        "List the stored form values with their defaults; get, set or unset one by name");
+    o.settings->require_subcommand(0, 1);
+    o.settings->add_flag("--json", o.json, "List the values as JSON Lines: name, text, default");
+
+    o.get = o.settings->add_subcommand(
+        "get", "Print the text of one value (its default when it is not stored)");
+    o.get->add_option("NAME", o.getName, "The value's name, e.g. \"Vendor Name\"")->required();
+
+    o.set = o.settings->add_subcommand(
+        "set", "Store values together, e.g. set \"Vendor Name\" Acme Version 2.0");
+    o.set->add_option("NAME TEXT", o.pairs, "Pairs of a value's name and the text to store")
+        ->required();
+    o.set->add_flag("--force", o.force, "Store a value that the program does not read");
+
+    o.unset = o.settings->add_subcommand(
+        "unset", "Remove stored values, so that their defaults apply again");
+    o.unset->add_option("NAME", o.unsetNames, "The values' names")->required();
+}
+
+CSettingsCommand::~CSettingsCommand() = default;
+
+bool CSettingsCommand::Parsed() const
+{
+    return m_options->settings->parsed();
+}
+
+int CSettingsCommand::Run(IRegistry& registry, std::ostream& out, std::ostream& err)
+{
+    SettingsOptions& o = *m_options;
+    if (o.get->parsed())
+        return o.Get(registry, out, err);
+    if (o.set->parsed())
+        return o.Set(registry, err);
+    if (o.unset->parsed())
+        return o.Unset(registry, err);
+    return o.List(registry, out, err);
+}

@@ -1,0 +1,282 @@
+// pellam-cli settings end to end: the listing with its defaults, get, set of
+// several values at once, unset, JSON, texts with line breaks, and the
+// refusals that leave the hive as it was.
+#include "cli/Cli.h"
+
+#include "support/FileWatch.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliResult RunPellamCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "pellam-cli");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = RunCli(int(argv.size()), argv.data(), in, out, err);
+    return { status, out.str(), err.str() };
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const std::string kFreshListing = "Start Date=\"\" (default)\n"
+                                  "Vendor Data=\"\" (default)\n"
+                                  "Version=\"1.000\" (default)\n"
+                                  "License Sharing=\"\" (default)\n"
+                                  "TCP/IP Port=\"\" (default)\n"
+                                  "SPX Address=\"\" (default)\n"
+                                  "Vendor Daemon=\"\" (default)\n"
+                                  "Vendor Name=\"unknown\" (default)\n";
+
+class SettingsCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_CONFIG_HOME", m_dir.Path().c_str(), 1); }
+
+    fs::path HivePath() const { return m_dir / "pellam32/system.reg"; }
+
+    CliResult Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "settings");
+        return RunPellamCli(std::move(args));
+    }
+
+    // Runs a command that must succeed without a word on standard error.
+    std::string Ok(std::vector<std::string> args)
+    {
+        const CliResult result = Run(std::move(args));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        return result.out;
+    }
+
+    CTempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(SettingsCommandTest, FreshListingShowsEveryValueWithItsDefaultAndCreatesNothing)
+{
+    EXPECT_EQ(Ok({}), kFreshListing);
+    EXPECT_EQ(Ok({ "get", "version" }), "1.000\n");
+    EXPECT_EQ(Ok({ "get", "Vendor Name" }), "unknown\n");
+    EXPECT_EQ(Ok({ "--json" }),
+        "{\"name\":\"Start Date\",\"text\":\"\",\"default\":true}\n"
+        "{\"name\":\"Vendor Data\",\"text\":\"\",\"default\":true}\n"
+        "{\"name\":\"Version\",\"text\":\"1.000\",\"default\":true}\n"
+        "{\"name\":\"License Sharing\",\"text\":\"\",\"default\":true}\n"
+        "{\"name\":\"TCP/IP Port\",\"text\":\"\",\"default\":true}\n"
+        "{\"name\":\"SPX Address\",\"text\":\"\",\"default\":true}\n"
+        "{\"name\":\"Vendor Daemon\",\"text\":\"\",\"default\":true}\n"
+        "{\"name\":\"Vendor Name\",\"text\":\"unknown\",\"default\":true}\n");
+    EXPECT_FALSE(fs::exists(m_dir / "pellam32"));
+}
+
+TEST_F(SettingsCommandTest, SetStoresSeveralValuesInOneReplacementOfTheHive)
+{
+    ASSERT_EQ(Ok({ "set", "Version", "2.5" }), "");
+    CFileWatch watch(HivePath().parent_path(), "system.reg");
+
+    // Names in any letter case; a known one is stored in its own spelling.
+    ASSERT_EQ(Ok({ "set", "vendor name", "Acme", "VERSION", "2.6", "TCP/IP Port", "27000",
+                  "License Sharing", "user and host" }),
+        "");
+    EXPECT_EQ(watch.Replacements(), 1);
+
+    EXPECT_EQ(Ok({}),
+        "Start Date=\"\" (default)\n"
+        "Vendor Data=\"\" (default)\n"
+        "Version=\"2.6\"\n"
+        "License Sharing=\"user and host\"\n"
+        "TCP/IP Port=\"27000\"\n"
+        "SPX Address=\"\" (default)\n"
+        "Vendor Daemon=\"\" (default)\n"
+        "Vendor Name=\"Acme\"\n");
+    EXPECT_EQ(Ok({ "get", "VENDOR NAME" }), "Acme\n");
+    EXPECT_NE(ReadFile(HivePath()).find("\"Vendor Name\"=\"Acme\"\n"), std::string::npos);
+    EXPECT_EQ(watch.Replacements(), 0) << "reading replaces nothing";
+}
+
+TEST_F(SettingsCommandTest, TextsWithLineBreaksAndQuotesStayOnOneLine)
+{
+    const std::string text = "two\nlines \"quoted\" back\\slash\ttab\r";
+    Ok({ "set", "Vendor Data", text });
+    const std::string listing = Ok({});
+    EXPECT_NE(listing.find("\nVendor Data=\"two\\nlines \\\"quoted\\\" back\\\\slash\\ttab\\r\"\n"),
+        std::string::npos)
+        << listing;
+    EXPECT_NE(Ok({ "--json" })
+                  .find("{\"name\":\"Vendor Data\",\"text\":\"two\\nlines \\\"quoted\\\" "
+                        "back\\\\slash\\ttab\\r\",\"default\":false}\n"),
+        std::string::npos);
+    // For scripts, get gives the text as it is.
+    EXPECT_EQ(Ok({ "get", "Vendor Data" }), text + "\n");
+}
+
+// make reads every stored value it needs from one parse of the hive.
+TEST_F(SettingsCommandTest, MakeReadsTheHiveOnce)
+{
+    Ok({ "set", "Vendor Name", "acme", "Version", "2.0", "TCP/IP Port", "27000" });
+    CFileWatch watch(HivePath().parent_path(), "system.reg");
+    const CliResult result = RunPellamCli({ "make", "--feature", "f", "--permanent" });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "FEATURE f acme 2.0 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(watch.Opens(), 1);
+    EXPECT_EQ(watch.Replacements(), 0);
+}
+
+TEST_F(SettingsCommandTest, UnsetBringsBackTheDefault)
+{
+    Ok({ "set", "Version", "2.0", "SPX Address", "0a0b", "Vendor Data", "x" });
+    CFileWatch watch(HivePath().parent_path(), "system.reg");
+    EXPECT_EQ(Ok({ "unset", "version", "SPX Address" }), "");
+    EXPECT_EQ(watch.Replacements(), 1);
+    EXPECT_EQ(Ok({ "get", "Version" }), "1.000\n");
+    const std::string listing = Ok({});
+    EXPECT_NE(listing.find("SPX Address=\"\" (default)\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Vendor Data=\"x\"\n"), std::string::npos) << listing;
+
+    // A value that is not stored needs no change.
+    EXPECT_EQ(Ok({ "unset", "Version" }), "");
+    EXPECT_EQ(watch.Replacements(), 0);
+}
+
+TEST_F(SettingsCommandTest, ForceStoresAValueTheProgramDoesNotRead)
+{
+    CliResult result = Run({ "set", "Colour", "red" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("pellam-cli: the program reads no value \"Colour\"; it reads "
+                               "\"Start Date\", \"Vendor Data\", \"Version\"",
+                  0),
+        0u)
+        << result.err;
+    EXPECT_NE(result.err.find("--force"), std::string::npos);
+    EXPECT_FALSE(fs::exists(HivePath()));
+
+    Ok({ "set", "--force", "Colour", "red" });
+    EXPECT_EQ(Ok({}), kFreshListing + "Colour=\"red\"\n");
+    EXPECT_EQ(Ok({ "get", "colour" }), "red\n");
+    Ok({ "unset", "Colour" });
+    EXPECT_EQ(Ok({}), kFreshListing);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* reason; // the start of the first error line, after "pellam-cli: "
+};
+
+class SettingsRefusalTest : public SettingsCommandTest,
+                            public ::testing::WithParamInterface<RefusalCase> { };
+
+// Every refusal exits 1, says why, and leaves the hive byte for byte as it
+// was, even when other values of the same command were fine.
+TEST_P(SettingsRefusalTest, RefusesWithTheReasonAndStoresNothing)
+{
+    Ok({ "set", "Version", "2.0" });
+    const std::string before = ReadFile(HivePath());
+
+    std::vector<std::string> args = { "set", "Vendor Data", "fine" };
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind(std::string("pellam-cli: ") + GetParam().reason, 0), 0u)
+        << result.err;
+    EXPECT_NE(result.err.find("pellam-cli: nothing was stored\n"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(HivePath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
+    ::testing::Values(
+        RefusalCase { "VendorNameWithABlank", { "Vendor Name", "Acme Ltd" },
+            "\"Vendor Name\" cannot hold a blank" },
+        RefusalCase { "VendorNameWithATab", { "vendor name", "Acme\tLtd" },
+            "\"Vendor Name\" cannot hold a blank" },
+        RefusalCase { "SharingNoneOfTheFive", { "License Sharing", "everyone" },
+            "\"License Sharing\" must be None, User, Host, User and Host or Site, not "
+            "\"everyone\"" },
+        RefusalCase { "SharingEmpty", { "License Sharing", "" },
+            "\"License Sharing\" must be" },
+        RefusalCase { "StartDateOutOfForm", { "Start Date", "32-jan-1999" },
+            "\"Start Date\" must be a date in the form dd-mmm-yy[yy], not \"32-jan-1999\"" },
+        RefusalCase { "StartDateToday", { "Start Date", "today" }, "\"Start Date\" must be" },
+        RefusalCase { "PortWord", { "TCP/IP Port", "http" },
+            "\"TCP/IP Port\" must be a number from 1 to 65535, not \"http\"" },
+        RefusalCase { "PortZero", { "TCP/IP Port", "0" }, "\"TCP/IP Port\" must be" },
+        RefusalCase { "PortTooLarge", { "TCP/IP Port", "65536" }, "\"TCP/IP Port\" must be" },
+        RefusalCase { "PortSigned", { "TCP/IP Port", "+80" }, "\"TCP/IP Port\" must be" },
+        RefusalCase { "ForceDoesNotPassABadValue", { "--force", "TCP/IP Port", "0" },
+            "\"TCP/IP Port\" must be" },
+        RefusalCase { "UnknownName", { "Vendor", "acme" },
+            "the program reads no value \"Vendor\"" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsCommandTest, WellFormedEdgeValuesAreStored)
+{
+    Ok({ "set", "TCP/IP Port", "65535", "Start Date", "31-Dec-99", "License Sharing", "SITE",
+        "Vendor Name", "acme_2" });
+    EXPECT_EQ(Ok({ "get", "TCP/IP Port" }), "65535\n");
+    Ok({ "set", "TCP/IP Port", "1" });
+    EXPECT_EQ(Ok({ "get", "TCP/IP Port" }), "1\n");
+}
+
+TEST_F(SettingsCommandTest, MistakenNamesAndArgumentsFail)
+{
+    CliResult result = Run({ "get", "Colour" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("pellam-cli: no value \"Colour\" is stored; the program reads", 0),
+        0u)
+        << result.err;
+
+    result = Run({ "unset", "Colour" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("pellam-cli: no value \"Colour\"", 0), 0u) << result.err;
+
+    result = Run({ "set", "Version", "2.0", "Vendor Name" });
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "pellam-cli: settings set takes pairs of NAME TEXT; \"Vendor Name\" has "
+                          "no text\n");
+    EXPECT_FALSE(fs::exists(HivePath()));
+}
+
+TEST_F(SettingsCommandTest, DamagedHiveIsReportedAndLeftAlone)
+{
+    fs::create_directories(HivePath().parent_path());
+    std::ofstream(HivePath()) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\n";
+    const std::string before = ReadFile(HivePath());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {}, { "get", "Version" }, { "set", "Version", "2.0" }, { "unset", "Version" } }) {
+        const CliResult result = Run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("pellam-cli: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("line 3"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(ReadFile(HivePath()), before);
+}
