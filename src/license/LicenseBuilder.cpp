@@ -2,6 +2,7 @@
 // and the window text that accumulates the entries.
 #include "license/LicenseBuilder.h"
 
+#include "io/AtomicFile.h"
 #include "license/AsciiCase.h"
 #include "license/UserPrompt.h"
 
@@ -10,8 +11,24 @@
 namespace {
 
 constexpr std::string_view kFillInAllFields = "Please fill in all the fields in the form.";
+// How much window text is gathered before it goes to a file that is written
+// as it is composed: large enough for few, large writes.
+constexpr std::size_t kComposedChunk = std::size_t(1) << 20;
+
 constexpr std::string_view kClearQuestion
     = "WARNING: The license window has not been saved!\n\nDo you really want to clear the window?";
+
+// True when `text` holds a CR, an LF or a NUL. One pass over the bytes: all
+// three lie below 0x0E, so nearly every byte is passed by one comparison.
+bool HasLineBreak(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= '\r' && (byte == '\r' || byte == '\n' || byte == '\0'))
+            return true;
+    }
+    return false;
+}
 
 // A line break or NUL inside a field would start a line of its own in the
 // licence file, so such a field is refused. Returns the caption of the first
@@ -20,7 +37,7 @@ std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
 {
     for (const LicenseFieldRow& row : kLicenseFieldRows) {
         const std::optional<std::string_view> text = FieldText(fields, row);
-        if (text && text->find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        if (text && HasLineBreak(*text))
             return row.caption;
     }
     return {};
@@ -47,6 +64,14 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
         m_serverWritten = 0;
         m_saved = 0;
         ++m_textGeneration;
+    }
+
+    // Handing the text over before the entry is appended keeps the window
+    // from ever being empty after an entry: IsSaved and Save see a window
+    // with text. A failed write sticks in the file, and Save reports it.
+    if (m_composedFile && m_windowText.size() >= kComposedChunk) {
+        (void)m_composedFile->Write(m_windowText);
+        m_windowText.clear();
     }
 
     // The entry's lines end in LF; the window's in CR LF. The feature line
@@ -181,7 +206,10 @@ void CLicenseBuilder::Clear()
 {
     if (!m_saved && !m_windowText.empty() && !m_prompt.AskYesNo(kClearQuestion))
         return;
-    // The remembered server stays, but is no longer handed out.
+    // The remembered server stays, but is no longer handed out. Text already
+    // handed to a file written as composed is cleared with the rest: that
+    // file is never committed.
+    m_composedFile = nullptr;
     m_windowText.clear();
     m_serverWritten = 0;
     m_saved = 0;

@@ -178,6 +178,22 @@ const RefusalCase kRefusalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, EntryRefusal, ::testing::ValuesIn(kRefusalCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only CR, LF and NUL are line breaks: the control bytes around them and
+// bytes above ASCII are copied into the entry as they stand.
+TEST_F(LicenseBuilderTest, KeepsEveryByteThatIsNotALineBreak)
+{
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n')
+            bytes += static_cast<char>(byte);
+    }
+    LicenseFields demo = Fields(kDemo);
+    demo.vendorInfo = bytes;
+    Add(demo);
+    EXPECT_EQ(builder.GetText(),
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO VENDOR_STRING=\"" + bytes + "\" \r\n");
+}
+
 TEST_F(LicenseBuilderTest, FieldsNotNeededByTheTypeMayBeEmpty)
 {
     LicenseFields demo = Fields(kDemo);
