@@ -6,6 +6,8 @@
 #include "license/AsciiCase.h"
 #include "license/UserPrompt.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -18,13 +20,32 @@ constexpr std::size_t kComposedChunk = std::size_t(1) << 20;
 constexpr std::string_view kClearQuestion
     = "WARNING: The license window has not been saved!\n\nDo you really want to clear the window?";
 
-// True when `text` holds a CR, an LF or a NUL. One pass over the bytes: all
-// three lie below 0x0E, so nearly every byte is passed by one comparison.
+bool IsLineBreakByte(char c)
+{
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+// True when `text` holds a CR, an LF or a NUL. One pass, eight bytes at a
+// time: all three lie below 0x0E, and a word holds a byte below 0x0E exactly
+// when (word - 0x0E0E...) & ~word & 0x8080... is not zero, so only a word
+// with such a byte (a rare one) is looked at byte by byte.
 bool HasLineBreak(std::string_view text)
 {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= '\r' && (byte == '\r' || byte == '\n' || byte == '\0'))
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (((word - kOnes * 0x0E) & ~word & kHighBits) != 0) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                if (IsLineBreakByte(text[k]))
+                    return true;
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (IsLineBreakByte(text[i]))
             return true;
     }
     return false;

@@ -173,6 +173,21 @@ const RefusalCase kRefusalCases[] = {
         "The field \"Expiration Date\" must not contain a line break." },
     { "LineFeedInDaemonPath", With(kFloating, [](LicenseFields& f) { f.daemonPath = "/a\n/b"; }),
         "The field \"Vendor Daemon Path\" must not contain a line break." },
+    // Long fields are scanned eight bytes at a time, then byte by byte.
+    { "LineFeedDeepInALongField",
+        With(kDemo, [](LicenseFields& f) { f.vendorInfo = "0123456789abc\ndefghijklmn"; }),
+        "The field \"Vendor Info (optional)\" must not contain a line break." },
+    { "NulOpeningALongField",
+        With(kDemo,
+            [](LicenseFields& f) {
+                f.version = std::string_view("\0"
+                                             "123456789abcdef",
+                    16);
+            }),
+        "The field \"Version\" must not contain a line break." },
+    { "CarriageReturnInALongField",
+        With(kDemo, [](LicenseFields& f) { f.feature = "0123456789a\rbcdefghi"; }),
+        "The field \"Feature Name\" must not contain a line break." },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryRefusal, ::testing::ValuesIn(kRefusalCases),
