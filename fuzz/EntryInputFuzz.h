@@ -10,22 +10,12 @@
 #include "cli/EntryReader.h"
 #include "form/EntryInput.h"
 #include "license/LicenseBuilder.h"
-#include "license/UserPrompt.h"
+#include "support/SilentPrompt.h"
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-class CSilentPrompt : public IUserPrompt {
-public:
-    bool AskYesNo(std::string_view) override { return true; }
-    void Tell(std::string_view) override { }
-    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-};
 
 // Every CR is followed by LF, every LF follows a CR, the text ends with a
 // line end and holds no NUL.

@@ -6,7 +6,7 @@
 #include "check/LicenseReader.h"
 
 #include "license/LicenseBuilder.h"
-#include "license/UserPrompt.h"
+#include "support/SilentPrompt.h"
 
 #include <chrono>
 #include <cstddef>
@@ -16,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-class CSilentPrompt : public IUserPrompt {
-public:
-    bool AskYesNo(std::string_view) override { return true; }
-    void Tell(std::string_view) override { }
-    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-};
 
 bool OnlyEntryLines(std::string_view text)
 {
