@@ -181,7 +181,7 @@ TEST_F(LicenseBuilderTest, KeepsEveryByteThatIsNotALineBreak)
         if (byte != '\r' && byte != '\n')
             bytes += static_cast<char>(byte);
     }
-    LicenseFields demo = Fields(kDemo);
+    LicenseFields demo = SampleFields(kDemo);
     demo.vendorInfo = bytes;
     Add(demo);
     EXPECT_EQ(builder.GetText(),
