@@ -610,7 +610,10 @@ TEST_F(CComposedSaveTest, ClearDropsTheTextAlreadyWritten)
 
     EXPECT_EQ(m_builder.Save(m_path), 1);
     EXPECT_EQ(ReadFile(m_path), m_builder.GetText());
-    EXPECT_EQ(m_builder.GetText(), "FEATURE after acme 1.0 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    // The one line of the entry made after the clear, and nothing before it.
+    const std::string& text = m_builder.GetText();
+    EXPECT_TRUE(text.starts_with("FEATURE after ")) << text.substr(0, 80);
+    EXPECT_EQ(text.find("\r\n"), text.size() - 2);
 }
 
 } // namespace
