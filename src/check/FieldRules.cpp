@@ -2,7 +2,6 @@
 #include "check/FieldRules.h"
 
 #include "form/DateText.h"
-
 #include "license/AsciiCase.h"
 
 #include <array>
@@ -88,19 +87,18 @@ std::size_t FindInvalidUtf8(std::string_view text)
 
 std::string_view FieldKey(EntryField field)
 {
-    static constexpr std::array<std::string_view, 16> kKeys = { "feature", "expiration", "count",
-        "serverName", "serverHostId", "type", "hostId", "version", "startDate", "sharing", "port",
-        "spxAddress", "vendorName", "daemonPath", "vendorInfo", "" };
+    static constexpr std::array<std::string_view, kEntryFieldCount> kKeys = { "feature",
+        "expiration", "count", "serverName", "serverHostId", "type", "hostId", "version",
+        "startDate", "sharing", "port", "spxAddress", "vendorName", "daemonPath", "vendorInfo" };
     return kKeys[std::size_t(field)];
 }
 
 std::string_view FieldDescription(EntryField field)
 {
-    static constexpr std::array<std::string_view, 16> kNames
-        = { "the feature name", "the expiration date", "the number of licences", "the server name",
-              "the server host id", "the licence type", "the host id", "the version",
-              "the start date", "the sharing text", "the port", "the SPX address",
-              "the vendor name", "the daemon path", "the vendor string", "the line" };
+    static constexpr std::array<std::string_view, kEntryFieldCount> kNames = { "the feature name",
+        "the expiration date", "the number of licences", "the server name", "the server host id",
+        "the licence type", "the host id", "the version", "the start date", "the sharing text",
+        "the port", "the SPX address", "the vendor name", "the daemon path", "the vendor string" };
     return kNames[std::size_t(field)];
 }
 
@@ -171,7 +169,7 @@ int SharingChoiceOfValue(std::string_view value)
     return -1;
 }
 
-EntryField NextFieldOnLine(EntryField field)
+std::optional<EntryField> NextFieldOnLine(EntryField field)
 {
     switch (field) {
     case EntryField::kFeature:
@@ -191,7 +189,7 @@ EntryField NextFieldOnLine(EntryField field)
     case EntryField::kSpxAddress:
         return EntryField::kPort;
     default:
-        return EntryField::kNone;
+        return std::nullopt;
     }
 }
 
@@ -208,8 +206,8 @@ std::string BlankFinding(EntryField field, std::string_view text)
         ++nextEnd;
 
     std::string finding = "holds a blank; a licence server would read ";
-    const EntryField next_field = NextFieldOnLine(field);
-    if (next_field == EntryField::kNone || blank == 0 || next == text.size()) {
+    const std::optional<EntryField> nextField = NextFieldOnLine(field);
+    if (!nextField || blank == 0 || next == text.size()) {
         finding += "only ";
         finding += Quote(text.substr(0, blank));
         finding += " as ";
@@ -217,7 +215,7 @@ std::string BlankFinding(EntryField field, std::string_view text)
     } else {
         finding += Quote(text.substr(next, nextEnd - next));
         finding += " as ";
-        finding += FieldDescription(next_field);
+        finding += FieldDescription(*nextField);
     }
     return finding;
 }

@@ -85,7 +85,7 @@ void PlaceFindings(
 {
     for (std::size_t i = first; i < findings.size(); ++i) {
         findings[i].line = line;
-        findings[i].column = columnOf(findings[i].field);
+        findings[i].column = columnOf(*findings[i].field);
     }
 }
 
@@ -146,7 +146,7 @@ private:
     void OnServer(const LicenseLine& line)
     {
         if (m_serverLine != 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a second SERVER line; line " + std::to_string(m_serverLine)
                     + " holds the server of this file" });
             return;
@@ -187,10 +187,10 @@ private:
         const FeatureLine& f = line.feature;
         const bool floating = !f.hasHostId;
         if (floating && m_serverLine == 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no SERVER line before it" });
         } else if (floating && m_daemonLine == 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no DAEMON line before it" });
         }
 

@@ -2,16 +2,15 @@
 // License" would, from flags or an input file, and writes them out.
 #include "cli/MakeCommand.h"
 
-#include "form/DateText.h"
-#include "form/SharingRule.h"
-#include "form/StoredForm.h"
-
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
 #include "cli/EntryInput.h"
+#include "cli/EntryRefusal.h"
 #include "cli/JsonLinesReader.h"
-#include "license/LicenseBuilder.h"
+#include "form/SharingRule.h"
+#include "form/StoredForm.h"
 #include "io/FileRead.h"
+#include "license/LicenseBuilder.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -36,6 +35,7 @@ struct MakeOptions {
     std::string output;
     std::string input;
     bool yes = false;
+    bool force = false;
 
     std::string feature, expiration, count, serverName, serverHostId, type, hostId, version,
         startDate, sharing, port, spxAddress, vendorName, daemonPath, vendorInfo;
@@ -59,6 +59,8 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
         "--input", o.input, "Read entries from this JSON Lines file, - for standard input");
     make.add_flag("-y,--yes", o.yes,
         "Answer Yes to the questions: overwrite a file, create a missing directory");
+    make.add_flag("--force", o.force,
+        "Write entries that a licence server could not read as meant (see `check`)");
 
     auto text = [&](const char* name, std::string& value,
                     std::optional<std::string_view> EntryInput::*field, const char* help) {
@@ -101,6 +103,44 @@ bool AnyEntryFlagGiven(const MakeOptions& o)
         || o.permanentOption->count() > 0;
 }
 
+// Whether `entry` gives `field` itself rather than taking the form's value.
+bool IsFieldGiven(const EntryInput& entry, EntryField field)
+{
+    switch (field) {
+    case EntryField::kExpiration:
+        return entry.expiration || entry.permanent;
+    case EntryField::kType:
+        return entry.type.has_value();
+    case EntryField::kSharing:
+        return entry.sharingChoice.has_value();
+    case EntryField::kFeature:
+        return entry.feature.has_value();
+    case EntryField::kCount:
+        return entry.count.has_value();
+    case EntryField::kServerName:
+        return entry.serverName.has_value();
+    case EntryField::kServerHostId:
+        return entry.serverHostId.has_value();
+    case EntryField::kHostId:
+        return entry.hostId.has_value();
+    case EntryField::kVersion:
+        return entry.version.has_value();
+    case EntryField::kStartDate:
+        return entry.startDate.has_value();
+    case EntryField::kPort:
+        return entry.port.has_value();
+    case EntryField::kSpxAddress:
+        return entry.spxAddress.has_value();
+    case EntryField::kVendorName:
+        return entry.vendorName.has_value();
+    case EntryField::kDaemonPath:
+        return entry.daemonPath.has_value();
+    case EntryField::kVendorInfo:
+        return entry.vendorInfo.has_value();
+    }
+    return false;
+}
+
 // The sharing flag spells the rule with hyphens: user-and-host.
 int ParseSharingFlag(std::string word)
 {
@@ -131,11 +171,15 @@ public:
         if (!TakeWindowServer(fields, where))
             return false;
 
-        if (fields.expiration && !fields.expiration->empty() && !IsValidDate(*fields.expiration)) {
-            m_err << "pellam-cli: " << where << "warning: I can't understand this date: \""
-                  << *fields.expiration
-                  << "\"\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]\n";
-        }
+        // What the checker would call an error in the composed line refuses
+        // the entry before anything is written.
+        const EntrySource source { fromJson, where,
+            [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
+        if (!ReportMissingFields(fields, source, m_err))
+            return false;
+        const bool writesServerLines = fields.type == kFloating && !m_builder.HasServerLines();
+        if (!ReportEntryFindings(fields, writesServerLines, m_options.force, source, m_err))
+            return false;
 
         std::string message;
         if (!m_builder.AddEntry(fields, message)) {

@@ -1,6 +1,7 @@
 // The values of one licence entry, as the form hands them to the builder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,3 +34,23 @@ struct LicenseFields {
     std::string_view daemonPath;
     std::string_view vendorInfo;
 };
+
+// The fields of an entry, in the order of LicenseFields.
+enum class EntryField {
+    kFeature,
+    kExpiration,
+    kCount,
+    kServerName,
+    kServerHostId,
+    kType,
+    kHostId,
+    kVersion,
+    kStartDate,
+    kSharing,
+    kPort,
+    kSpxAddress,
+    kVendorName,
+    kDaemonPath,
+    kVendorInfo,
+};
+inline constexpr std::size_t kEntryFieldCount = 15;
