@@ -193,27 +193,34 @@ std::optional<EntryField> NextFieldOnLine(EntryField field)
     }
 }
 
+std::vector<std::string_view> SplitAtBlanks(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlankChar(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsBlankChar(text[i]))
+            ++i;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
 std::string BlankFinding(EntryField field, std::string_view text)
 {
-    std::size_t blank = 0;
-    while (blank < text.size() && !IsBlankChar(text[blank]))
-        ++blank;
-    std::size_t next = blank;
-    while (next < text.size() && IsBlankChar(text[next]))
-        ++next;
-    std::size_t nextEnd = next;
-    while (nextEnd < text.size() && !IsBlankChar(text[nextEnd]))
-        ++nextEnd;
-
+    const std::vector<std::string_view> words = SplitAtBlanks(text);
     std::string finding = "holds a blank; a licence server would read ";
     const std::optional<EntryField> nextField = NextFieldOnLine(field);
-    if (!nextField || blank == 0 || next == text.size()) {
+    if (!nextField || words.size() < 2) {
         finding += "only ";
-        finding += Quote(text.substr(0, blank));
+        finding += Quote(words.empty() ? std::string_view() : words[0]);
         finding += " as ";
         finding += FieldDescription(field);
     } else {
-        finding += Quote(text.substr(next, nextEnd - next));
+        finding += Quote(words[1]);
         finding += " as ";
         finding += FieldDescription(*nextField);
     }

@@ -43,6 +43,10 @@ int SharingChoiceOfValue(std::string_view value);
 // when a blank splits `field`, or none where the line ends there.
 std::optional<EntryField> NextFieldOnLine(EntryField field);
 
+// The words of `text` as a licence server splits them: at blanks and tabs,
+// runs of them counting as one.
+std::vector<std::string_view> SplitAtBlanks(std::string_view text);
+
 // `subject` names the field and its text (the feature name "two words", or
 // --feature "two words"). Each text is a whole finding after the subject.
 std::string BlankFinding(EntryField field, std::string_view text);

@@ -6,7 +6,6 @@
 #include "license/AsciiCase.h"
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 
 namespace {
@@ -250,15 +249,6 @@ private:
     DaemonLine m_daemon;
 };
 
-bool HoldsBlank(std::string_view text)
-{
-    for (char c : text) {
-        if (IsBlankChar(c))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void CheckLicenseText(std::string_view text, chrono::sys_days today, std::vector<Finding>& findings,
@@ -328,19 +318,28 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
         { EntryField::kHostId, fields.hostId, fields.type == kNodeLocked },
         { EntryField::kDaemonPath, fields.daemonPath, floating && writesServerLines },
     };
+    // A licence server splits a line at runs of blanks: a field of two words
+    // or more shifts the words after it, and an empty one (or one of blanks
+    // alone) lets the next word take its place. Blanks around one word do no
+    // harm.
     for (const Word& word : words) {
-        if (word.written && HoldsBlank(word.text))
+        if (!word.written)
+            continue;
+        const std::size_t count = SplitAtBlanks(word.text).size();
+        if (count >= 2) {
             Add(findings, Severity::kError, word.field, subject,
                 BlankFinding(word.field, word.text));
+        } else if (count == 0 && word.field == EntryField::kVendorName) {
+            Add(findings, Severity::kError, word.field, subject,
+                EmptyFinding(word.field, fields.version));
+        } else if (count == 0 && word.field == EntryField::kVersion) {
+            Add(findings, Severity::kError, word.field, subject,
+                EmptyFinding(word.field, fields.expiration.value_or("1-jan-0")));
+        } else if (count == 0 && !word.text.empty()) {
+            Add(findings, Severity::kError, word.field, subject,
+                "holds only blanks; a licence server would not read it as a field");
+        }
     }
-    // An empty vendor name or version leaves two blanks in a row, and the
-    // words after it move up one place.
-    if (fields.vendorName.empty())
-        Add(findings, Severity::kError, EntryField::kVendorName, subject,
-            EmptyFinding(EntryField::kVendorName, fields.version.empty() ? "" : fields.version));
-    if (fields.version.empty())
-        Add(findings, Severity::kError, EntryField::kVersion, subject,
-            EmptyFinding(EntryField::kVersion, fields.expiration.value_or("1-jan-0")));
     if (fields.vendorInfo.find('"') != std::string_view::npos)
         Add(findings, Severity::kError, EntryField::kVendorInfo, subject,
             "holds a double quote; a licence server would end the vendor string there");
@@ -357,13 +356,4 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
         CheckPort(fields.port, subject, findings);
         CheckDaemonPath(fields.daemonPath, subject, findings);
     }
-}
-
-chrono::sys_days LocalToday()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    return chrono::sys_days(chrono::year(local.tm_year + 1900)
-        / chrono::month(unsigned(local.tm_mon + 1)) / chrono::day(unsigned(local.tm_mday)));
 }

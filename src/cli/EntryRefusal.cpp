@@ -4,22 +4,17 @@
 #include "check/FieldRules.h"
 #include "check/LicenseChecker.h"
 
-#include <array>
+#include "form/EntryFields.h"
+
 #include <ostream>
 #include <vector>
 
 namespace {
 
-// The flag that gives each field, in the order of EntryField.
-constexpr std::array<std::string_view, kEntryFieldCount> kFlags = { "--feature", "--expiration",
-    "--count", "--server-name", "--server-hostid", "--type", "--hostid", "--version",
-    "--start-date", "--sharing", "--port", "--spx", "--vendor", "--daemon-path", "--vendor-info" };
-
 std::string FieldName(EntryField field, const EntrySource& source)
 {
-    if (source.fromFile)
-        return Quote(FieldKey(field));
-    return std::string(kFlags[std::size_t(field)]);
+    const EntryFieldRow& row = EntryFieldRowOf(field);
+    return source.fromFile ? Quote(row.key) : std::string(row.flag);
 }
 
 std::string_view FieldValue(const LicenseFields& f, EntryField field)
@@ -98,7 +93,7 @@ bool ReportMissingFields(const LicenseFields& f, const EntrySource& source, std:
 }
 
 bool ReportEntryFindings(const LicenseFields& fields, bool writesServerLines, bool force,
-    const EntrySource& source, std::ostream& err)
+    std::chrono::sys_days today, const EntrySource& source, std::ostream& err)
 {
     const auto subject = [&](EntryField field) {
         std::string name = FieldName(field, source);
@@ -112,7 +107,7 @@ bool ReportEntryFindings(const LicenseFields& fields, bool writesServerLines, bo
         return name;
     };
     std::vector<Finding> findings;
-    CheckEntryFields(fields, writesServerLines, LocalToday(), subject, findings);
+    CheckEntryFields(fields, writesServerLines, today, subject, findings);
 
     bool refused = false;
     for (const Finding& finding : findings) {
@@ -129,4 +124,20 @@ bool ReportEntryFindings(const LicenseFields& fields, bool writesServerLines, bo
         err << '\n';
     }
     return !refused;
+}
+
+bool IsFieldGiven(const EntryInput& entry, EntryField field)
+{
+    switch (field) {
+    case EntryField::kExpiration:
+        return entry.expiration || entry.permanent || entry.days;
+    case EntryField::kType:
+        return entry.type.has_value();
+    case EntryField::kSharing:
+        return entry.sharingChoice.has_value();
+    default: {
+        const auto text = EntryFieldRowOf(field).text;
+        return text && (entry.*text).has_value();
+    }
+    }
 }

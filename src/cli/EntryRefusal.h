@@ -3,8 +3,10 @@
 // or the input key that gives each field.
 #pragma once
 
+#include "form/EntryInput.h"
 #include "license/LicenseFields.h"
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -27,4 +29,7 @@ bool ReportMissingFields(const LicenseFields& fields, const EntrySource& source,
 // `writesServerLines` says whether the entry brings the SERVER and DAEMON
 // lines.
 bool ReportEntryFindings(const LicenseFields& fields, bool writesServerLines, bool force,
-    const EntrySource& source, std::ostream& err);
+    std::chrono::sys_days today, const EntrySource& source, std::ostream& err);
+
+// Whether `entry` gives `field` itself rather than taking the form's value.
+bool IsFieldGiven(const EntryInput& entry, EntryField field);
