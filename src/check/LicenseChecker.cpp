@@ -6,6 +6,7 @@
 #include "license/AsciiCase.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -356,4 +357,13 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
         CheckPort(fields.port, subject, findings);
         CheckDaemonPath(fields.daemonPath, subject, findings);
     }
+}
+
+chrono::sys_days LocalToday()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    return chrono::sys_days(chrono::year(local.tm_year + 1900)
+        / chrono::month(unsigned(local.tm_mon + 1)) / chrono::day(unsigned(local.tm_mday)));
 }

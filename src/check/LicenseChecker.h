@@ -41,3 +41,6 @@ LicenseFields FieldsOfEntry(const LicenseEntry& entry);
 void CheckEntryFields(const LicenseFields& fields, bool writesServerLines,
     std::chrono::sys_days today, const std::function<std::string(EntryField)>& subject,
     std::vector<Finding>& findings);
+
+// Today in the local time zone.
+std::chrono::sys_days LocalToday();
