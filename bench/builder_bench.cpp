@@ -1,7 +1,8 @@
 // How much composing one entry costs as the licence window grows: the time
 // per entry should not depend on how many entries the window already holds.
 #include "license/LicenseBuilder.h"
-#include "license/UserPrompt.h"
+#include "support/SampleFields.h"
+#include "support/SilentPrompt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,30 +10,13 @@
 
 namespace {
 
-class CSilentPrompt : public IUserPrompt {
-public:
-    bool AskYesNo(std::string_view) override { return true; }
-    void Tell(std::string_view) override { }
-    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-};
-
+// A Floating entry with every field filled in.
 LicenseFields FloatingEntry(const std::string& feature)
 {
-    LicenseFields f;
-    f.feature = feature;
-    f.expiration = "31-dec-2027";
-    f.count = "25";
-    f.serverName = "licserver";
-    f.serverHostId = "80a1b2c3";
-    f.type = kFloating;
-    f.version = "1.000";
+    LicenseFields f = SampleFields(kFloating, feature);
     f.startDate = "1-jan-2027";
     f.sharing = "DUP_GROUP=UH";
     f.port = "27000";
-    f.vendorName = "acme";
     f.daemonPath = "/opt/acme/acmed";
     f.vendorInfo = "issued by the sales desk";
     return f;
