@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -154,6 +155,10 @@ CJsonLinesReader::Result CJsonLinesReader::ParseLine(
     od::json_type documentType;
     od::object object;
     if (auto failure = m_parser->parser.iterate(text).get(document)) {
+        // The parser cannot have the memory for a very long line: that is no
+        // fault of the line, and ends the run as running out of memory does.
+        if (failure == simdjson::MEMALLOC)
+            throw std::bad_alloc();
         error = std::string("malformed JSON: ") + simdjson::error_message(failure);
         return kError;
     }
