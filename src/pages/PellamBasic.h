@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class CPellamAdvanced;
 class CServerInfo;
@@ -32,6 +33,9 @@ public:
     // The pages whose members complete each entry. Called once, before the
     // page is first shown.
     void SetOtherPages(CPellamAdvanced* advancedPage, CServerInfo* optionalPage);
+
+    // The path in "License File" when the page is first shown.
+    void SetLicenseFile(std::string path) { m_licenseFile = std::move(path); }
 
 protected:
     void CreateControls() override;
