@@ -17,6 +17,7 @@ class CServerInfo;
 class CSortedComboBox;
 class IDialogs;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -87,6 +88,7 @@ private:
     QLabel* m_expirationDateLabel = nullptr;
     QLineEdit* m_expirationDateEdit = nullptr;
     QCheckBox* m_permanentCheck = nullptr;
+    QGroupBox* m_typeGroup = nullptr;
     QRadioButton* m_typeRadios[4] = {}; // by type: Demo, Floating, Node Locked, Run Anywhere
     QLabel* m_countLabel = nullptr;
     QLineEdit* m_countEdit = nullptr;

@@ -511,13 +511,13 @@ TEST_F(BasicPageTest, TextsReachTheFileAsUtf8)
     Click("quitButton");
 }
 
-TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderPastTheTypeButtons)
+TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderStoppingOnceAtTheTickedType)
 {
     Click("floatingRadio");
     W("featureNameEdit")->setFocus();
-    const char* order[] = { "expirationDateEdit", "permanentCheck", "countEdit", "serverNameEdit",
-        "serverHostIdCombo", "licenseFileEdit", "makeLicenseButton", "saveButton", "clearButton",
-        "quitButton", "licenseWindow" };
+    const char* order[] = { "expirationDateEdit", "permanentCheck", "floatingRadio", "countEdit",
+        "serverNameEdit", "serverHostIdCombo", "licenseFileEdit", "makeLicenseButton",
+        "saveButton", "clearButton", "quitButton", "licenseWindow" };
     for (const char* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), W(next)) << "expected " << next;
@@ -525,8 +525,10 @@ TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderPastTheTypeButtons)
     // With Node Locked the other drop-down list takes the server's place.
     Click("nodeLockedRadio");
     W("permanentCheck")->setFocus();
-    QTest::keyClick(W("permanentCheck"), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), W("hostIdCombo"));
+    for (const char* next : { "nodeLockedRadio", "hostIdCombo" }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), W(next)) << "expected " << next;
+    }
     Click("quitButton");
 }
 
