@@ -1,7 +1,9 @@
 // pellam-cli: its subcommands and the parsing of its arguments.
 #include "cli/Cli.h"
 
+#include "cli/CheckCommand.h"
 #include "cli/MakeCommand.h"
+#include "cli/ReadCommand.h"
 #include "cli/SettingsCommand.h"
 #include "settings/HiveRegistry.h"
 
@@ -20,7 +22,8 @@ int RunCli(
     app.require_subcommand(1, 1);
 
     CMakeCommand make(app);
-
+    CCheckCommand check(app);
+    CReadCommand read(app);
     CSettingsCommand settings(app);
 
     try {
@@ -44,6 +47,10 @@ int RunCli(
     // Input larger than memory, or a window that outgrows it, ends the run
     // with a message; nothing has been written by then.
     try {
+        if (check.Parsed())
+            return check.Run(in, out, err);
+        if (read.Parsed())
+            return read.Run(in, out, err);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (make.Parsed())
             return make.Run(registry, in, out, err);
