@@ -2,30 +2,11 @@
 // finding, printed by the front ends.
 #pragma once
 
+#include "license/LicenseFields.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-// The fields of an entry, in the order of the builder's field block; kNone
-// for a finding about a whole line or the file.
-enum class EntryField {
-    kFeature,
-    kExpiration,
-    kCount,
-    kServerName,
-    kServerHostId,
-    kType,
-    kHostId,
-    kVersion,
-    kStartDate,
-    kSharing,
-    kPort,
-    kSpxAddress,
-    kVendorName,
-    kDaemonPath,
-    kVendorInfo,
-    kNone,
-};
 
 enum class Severity {
     kError, // a licence server could not read the line as the vendor meant it

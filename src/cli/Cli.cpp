@@ -8,7 +8,6 @@
 #include "settings/HiveRegistry.h"
 
 #include <CLI/CLI.hpp>
-#include <ctime>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -43,16 +42,6 @@ int ShowHelp(CLI::App& app, const std::string& command, std::ostream& out, std::
 }
 
 } // namespace
-
-std::chrono::sys_days LocalToday()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    using namespace std::chrono;
-    return sys_days(year_month_day(year(local.tm_year + 1900), month(unsigned(local.tm_mon + 1)),
-        day(unsigned(local.tm_mday))));
-}
 
 int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
     std::ostream& err, std::chrono::sys_days today)

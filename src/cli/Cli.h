@@ -2,6 +2,8 @@
 // run it with their own streams.
 #pragma once
 
+#include "check/LicenseChecker.h"
+
 #include <chrono>
 #include <iosfwd>
 
@@ -9,9 +11,6 @@
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1; // refused or failed
 inline constexpr int kExitUsage = 2; // the arguments or the input are wrong
-
-// The local calendar day.
-std::chrono::sys_days LocalToday();
 
 // Runs `pellam-cli` with its arguments; `make --days` counts from `today`.
 // Returns the exit status.
