@@ -24,3 +24,21 @@ PY
 if [[ -x "$build/bench/window_bench.sh" ]]; then
     "$build/bench/window_bench.sh"
 fi
+
+if [[ -x "$build/bench/settings_bench" ]]; then
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_LOGGING_RULES="*.warning=false" \
+        "$build/bench/settings_bench" --benchmark_repetitions=9 \
+        --benchmark_report_aggregates_only=true --benchmark_out="$out/settings.json" \
+        --benchmark_out_format=json >/dev/null
+    python3 - "$out/settings.json" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+median = {r["run_name"]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
+names = {"BM_SettingsSet": "settings set", "BM_SettingsList": "settings (listing)",
+         "BM_Make": "make of one entry", "BM_WindowStartUp": "window start-up"}
+for name, label in names.items():
+    small, large = median[f"{name}/10"], median[f"{name}/10000"]
+    print(f"{label}, median of 9: {small:.2f} ms on a hive of 10 values, {large:.2f} ms on "
+          f"10,000; ratio {large / small:.2f} (must stay under 5)")
+PY
+fi
