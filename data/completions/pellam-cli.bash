@@ -26,6 +26,19 @@ _pellam_files()
     done
 }
 
+# Adds to COMPREPLY the stored value names that begin with $1 (any letter
+# case, an opening quote or backslashes as typed), escaped for the line.
+_pellam_setting_names()
+{
+    local typed=${1#[\"\']} name
+    typed=${typed//\\/}
+    local -a names=('Start Date' 'Vendor Data' 'Version' 'License Sharing' 'TCP/IP Port'
+        'SPX Address' 'Vendor Daemon' 'Vendor Name')
+    for name in "${names[@]}"; do
+        [[ ${name,,} == "${typed,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    done
+}
+
 _pellam_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -117,8 +130,21 @@ _pellam_cli()
             else
                 mapfile -t COMPREPLY < <(compgen -W 'get set unset' -- "$cur")
             fi
-        elif [[ $subcommand == set && $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--force --help' -- "$cur")
+        elif [[ $cur == -* ]]; then
+            [[ $subcommand == set ]] && mapfile -t COMPREPLY < <(compgen -W '--force --help' -- "$cur")
+        else
+            # After get one name, after unset any number; after set, names
+            # and texts alternate.
+            local given=0
+            for ((i = 1; i < COMP_CWORD; i++)); do
+                [[ ${COMP_WORDS[i]} == -* ]] || given=$((given + 1))
+            done
+            given=$((given - 2))
+            if [[ $subcommand == set ]]; then
+                ((given % 2 == 0)) && _pellam_setting_names "$cur"
+            elif [[ $subcommand == unset ]] || ((given == 0)); then
+                _pellam_setting_names "$cur"
+            fi
         fi
         ;;
     help)

@@ -66,9 +66,25 @@ set -l names "'Start Date' 'Vendor Data' Version 'License Sharing' 'TCP/IP Port'
 complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -l json -d 'List as JSON'
 complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -a get -d 'Print the text of one value'
 complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -a set -d 'Store values'
-complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -a unset -d 'Remove a stored value'
+complete -c pellam-cli -n "$settings; and not __fish_seen_subcommand_from get set unset" -a unset -d 'Remove stored values'
 complete -c pellam-cli -n "$settings; and __fish_seen_subcommand_from set" -l force -d 'Store texts that the check refuses'
-complete -c pellam-cli -n "$settings; and __fish_seen_subcommand_from get unset" -a $names
+complete -c pellam-cli -n "$settings; and __fish_seen_subcommand_from get; and test (count (commandline -opc)) -eq 3" -a $names
+complete -c pellam-cli -n "$settings; and __fish_seen_subcommand_from unset" -a $names
+complete -c pellam-cli -n "$settings; and __pellam_setting_name_next" -a $names
+
+# After "settings set", names and texts alternate; flags stand outside them.
+function __pellam_setting_name_next
+    set -l given 0
+    set -l after_set 0
+    for token in (commandline -opc)
+        if test $after_set -eq 1
+            string match -q -- '-*' $token; or set given (math $given + 1)
+        else if test "$token" = set
+            set after_set 1
+        end
+    end
+    test $after_set -eq 1; and test (math $given % 2) -eq 0
+end
 
 # help
 complete -c pellam-cli -n "__fish_seen_subcommand_from help" -a "$commands"

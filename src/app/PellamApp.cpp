@@ -8,9 +8,11 @@
 #include <QApplication>
 
 #include <string>
+#include <utility>
 
-CPellamApp::CPellamApp(IRegistry& registry)
+CPellamApp::CPellamApp(IRegistry& registry, std::string licenseFile)
     : m_registry(registry)
+    , m_licenseFile(std::move(licenseFile))
 {
 }
 
@@ -19,7 +21,7 @@ bool CPellamApp::InitInstance()
     const std::string vendorName = LoadVendorName(m_registry);
 
     CQtDialogs dialogs;
-    CTabSheet sheet(dialogs, m_registry, vendorName);
+    CTabSheet sheet(dialogs, m_registry, vendorName, m_licenseFile);
     dialogs.SetOwner(&sheet);
     if (!sheet.Create())
         return false;

@@ -2,12 +2,15 @@
 // window is gone, then lets the process end.
 #pragma once
 
+#include <string>
+
 class IRegistry;
 
 class CPellamApp {
 public:
-    // `registry` holds the stored form values and the vendor name.
-    explicit CPellamApp(IRegistry& registry);
+    // `registry` holds the stored form values and the vendor name; the window
+    // opens with `licenseFile` in "License File".
+    explicit CPellamApp(IRegistry& registry, std::string licenseFile = {});
 
     // Runs the program from beginning to end; a QApplication must exist.
     // Returns false, as there is nothing left to run afterwards.
@@ -15,4 +18,5 @@ public:
 
 private:
     IRegistry& m_registry;
+    std::string m_licenseFile;
 };

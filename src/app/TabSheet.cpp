@@ -24,7 +24,8 @@ constexpr char kHelpText[]
 
 } // namespace
 
-CTabSheet::CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& vendorName)
+CTabSheet::CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& vendorName,
+    const std::string& licenseFile)
     : CPropertySheet(QString::fromLatin1(kApplicationName), 0)
     , m_dialogs(dialogs)
 {
@@ -32,6 +33,7 @@ CTabSheet::CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& 
     setWindowIcon(LogoIcon());
 
     m_pBasicPage = std::make_unique<CPellamBasic>(dialogs, vendorName);
+    m_pBasicPage->SetLicenseFile(licenseFile);
     AddPage(m_pBasicPage.get());
     m_pAdvancedPage = std::make_unique<CPellamAdvanced>(registry);
     AddPage(m_pAdvancedPage.get());
@@ -67,5 +69,5 @@ bool CTabSheet::event(QEvent* event)
 
 void CTabSheet::OnHelp()
 {
-    m_dialogs.Tell(kHelpText);
+    m_dialogs.Inform(kHelpText);
 }

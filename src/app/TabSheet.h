@@ -18,7 +18,9 @@ class CTabSheet : public CPropertySheet {
 public:
     // The pages reach message boxes and file dialogs through `dialogs` and the
     // stored form values through `registry`; both must outlive the sheet.
-    CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& vendorName);
+    // "License File" starts with `licenseFile`.
+    CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& vendorName,
+        const std::string& licenseFile = {});
     ~CTabSheet() override;
 
 protected:

@@ -1,6 +1,9 @@
-// The window program `pellam`: checks that there is a display, then runs the
-// application over the settings hive in the user's configuration directory.
+// The window program `pellam`: answers --help and --version, checks that there
+// is a display, then runs the application over the settings hive in the user's
+// configuration directory, with the licence file named on the command line.
+#include "app/CommandLine.h"
 #include "app/PellamApp.h"
+#include "io/Limits.h"
 #include "settings/HiveRegistry.h"
 #include "ui/Logo.h"
 
@@ -8,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -21,6 +26,10 @@ bool HasEnvironment(const char* name)
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv))
+        return *status;
+
+    IgnoreFileSizeSignal();
     // Without a display Qt would abort with a page of warnings; one line says
     // what to do instead. A platform chosen explicitly is left to Qt.
     if (!HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY")
@@ -36,9 +45,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(PELLAM_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pellam.Pellam"));
     QApplication::setWindowIcon(LogoIcon());
+    const std::string licenseFile = ReadLicenseFileArgument();
 
-    CHiveRegistry registry(DefaultHivePath());
-    CPellamApp app(registry);
+    LockOptions lock;
+    lock.waiting = [] {
+        std::fputs("pellam: waiting for another program to finish saving the settings\n", stderr);
+    };
+    CHiveRegistry registry(DefaultHivePath(), lock);
+    CPellamApp app(registry, licenseFile);
     app.InitInstance();
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "settings/HiveRegistry.h"
 
 #include <CLI/CLI.hpp>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 int RunCli(
@@ -34,10 +36,25 @@ int RunCli(
         return kExitUsage;
     }
 
-    CHiveRegistry registry(DefaultHivePath());
-    if (make.Parsed())
-        return make.Run(registry, in, out, err);
-    if (settings.Parsed())
-        return settings.Run(registry, out, err);
+    LockOptions lock;
+    lock.waiting = [&err] {
+        err << "pellam-cli: waiting for another program to finish saving the settings\n";
+        err.flush();
+    };
+    // Input larger than memory, or a window that outgrows it, ends the run
+    // with a message; nothing has been written by then.
+    try {
+        CHiveRegistry registry(DefaultHivePath(), lock);
+        if (make.Parsed())
+            return make.Run(registry, in, out, err);
+        if (settings.Parsed())
+            return settings.Run(registry, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "pellam-cli: out of memory; nothing was written\n";
+        return kExitFailed;
+    } catch (const std::length_error&) {
+        err << "pellam-cli: the input is too large; nothing was written\n";
+        return kExitFailed;
+    }
     return kExitUsage;
 }

@@ -11,16 +11,10 @@
 #include "cli/EntryInput.h"
 #include "cli/JsonLinesReader.h"
 #include "license/LicenseBuilder.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "io/FileRead.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -209,49 +203,25 @@ private:
     std::string m_serverHostId;
 };
 
-// Reads all of a file, or of standard input for "-".
-bool ReadAll(const std::string& name, std::istream& in, std::string& text, std::ostream& err)
+// The input of `make`: a file (mapped when it is a regular file), or
+// standard input for "-".
+bool ReadInput(const std::string& name, std::istream& in, CInputText& input, std::ostream& err)
 {
     if (name == "-") {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            err << "pellam-cli: could not read standard input\n";
+        Result<std::string> text = ReadStream(in);
+        if (!text) {
+            err << "pellam-cli: could not read standard input: " << text.reason() << '\n';
             return false;
         }
+        input = CInputText(std::move(*text));
         return true;
     }
-
-    auto fail = [&](int error) {
-        err << "pellam-cli: cannot read \"" << name << "\": " << std::strerror(error) << '\n';
+    Result<CInputText> opened = OpenInput(name);
+    if (!opened) {
+        err << "pellam-cli: cannot read \"" << name << "\": " << opened.reason() << '\n';
         return false;
-    };
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    struct stat st { };
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return fail(EISDIR);
     }
-    // One read for a regular file of known size; a pipe or a growing file is
-    // read on until its end.
-    text.clear();
-    text.reserve(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : 0);
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return fail(error);
-        }
-        text.append(chunk, std::size_t(got));
-    }
-    ::close(fd);
+    input = std::move(*opened);
     return true;
 }
 
@@ -294,12 +264,12 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in
                "it\n";
         return kExitUsage;
     }
-    std::string text;
-    if (!ReadAll(o.input, in, text, err))
+    CInputText input;
+    if (!ReadInput(o.input, in, input, err))
         return kExitFailed;
 
     // Every line is checked and composed before anything is written.
-    CJsonLinesReader reader(text);
+    CJsonLinesReader reader(input.Text());
     EntryInput entry;
     std::string error;
     for (;;) {

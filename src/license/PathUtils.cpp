@@ -2,10 +2,10 @@
 // them back into a directory path, and testing and creating that directory.
 #include "PathUtils.h"
 
+#include "io/Directories.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
-
-#include <cerrno>
 
 namespace {
 
@@ -122,26 +122,12 @@ int MakeDirectories(const PathParts* parts, std::string& error)
         error = kNullInput;
         return -1;
     }
-
-    const char separator = Separator(kNativePathSyntax);
-    std::string path;
-    if (parts->rooted)
-        path += separator;
-
-    std::size_t count = parts->count > 0 ? static_cast<std::size_t>(parts->count) : 0;
-    if (count > parts->components.size())
-        count = parts->components.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        path += parts->components[i];
-        // An entry that is not a directory (a file standing where a directory
-        // belongs) is a level that cannot be made: mkdir refuses it as well.
-        if (!IsDirectory(path)) {
-            if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(path))) {
-                error = "Can't make " + path;
-                return -1;
-            }
-        }
-        path += separator;
+    // An entry that is not a directory (a file standing where a directory
+    // belongs) is a level that cannot be made.
+    std::string level;
+    if (!MakeDirectories(JoinPath(*parts, kNativePathSyntax), 0777, &level)) {
+        error = "Can't make " + level;
+        return -1;
     }
     return 0;
 }

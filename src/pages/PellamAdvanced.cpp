@@ -18,6 +18,11 @@ namespace {
 constexpr char kSavedMessage[] = "Your settings have been saved to the registry.";
 constexpr char kNotSavedMessage[] = "Your settings could not be saved: ";
 
+// The sharing rules' captions with their shortcut letters; read without the
+// '&' they are the captions the settings store keeps.
+const char* const kSharingButtonCaptions[5]
+    = { "&None", "&User", "&Host", "User &and Host", "Si&te" };
+
 const char* const kSharingRadioNames[5] = { "sharingNoneRadio", "sharingUserRadio",
     "sharingHostRadio", "sharingUserAndHostRadio", "sharingSiteRadio" };
 
@@ -96,32 +101,42 @@ void CPellamAdvanced::SetStatus(const char* text)
 void CPellamAdvanced::CreateControls()
 {
     auto* grid = new QGridLayout;
-    m_versionEdit = AddLabelledEdit(this, grid, 0, "Version", "version");
-    m_startDateEdit = AddLabelledEdit(this, grid, 1, "Start Date", "startDate");
+    // Every caption and button has a shortcut letter of its own on the page.
+    m_versionEdit = AddLabelledEdit(this, grid, 0, "V&ersion", "version");
+    m_startDateEdit = AddLabelledEdit(this, grid, 1, "Start &Date", "startDate");
 
-    auto* sharingLabel = MakeLabel(this, "License Sharing", "sharingLabel");
+    auto* sharingLabel = MakeLabel(this, "&License Sharing", "sharingLabel");
     auto* sharingRow = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 5; ++i) {
-        auto* radio = new QRadioButton(QString::fromUtf8(kSharingCaptions[std::size_t(i)].data(),
-                                           qsizetype(kSharingCaptions[std::size_t(i)].size())),
-            this);
+        auto* radio = new QRadioButton(QString::fromLatin1(kSharingButtonCaptions[i]), this);
         radio->setObjectName(QString::fromLatin1(kSharingRadioNames[i]));
         group->addButton(radio, i);
         sharingRow->addWidget(radio);
         m_sharingRadios[i] = radio;
     }
     sharingRow->addStretch();
-    // The caption names the group of buttons for a screen reader.
+    // One Tab stop for the five, the ticked one, and the caption's shortcut
+    // leads there too (a caption's shortcut also presses its buddy, which
+    // leaves a ticked button as it is). The caption names the group of
+    // buttons for a screen reader.
+    const QList<QAbstractButton*> buttons = group->buttons();
+    MakeOneTabStop(buttons);
     sharingLabel->setBuddy(m_sharingRadios[0]);
+    for (QRadioButton* radio : m_sharingRadios) {
+        connect(radio, &QRadioButton::toggled, sharingLabel, [sharingLabel, radio](bool ticked) {
+            if (ticked)
+                sharingLabel->setBuddy(radio);
+        });
+    }
     grid->addWidget(sharingLabel, 2, 0);
     grid->addLayout(sharingRow, 2, 1);
 
-    m_vendorInfoEdit = AddLabelledEdit(this, grid, 3, "Vendor Info (optional)", "vendorInfo");
+    m_vendorInfoEdit = AddLabelledEdit(this, grid, 3, "Vendor &Info (optional)", "vendorInfo");
     grid->setColumnStretch(1, 1);
 
     m_statusLabel = MakeStatusLabel(this, "advancedStatusLabel");
-    m_saveButton = MakeButton(this, "Save", "advancedSaveButton");
+    m_saveButton = MakeButton(this, "&Save", "advancedSaveButton");
     connect(m_saveButton, &QPushButton::clicked, this, &CPellamAdvanced::OnSave);
 
     LayOutSettingsPage(this, grid, m_statusLabel, m_saveButton);

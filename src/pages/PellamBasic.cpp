@@ -75,12 +75,13 @@ void CPellamBasic::SetOtherPages(CPellamAdvanced* advancedPage, CServerInfo* opt
 void CPellamBasic::CreateControls()
 {
     // Controls are made in their Tab order, which is also the focus chain.
+    // Every caption and button has a shortcut letter of its own on the page.
     auto* top = new QGridLayout;
-    m_featureNameEdit = AddLabelledEdit(this, top, 0, "Feature Name", "featureName");
-    m_expirationDateEdit = AddLabelledEdit(this, top, 1, "Expiration Date", "expirationDate");
+    m_featureNameEdit = AddLabelledEdit(this, top, 0, "&Feature Name", "featureName");
+    m_expirationDateEdit = AddLabelledEdit(this, top, 1, "E&xpiration Date", "expirationDate");
     m_expirationDateLabel = findChild<QLabel*>(QStringLiteral("expirationDateLabel"));
     m_expirationDateEdit->installEventFilter(this);
-    m_permanentCheck = new QCheckBox(QStringLiteral("Permanent"), this);
+    m_permanentCheck = new QCheckBox(QStringLiteral("&Permanent"), this);
     m_permanentCheck->setObjectName(QStringLiteral("permanentCheck"));
     top->addWidget(m_permanentCheck, 1, 2);
     auto* logo = new QLabel(this);
@@ -91,15 +92,18 @@ void CPellamBasic::CreateControls()
     top->setColumnStretch(1, 1);
     top->setColumnMinimumWidth(2, 24);
 
-    auto* typeGroup = new QGroupBox(QStringLiteral("License Type"), this);
+    auto* typeGroup = new QGroupBox(QStringLiteral("License &Type"), this);
     typeGroup->setObjectName(QStringLiteral("licenseTypeGroup"));
+    // Its shortcut leads to the ticked type, see eventFilter.
+    typeGroup->installEventFilter(this);
+    m_typeGroup = typeGroup;
     auto* radioRow = new QHBoxLayout;
     // Left to right as the captions read; indexed by the type each one sets.
     const std::pair<LicenseType, const char*> radios[] = {
-        { kFloating, "FLoating" },
-        { kDemo, "Demo" },
-        { kNodeLocked, "Node Locked" },
-        { kRunAnywhere, "Run Anywhere" },
+        { kFloating, "F&Loating" },
+        { kDemo, "&Demo" },
+        { kNodeLocked, "&Node Locked" },
+        { kRunAnywhere, "&Run Anywhere" },
     };
     const char* const radioNames[4]
         = { "demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio" };
@@ -110,6 +114,11 @@ void CPellamBasic::CreateControls()
         m_typeRadios[type] = radio;
     }
     radioRow->addStretch();
+    // One Tab stop for the four, the ticked one; a keyboard user moves the
+    // tick with the arrow keys.
+    const QList<QAbstractButton*> typeOrder = { m_typeRadios[kFloating], m_typeRadios[kDemo],
+        m_typeRadios[kNodeLocked], m_typeRadios[kRunAnywhere] };
+    MakeOneTabStop(typeOrder);
     // A type is chosen whenever its button becomes ticked, whether by the
     // mouse, the keyboard, a screen reader or the page itself; the button that
     // loses its tick has nothing to do.
@@ -125,21 +134,21 @@ void CPellamBasic::CreateControls()
 
     auto* typeGrid = new QGridLayout;
     typeGrid->addLayout(radioRow, 0, 0, 1, 4);
-    m_countEdit = AddLabelledEdit(typeGroup, typeGrid, 1, "Number of Licenses", "count");
+    m_countEdit = AddLabelledEdit(typeGroup, typeGrid, 1, "N&umber of Licenses", "count");
     m_countLabel = typeGroup->findChild<QLabel*>(QStringLiteral("countLabel"));
-    m_serverNameEdit = AddLabelledEdit(typeGroup, typeGrid, 2, "Server Name", "serverName");
+    m_serverNameEdit = AddLabelledEdit(typeGroup, typeGrid, 2, "Server N&ame", "serverName");
     m_serverNameLabel = typeGroup->findChild<QLabel*>(QStringLiteral("serverNameLabel"));
     typeGrid->removeWidget(m_serverNameEdit);
     typeGrid->addWidget(m_serverNameEdit, 2, 1, 1, 3);
 
-    m_serverHostIdLabel = MakeLabel(typeGroup, "Server Host ID", "serverHostIdLabel");
+    m_serverHostIdLabel = MakeLabel(typeGroup, "Server &Host ID", "serverHostIdLabel");
     m_serverHostIdCombo = new CSortedComboBox(typeGroup);
     m_serverHostIdCombo->setObjectName(QStringLiteral("serverHostIdCombo"));
     SetCaption(m_serverHostIdLabel, m_serverHostIdCombo);
     typeGrid->addWidget(m_serverHostIdLabel, 3, 0);
     typeGrid->addWidget(m_serverHostIdCombo, 3, 1, 1, 3);
 
-    m_hostIdLabel = MakeLabel(typeGroup, "Node Locked Host ID", "hostIdLabel");
+    m_hostIdLabel = MakeLabel(typeGroup, "Node Locked Host &ID", "hostIdLabel");
     m_hostIdCombo = new CSortedComboBox(typeGroup);
     m_hostIdCombo->setObjectName(QStringLiteral("hostIdCombo"));
     SetCaption(m_hostIdLabel, m_hostIdCombo);
@@ -150,12 +159,12 @@ void CPellamBasic::CreateControls()
     typeGroup->setLayout(typeGrid);
 
     auto* fileRow = new QGridLayout;
-    m_licenseFileEdit = AddLabelledEdit(this, fileRow, 0, "License File", "licenseFile");
+    m_licenseFileEdit = AddLabelledEdit(this, fileRow, 0, "Li&cense File", "licenseFile");
 
-    QPushButton* makeLicense = MakeButton(this, "Make License", "makeLicenseButton");
-    QPushButton* save = MakeButton(this, "Save", "saveButton");
-    QPushButton* clear = MakeButton(this, "Clear", "clearButton");
-    QPushButton* quit = MakeButton(this, "Quit", "quitButton");
+    QPushButton* makeLicense = MakeButton(this, "&Make License", "makeLicenseButton");
+    QPushButton* save = MakeButton(this, "&Save", "saveButton");
+    QPushButton* clear = MakeButton(this, "Cl&ear", "clearButton");
+    QPushButton* quit = MakeButton(this, "&Quit", "quitButton");
     connect(makeLicense, &QPushButton::clicked, this, &CPellamBasic::OnMakeLicense);
     connect(save, &QPushButton::clicked, this, &CPellamBasic::OnSaveLicenses);
     connect(clear, &QPushButton::clicked, this, &CPellamBasic::OnClearWindow);
@@ -187,9 +196,10 @@ void CPellamBasic::CreateControls()
     page->addWidget(m_licenseWindow, 1);
     page->addLayout(buttonRow);
 
-    QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck, m_countEdit,
-        m_serverNameEdit, m_serverHostIdCombo, m_hostIdCombo, m_licenseFileEdit, makeLicense, save,
-        clear, quit, m_licenseWindow };
+    QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
+        m_typeRadios[kFloating], m_typeRadios[kDemo], m_typeRadios[kNodeLocked],
+        m_typeRadios[kRunAnywhere], m_countEdit, m_serverNameEdit, m_serverHostIdCombo,
+        m_hostIdCombo, m_licenseFileEdit, makeLicense, save, clear, quit, m_licenseWindow };
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -236,7 +246,12 @@ bool CPellamBasic::OnQueryClose()
 {
     if (m_builder.IsSaved())
         return true;
-    if (!m_dialogs.AskYesNo(kSaveQuestion))
+    // Escape or the box's close button keeps the window and its text; only
+    // an explicit No throws the text away.
+    const IDialogs::Answer answer = m_dialogs.AskYesNoOrCancel(kSaveQuestion);
+    if (answer == IDialogs::Answer::kCancel)
+        return false;
+    if (answer == IDialogs::Answer::kNo)
         return true;
     // The path is the one last taken out of the field. When the text could
     // not be written after all, the window stays open so nothing is lost.
@@ -245,6 +260,12 @@ bool CPellamBasic::OnQueryClose()
 
 bool CPellamBasic::eventFilter(QObject* watched, QEvent* event)
 {
+    // The group's shortcut goes to the ticked type rather than to whichever
+    // of its controls last had the focus.
+    if (watched == m_typeGroup && event->type() == QEvent::Shortcut) {
+        m_typeRadios[m_type]->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
     if (watched == m_expirationDateEdit && event->type() == QEvent::FocusOut) {
         // Leaving for a menu or another window is not leaving the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class CPellamAdvanced;
 class CServerInfo;
 class CSortedComboBox;
 class IDialogs;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,6 +34,9 @@ public:
     // The pages whose members complete each entry. Called once, before the
     // page is first shown.
     void SetOtherPages(CPellamAdvanced* advancedPage, CServerInfo* optionalPage);
+
+    // The path in "License File" when the page is first shown.
+    void SetLicenseFile(std::string path) { m_licenseFile = std::move(path); }
 
 protected:
     void CreateControls() override;
@@ -83,6 +88,7 @@ private:
     QLabel* m_expirationDateLabel = nullptr;
     QLineEdit* m_expirationDateEdit = nullptr;
     QCheckBox* m_permanentCheck = nullptr;
+    QGroupBox* m_typeGroup = nullptr;
     QRadioButton* m_typeRadios[4] = {}; // by type: Demo, Floating, Node Locked, Run Anywhere
     QLabel* m_countLabel = nullptr;
     QLineEdit* m_countEdit = nullptr;

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 #include <utility>
@@ -18,6 +19,10 @@ constexpr char kSavedMessage[] = "Your settings have been saved in the registry.
 constexpr char kNotSavedMessage[] = "Your settings could not be saved: ";
 constexpr char kDaemonFilter[]
     = "License files (*.dat)|*.dat|License files (*.lic)|*.lic|All files (*.*)|*.*||";
+
+constexpr char kVendorNameTip[] = "The vendor name goes into every entry. To change it, run\n"
+                                  "    pellam-cli settings set \"Vendor Name\" NAME\n"
+                                  "and start the program again.";
 
 } // namespace
 
@@ -56,20 +61,27 @@ void CServerInfo::SetStatus(const char* text)
 void CServerInfo::CreateControls()
 {
     auto* grid = new QGridLayout;
-    m_portEdit = AddLabelledEdit(this, grid, 0, "TCP Port", "port");
-    m_spxAddressEdit = AddLabelledEdit(this, grid, 1, "SPX Address", "spxAddress");
-    m_vendorNameEdit = AddLabelledEdit(this, grid, 2, "Vendor Name", "vendorName");
+    // Every caption and button has a shortcut letter of its own on the page.
+    m_portEdit = AddLabelledEdit(this, grid, 0, "&TCP Port", "port");
+    m_spxAddressEdit = AddLabelledEdit(this, grid, 1, "S&PX Address", "spxAddress");
+    m_vendorNameEdit = AddLabelledEdit(this, grid, 2, "Vendor &Name", "vendorName");
+    // The page never writes this box: it shows the vendor name of the program,
+    // which is stored outside the window. It looks read-only (the page's colour
+    // instead of an edit's white) and says where the name is changed.
     m_vendorNameEdit->setReadOnly(true);
-    // The page never writes this box: it shows the vendor name of the program.
+    QPalette palette = m_vendorNameEdit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    m_vendorNameEdit->setPalette(palette);
+    m_vendorNameEdit->setToolTip(QString::fromLatin1(kVendorNameTip));
     m_vendorNameEdit->setText(QString::fromStdString(m_vendorName));
-    m_daemonPathEdit = AddLabelledEdit(this, grid, 3, "Vendor Daemon Path", "daemonPath");
-    m_browseButton = MakeButton(this, "Browse...", "browseButton");
+    m_daemonPathEdit = AddLabelledEdit(this, grid, 3, "Vendor &Daemon Path", "daemonPath");
+    m_browseButton = MakeButton(this, "B&rowse...", "browseButton");
     grid->addWidget(m_browseButton, 3, 2);
     grid->setColumnStretch(1, 1);
     connect(m_browseButton, &QPushButton::clicked, this, &CServerInfo::OnBrowse);
 
     m_statusLabel = MakeStatusLabel(this, "optionalStatusLabel");
-    m_saveButton = MakeButton(this, "Save", "optionalSaveButton");
+    m_saveButton = MakeButton(this, "&Save", "optionalSaveButton");
     connect(m_saveButton, &QPushButton::clicked, this, &CServerInfo::OnSave);
 
     LayOutSettingsPage(this, grid, m_statusLabel, m_saveButton);

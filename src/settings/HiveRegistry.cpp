@@ -2,11 +2,12 @@
 // safely under a lock when a value or key changes.
 #include "settings/HiveRegistry.h"
 
+#include "io/AtomicFile.h"
+#include "io/Directories.h"
+#include "io/FileRead.h"
 #include "license/AsciiCase.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,71 +26,6 @@ std::string SystemError(std::string_view what, const std::string& path)
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-// Closes the descriptor when it goes out of scope.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~CFileDescriptor() { Close(); }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    int Close()
-    {
-        int result = 0;
-        if (m_fd >= 0)
-            result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
-// The whole file at `path`. A missing file is not an error: `exists` says so.
-bool ReadWholeFile(
-    const std::string& path, std::string& text, bool& exists, mode_t& mode, std::string& error)
-{
-    text.clear();
-    exists = false;
-    CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT)
-            return true;
-        error = SystemError("cannot read", path);
-        return false;
-    }
-    struct stat info { };
-    if (::fstat(fd.Get(), &info) != 0) {
-        error = SystemError("cannot read", path);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = path + " is not a regular file";
-        return false;
-    }
-    mode = info.st_mode & 07777;
-    char buffer[16384];
-    while (true) {
-        ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = SystemError("cannot read", path);
-            return false;
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, std::size_t(got));
-    }
-    exists = true;
-    return true;
-}
-
 std::string DirectoryOf(const std::string& path)
 {
     std::size_t slash = path.find_last_of('/');
@@ -100,73 +36,14 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// Creates each missing level of `dir`, readable by the user alone.
-bool MakeDirectories(const std::string& dir, std::string& error)
+// The whole hive file; a missing file is no text. Anything but a regular file
+// (a FIFO, a device) is refused before it could hold the program up.
+Result<std::optional<std::string>> ReadHiveFile(const std::string& path)
 {
-    struct stat info { };
-    if (::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return true;
-    std::size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = dir.find('/', pos + 1);
-        std::string level = dir.substr(0, pos);
-        if (::mkdir(level.c_str(), 0700) == 0)
-            continue;
-        if (errno != EEXIST) {
-            error = SystemError("cannot create the directory", level);
-            return false;
-        }
-        if (::stat(level.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            error = level + " is not a directory";
-            return false;
-        }
-    }
-    return true;
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data.remove_prefix(std::size_t(written));
-    }
-    return true;
-}
-
-// Writes `text` to a new file beside `path`, flushes it and renames it over
-// `path`, then flushes the directory so that the rename itself survives a
-// crash. On failure the new file is removed and `path` is as it was.
-bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode, std::string& error)
-{
-    std::string temporary = path + ".new-XXXXXX";
-    CFileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.Get() < 0) {
-        error = SystemError("cannot create a new file beside", path);
-        return false;
-    }
-    // Every step must succeed before the new file may take the old one's place.
-    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0
-        || fd.Close() != 0) {
-        error = SystemError("cannot write", temporary);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = SystemError("cannot replace", path);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    std::string dir = DirectoryOf(path);
-    CFileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.Get() < 0 || (::fsync(dirFd.Get()) != 0 && errno != EINVAL)) {
-        error = SystemError("the settings were written, but cannot flush the directory", dir);
-        return false;
-    }
-    return true;
+    Result<std::optional<std::string>> text = ReadFileIfPresent(path);
+    if (!text)
+        return Fail("cannot read " + path + ": " + text.reason());
+    return text;
 }
 
 bool CheckKeyName(std::string_view name, std::string& error)
@@ -271,8 +148,9 @@ private:
 
 } // namespace
 
-CHiveRegistry::CHiveRegistry(std::string hivePath)
+CHiveRegistry::CHiveRegistry(std::string hivePath, LockOptions lock)
     : m_hivePath(std::move(hivePath))
+    , m_lock(std::move(lock))
 {
 }
 
@@ -373,15 +251,15 @@ bool CHiveRegistry::ReadHive(std::shared_ptr<const Snapshot>& snapshot, std::str
     }
     m_snapshot.reset();
 
-    std::string text;
-    bool exists = false;
-    mode_t mode = 0;
-    if (!ReadWholeFile(m_hivePath, text, exists, mode, error))
+    Result<std::optional<std::string>> text = ReadHiveFile(m_hivePath);
+    if (!text) {
+        error = text.reason();
         return false;
+    }
     Hive hive;
-    if (exists && ParseHive(text, m_hivePath, hive, error) != 1)
+    if (text->has_value() && ParseHive(**text, m_hivePath, hive, error) != 1)
         return false;
-    if (!exists) {
+    if (!text->has_value()) {
         // Removed since it was looked at: nothing to keep.
         snapshot = std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
         return true;
@@ -409,22 +287,20 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
         error = "there is no place for the settings: no home directory is known";
         return false;
     }
-    if (!MakeDirectories(DirectoryOf(m_hivePath), error))
+    const std::string dir = DirectoryOf(m_hivePath);
+    std::string level;
+    if (Result<void> made = MakeDirectories(dir, 0700, &level); !made) {
+        error = "cannot create the directory " + level + ": " + made.reason();
         return false;
+    }
 
     // The lock lives in a file of its own: the hive itself is replaced by
     // every change, so a lock on it would not outlast the change.
     const std::string lockPath = m_hivePath + ".lock";
-    CFileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.Get() < 0) {
-        error = SystemError("cannot open the lock file", lockPath);
+    const Result<CFileDescriptor> lock = LockFile(lockPath, m_lock);
+    if (!lock) {
+        error = "cannot lock the settings with " + lockPath + ": " + lock.reason();
         return false;
-    }
-    while (::flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            error = SystemError("cannot lock", lockPath);
-            return false;
-        }
     }
 
     bool exists = false;
@@ -434,15 +310,15 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
         return false;
     if (!change(hive))
         return true;
-    // Replacing the file needs only the directory's permission; a file the
-    // user made read-only is respected all the same.
-    if (exists && ::faccessat(AT_FDCWD, m_hivePath.c_str(), W_OK, AT_EACCESS) != 0) {
-        error = SystemError("cannot write", m_hivePath);
+    m_snapshot.reset();
+    // A link is kept and its file replaced; the owner and permission bits
+    // stay, and a hive the user made read-only is not replaced.
+    ReplaceOptions options;
+    options.newFileMode = 0600;
+    if (Result<void> written = ReplaceFile(m_hivePath, FormatHive(hive), options); !written) {
+        error = "cannot write " + m_hivePath + ": " + written.reason();
         return false;
     }
-    m_snapshot.reset();
-    if (!ReplaceFile(m_hivePath, FormatHive(hive), mode, error))
-        return false;
     // Still under the lock, so the file is the one just written: keep its parse
     // for the reads and changes that follow.
     struct stat info { };

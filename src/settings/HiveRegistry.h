@@ -2,6 +2,7 @@
 // REGEDIT4 text file in the user's configuration directory.
 #pragma once
 
+#include "io/FileLock.h"
 #include "settings/HiveFormat.h"
 #include "settings/Registry.h"
 
@@ -28,7 +29,9 @@
 // reads fail and every change fails, leaving it for the user to repair.
 class CHiveRegistry : public IRegistry {
 public:
-    explicit CHiveRegistry(std::string hivePath);
+    // `lock` says how long a change waits for another program's change, and
+    // how the wait is made known.
+    explicit CHiveRegistry(std::string hivePath, LockOptions lock = {});
     // Makes any changes still held back, as closing their handles would.
     ~CHiveRegistry() override;
 
@@ -134,6 +137,7 @@ private:
     bool HoldsSetHandles() const;
 
     std::string m_hivePath;
+    LockOptions m_lock;
     std::map<std::uint32_t, OpenKeyEntry> m_openKeys;
     std::uint32_t m_nextKey = 1;
     std::vector<PendingChange> m_pending;

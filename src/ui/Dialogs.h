@@ -10,8 +10,18 @@
 
 // Message boxes are modal to the main window, titled with the program's name
 // and carry the warning icon: AskYesNo offers Yes and No, Tell offers OK.
+// Escape and a box's close button answer No to a question.
 class IDialogs : public IUserPrompt {
 public:
+    enum class Answer { kYes, kNo, kCancel };
+
+    // A Yes/No question where No throws the user's work away: Escape and the
+    // close button cancel instead of answering No.
+    virtual Answer AskYesNoOrCancel(std::string_view text) = 0;
+
+    // Shows information rather than a warning: the information icon and OK.
+    virtual void Inform(std::string_view text) = 0;
+
     // Asks for an existing file to open. `filter` is in the same form as the
     // save dialog's; the first choice is selected. Returns the full path of the
     // chosen file, or nothing when cancelled.

@@ -1,12 +1,15 @@
 // Helpers that build captions, fields and buttons of the pages.
 #include "ui/FormLayout.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,10 +28,38 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name)
     return NewLabel(parent, caption, QString::fromLatin1(name));
 }
 
+QString StripMnemonic(const QString& caption)
+{
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
+}
+
 void SetCaption(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);
-    field->setAccessibleName(label->text());
+    field->setAccessibleName(StripMnemonic(label->text()));
+}
+
+void MakeOneTabStop(const QList<QAbstractButton*>& buttons)
+{
+    const auto update = [buttons] {
+        const bool anyTicked = std::any_of(
+            buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isChecked(); });
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            QAbstractButton* button = buttons.at(i);
+            const bool stop = anyTicked ? button->isChecked() : i == 0;
+            button->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    for (QAbstractButton* button : buttons)
+        QObject::connect(button, &QAbstractButton::toggled, button, update);
+    update();
 }
 
 QLineEdit* AddLabelledEdit(

@@ -1,10 +1,14 @@
 // Small helpers that build the pages' controls the same way everywhere:
 // captions as plain text, each caption the buddy of its field so that a
 // screen reader names the field by it, and object names the tests find.
+// A caption may mark its shortcut letter with '&' ("&Feature Name" is reached
+// with Alt+F); the letter is underlined and the caption's text stays as it is.
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class QAbstractButton;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -16,8 +20,17 @@ class QWidget;
 // A caption. `name` is its object name.
 QLabel* MakeLabel(QWidget* parent, const char* caption, const char* name);
 
-// Makes `label` the caption of `field`: its buddy and its accessible name.
+// The caption as it reads, without its shortcut marker; "&&" is one '&'.
+QString StripMnemonic(const QString& caption);
+
+// Makes `label` the caption of `field`: its buddy, so that the caption's
+// shortcut letter leads to the field, and its accessible name.
 void SetCaption(QLabel* label, QWidget* field);
+
+// Makes a group of radio buttons one Tab stop: the ticked button, however it
+// came to be ticked (the first button while none is). The arrow keys move
+// between the buttons of a group, ticking them.
+void MakeOneTabStop(const QList<QAbstractButton*>& buttons);
 
 // A single-line edit with its caption to the left, in `row` of `grid`
 // (caption in column 0, field in column 1). The objects are named

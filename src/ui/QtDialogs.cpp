@@ -1,6 +1,7 @@
 // Message boxes and file dialogs on Qt Widgets.
 #include "ui/QtDialogs.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -13,15 +14,19 @@ QString FromUtf8(std::string_view text)
 }
 
 // Builds the box the way every message of the program looks. The text is
-// plain: a typed date or a path must never be read as markup.
+// plain: a typed date or a path must never be read as markup. A Cancel among
+// `buttons` is not shown: it is what Escape and the close button press.
 int ShowMessageBox(QWidget* owner, std::string_view text, QMessageBox::StandardButtons buttons,
-    QMessageBox::StandardButton defaultButton)
+    QMessageBox::StandardButton defaultButton, QMessageBox::Icon icon = QMessageBox::Warning)
 {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kApplicationName), FromUtf8(text),
-        buttons, owner);
+    QMessageBox box(icon, QString::fromLatin1(kApplicationName), FromUtf8(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     box.setWindowModality(Qt::ApplicationModal);
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel)) {
+        box.setEscapeButton(cancel);
+        cancel->hide();
+    }
     return box.exec();
 }
 
@@ -88,6 +93,24 @@ void CQtDialogs::Tell(std::string_view text)
     ShowMessageBox(m_owner, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+IDialogs::Answer CQtDialogs::AskYesNoOrCancel(std::string_view text)
+{
+    switch (ShowMessageBox(m_owner, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::kYes;
+    case QMessageBox::No:
+        return Answer::kNo;
+    default:
+        return Answer::kCancel;
+    }
+}
+
+void CQtDialogs::Inform(std::string_view text)
+{
+    ShowMessageBox(m_owner, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
+}
+
 std::optional<std::string> CQtDialogs::AskSaveFileName(
     std::string_view filter, std::string_view defaultExtension)
 {
@@ -96,7 +119,9 @@ std::optional<std::string> CQtDialogs::AskSaveFileName(
     dialog.setFileMode(QFileDialog::AnyFile);
     // The caller asks about an existing file itself, with its own wording.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(FromUtf8(defaultExtension));
+    // Names are case-sensitive here, and the "*.dat" filter would hide a file
+    // named with "DAT": the extension is added in lower case.
+    dialog.setDefaultSuffix(FromUtf8(defaultExtension).toLower());
     return RunFileDialog(dialog, filter);
 }
 

@@ -25,6 +25,8 @@ public:
 
     bool AskYesNo(std::string_view text) override;
     void Tell(std::string_view text) override;
+    Answer AskYesNoOrCancel(std::string_view text) override;
+    void Inform(std::string_view text) override;
     std::optional<std::string> AskSaveFileName(
         std::string_view filter, std::string_view defaultExtension) override;
     std::optional<std::string> AskOpenFileName(std::string_view filter) override;

@@ -371,9 +371,33 @@ TEST_F(BasicPageTest, QuitAnsweredNoClosesWithoutWriting)
     Click("makeLicenseButton");
     m_dialogs.answers = { false };
     Click("quitButton");
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} } }));
+    EXPECT_EQ(m_dialogs.TakeShown(),
+        (std::vector<Shown> { { Kind::kYesNoOrCancel, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(BasicPageTest, EscapeAtTheQuitQuestionKeepsTheWindowAndItsText)
+{
+    FillEntry("demoRadio");
+    Click("makeLicenseButton");
+
+    // Escape (or the box's close button) after "Quit" and after the close box.
+    m_dialogs.answers = { std::nullopt };
+    Click("quitButton");
+    EXPECT_TRUE(m_sheet->isVisible());
+    m_dialogs.answers = { std::nullopt };
+    m_sheet->close();
+    EXPECT_TRUE(m_sheet->isVisible());
+    EXPECT_EQ(WindowText(), kDemoFeature);
+    const Shown question { Kind::kYesNoOrCancel, kSaveQuestion, {} };
+    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { question, question }));
+
+    // The text is still unsaved, so the next close asks again.
+    m_dialogs.answers = { false };
+    Click("quitButton");
+    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { question }));
+    EXPECT_FALSE(m_sheet->isVisible());
 }
 
 TEST_F(BasicPageTest, ClosingSavesToThePathLastTakenOutOfTheField)
@@ -387,7 +411,8 @@ TEST_F(BasicPageTest, ClosingSavesToThePathLastTakenOutOfTheField)
 
     m_dialogs.answers = { true };
     Click("quitButton");
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} } }));
+    EXPECT_EQ(m_dialogs.TakeShown(),
+        (std::vector<Shown> { { Kind::kYesNoOrCancel, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
     EXPECT_EQ(ReadFile(taken), kDemoFeature);
     EXPECT_FALSE(std::filesystem::exists(typedLater));
@@ -402,7 +427,8 @@ TEST_F(BasicPageTest, TheCloseBoxAsksOnAnyTabWithThePathTakenOutWhenTheTabChange
     ClickTab(1);
     m_dialogs.answers = { true };
     m_sheet->close();
-    EXPECT_EQ(m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} } }));
+    EXPECT_EQ(m_dialogs.TakeShown(),
+        (std::vector<Shown> { { Kind::kYesNoOrCancel, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
     EXPECT_EQ(ReadFile(path), kDemoFeature);
 }
@@ -417,8 +443,8 @@ TEST_F(BasicPageTest, ClosingKeepsTheWindowOpenWhenTheAnsweredSaveWroteNothing)
     m_dialogs.fileNames = { std::nullopt };
     Click("quitButton");
     EXPECT_EQ(m_dialogs.TakeShown(),
-        (std::vector<Shown> {
-            { Kind::kYesNo, kSaveQuestion, {} }, { Kind::kSaveFile, kSaveFilter, "DAT" } }));
+        (std::vector<Shown> { { Kind::kYesNoOrCancel, kSaveQuestion, {} },
+            { Kind::kSaveFile, kSaveFilter, "DAT" } }));
     EXPECT_TRUE(m_sheet->isVisible());
     EXPECT_EQ(WindowText(), kDemoFeature);
 
@@ -432,7 +458,7 @@ TEST_F(BasicPageTest, ClosingKeepsTheWindowOpenWhenTheAnsweredSaveWroteNothing)
     m_dialogs.answers = { true, false };
     m_sheet->close();
     EXPECT_EQ(m_dialogs.TakeShown(),
-        (std::vector<Shown> { { Kind::kYesNo, kSaveQuestion, {} },
+        (std::vector<Shown> { { Kind::kYesNoOrCancel, kSaveQuestion, {} },
             { Kind::kYesNo,
                 "The file \"" + existing + "\" already exists.\n\nDo you wish to overwrite it?",
                 {} } }));
@@ -485,13 +511,13 @@ TEST_F(BasicPageTest, TextsReachTheFileAsUtf8)
     Click("quitButton");
 }
 
-TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderPastTheTypeButtons)
+TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderStoppingOnceAtTheTickedType)
 {
     Click("floatingRadio");
     W("featureNameEdit")->setFocus();
-    const char* order[] = { "expirationDateEdit", "permanentCheck", "countEdit", "serverNameEdit",
-        "serverHostIdCombo", "licenseFileEdit", "makeLicenseButton", "saveButton", "clearButton",
-        "quitButton", "licenseWindow" };
+    const char* order[] = { "expirationDateEdit", "permanentCheck", "floatingRadio", "countEdit",
+        "serverNameEdit", "serverHostIdCombo", "licenseFileEdit", "makeLicenseButton",
+        "saveButton", "clearButton", "quitButton", "licenseWindow" };
     for (const char* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), W(next)) << "expected " << next;
@@ -499,8 +525,10 @@ TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderPastTheTypeButtons)
     // With Node Locked the other drop-down list takes the server's place.
     Click("nodeLockedRadio");
     W("permanentCheck")->setFocus();
-    QTest::keyClick(W("permanentCheck"), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), W("hostIdCombo"));
+    for (const char* next : { "nodeLockedRadio", "hostIdCombo" }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), W(next)) << "expected " << next;
+    }
     Click("quitButton");
 }
 
@@ -547,7 +575,7 @@ TEST_F(BasicPageTest, HelpShowsTheVersionFromF1AndFromTheTitleBarsHelpButton)
     EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
     ASSERT_EQ(m_dialogs.shown.size(), 2u);
     for (const Shown& help : m_dialogs.shown) {
-        EXPECT_EQ(help.kind, Kind::kOk);
+        EXPECT_EQ(help.kind, Kind::kInformation);
         EXPECT_NE(help.text.find("Evaluation License Generator, version " PELLAM_VERSION),
             std::string::npos);
     }

@@ -139,8 +139,7 @@ std::vector<TypeCase> TypeCases()
     for (Input input : { Input::kAccessibleAction, Input::kCode }) {
         cases.push_back({ input, "runAnywhereRadio", "floatingRadio", true, true, false,
             std::string(kFloatingServer) + kFloatingFeature });
-        cases.push_back(
-            { input, "floatingRadio", "demoRadio", false, false, false, kDemoFeature });
+        cases.push_back({ input, "floatingRadio", "demoRadio", false, false, false, kDemoFeature });
         cases.push_back({ input, "floatingRadio", "nodeLockedRadio", false, false, true,
             "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=0x1234 \r\n" });
         cases.push_back({ input, "nodeLockedRadio", "runAnywhereRadio", false, false, false,

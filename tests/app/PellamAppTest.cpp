@@ -50,4 +50,25 @@ TEST_F(CWindowTest, StartUpShowsTheWindowWithTheStoredVendorAndEndsWhenItCloses)
     EXPECT_EQ(vendor, QStringLiteral("acme"));
 }
 
+TEST_F(CWindowTest, StartUpWithALicenseFileOpensWithItInTheField)
+{
+    CTempDir dir;
+    CHiveRegistry registry(dir / "system.reg");
+    const std::string path = dir / "named on the command line.lic";
+
+    QString shown;
+    QTimer::singleShot(0, qApp, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* sheet = qobject_cast<CTabSheet*>(w)) {
+                shown = sheet->findChild<QLineEdit*>(QStringLiteral("licenseFileEdit"))->text();
+                sheet->close();
+            }
+        }
+    });
+
+    CPellamApp app(registry, path);
+    app.InitInstance();
+    EXPECT_EQ(shown.toStdString(), path);
+}
+
 } // namespace

@@ -276,6 +276,22 @@ TEST_F(SettingsPagesTest, BrowseReplacesTheDaemonPathOnlyWhenAFileIsChosen)
     CloseDiscarding();
 }
 
+TEST_F(SettingsPagesTest, TheVendorNameLooksReadOnlyAndSaysHowToChangeIt)
+{
+    Open("Acme Corp");
+    ClickTab(2);
+    auto* vendor = W<QLineEdit>("vendorNameEdit");
+    EXPECT_TRUE(vendor->isReadOnly());
+    // Drawn in the page's colour, unlike the editable fields beside it.
+    EXPECT_EQ(vendor->palette().color(QPalette::Base), vendor->palette().color(QPalette::Window));
+    EXPECT_NE(W<QLineEdit>("portEdit")->palette().color(QPalette::Base),
+        vendor->palette().color(QPalette::Base));
+    EXPECT_TRUE(
+        vendor->toolTip().contains(QStringLiteral("pellam-cli settings set \"Vendor Name\"")))
+        << vendor->toolTip().toStdString();
+    m_sheet->close();
+}
+
 TEST_F(SettingsPagesTest, ASaveThatCouldNotStoreTheValuesSaysWhy)
 {
     // The hive would have to live below a plain file: nothing can be stored.

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Smoke test of the real `pellam` window on an X server.
 
-Starts the program, finds its controls through the accessibility tree (by
-role and caption, as a screen reader would), then types and clicks with
-xdotool like a user: one Floating entry (its type ticked through the
-accessibility interface), one Demo entry, Save, Quit. Checks
-the saved file's bytes and that the process ends cleanly.
+Starts the program with a licence file named on its command line, finds its
+controls through the accessibility tree (by role and caption, as a screen
+reader would), then types and clicks with xdotool like a user: one Floating
+entry (its type ticked through the accessibility interface), one Demo entry,
+one Floating entry made with the keyboard alone, Save, Quit. Checks the saved
+file's bytes and that the process ends cleanly.
 
 Run it under an X server and a D-Bus session, e.g.
     dbus-run-session -- xvfb-run -a python3 window_smoke_test.py PELLAM
@@ -90,6 +91,14 @@ def do_action(control, name):
     raise AssertionError("%s offers no %r action, only %r" % (control.name, name, names))
 
 
+def keys(*names):
+    xdotool("key", "--clearmodifiers", *names)
+
+
+def wait_state(control, state, what):
+    wait_for(what, lambda: control.getState().contains(state))
+
+
 def text_of(control):
     text = control.queryText()
     return text.getText(0, text.characterCount)
@@ -105,7 +114,7 @@ def run(pellam, workdir):
     target = os.path.join(workdir, "smoke.lic")
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_CONFIG_HOME=os.path.join(workdir, "config"))
-    process = subprocess.Popen([pellam], env=env)
+    process = subprocess.Popen([pellam, target], env=env)
     try:
         app = find_app(process.pid)
         window = wait_for("the main window", lambda: app.getChildAtIndex(0))
@@ -114,6 +123,8 @@ def run(pellam, workdir):
         edit = lambda name: find(window, "text", name)
         button = lambda name: find(window, "push button", name)
         license_window = edit("License window")
+        wait_for("the file of the command line in License File",
+                 lambda: text_of(edit("License File")) == target)
 
         # A Floating entry, permanent, its type ticked through the
         # accessibility interface: the form must follow as for a click.
@@ -138,9 +149,26 @@ def run(pellam, workdir):
         demo = "FEATURE demo unknown 1.000 31-dec-2030 0 0 HOSTID=DEMO \n"
         wait_for("the Demo entry", lambda: text_of(license_window) == floating + demo)
 
-        type_into(edit("License File"), target)
+        # A Floating entry from the keyboard alone: the feature by its
+        # shortcut letter, Tab to the ticked type and the arrow key to the
+        # next one, "Make License" by its shortcut letter.
+        keys("alt+f")
+        wait_state(edit("Feature Name"), pyatspi.STATE_FOCUSED, "Feature Name focused")
+        keys("ctrl+a", "BackSpace")
+        xdotool("type", "--delay", "5", "keys")
+        keys("Tab", "Tab", "Tab")
+        wait_state(find(window, "radio button", "Demo"), pyatspi.STATE_FOCUSED,
+                   "the ticked type focused")
+        keys("Left")
+        wait_state(find(window, "radio button", "FLoating"), pyatspi.STATE_CHECKED,
+                   "FLoating ticked")
+        keys("alt+m")
+        by_keys = "FEATURE keys unknown 1.000 31-dec-2030 3 0  \n"
+        wait_for("the keyboard's entry",
+                 lambda: text_of(license_window) == floating + demo + by_keys)
+
         click(button("Save"))
-        expected = (floating + demo).replace("\n", "\r\n").encode()
+        expected = (floating + demo + by_keys).replace("\n", "\r\n").encode()
         wait_for("the saved file", lambda: os.path.exists(target)
                  and open(target, "rb").read() == expected)
 

@@ -2,10 +2,11 @@
 # Loads the shell completion of pellam-cli and pellam into a real shell and
 # checks what it offers for each command line of the table below, in a
 # directory holding one file of each kind the commands read or write.
-#   completion_test.sh bash|fish COMPLETIONS_DIR
+#   completion_test.sh bash|fish|zsh COMPLETIONS_DIR
 set -euo pipefail
 shell=$1
 completions=$(cd "$2" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -30,6 +31,11 @@ pellam-cli check --j|--json
 pellam-cli read a.lic --c|--csv
 pellam-cli settings |get set unset
 pellam-cli settings set --f|--force
+pellam-cli settings get Vendor|Vendor Daemon Vendor Data Vendor Name
+pellam-cli settings unset Version T|TCP/IP Port
+pellam-cli settings get Version |
+pellam-cli settings set Version 2.5 Vendor\ N|Vendor Name
+pellam-cli settings set Version |
 pellam |a.lic b.DAT sub
 pellam --he|--help
 TABLE
@@ -39,14 +45,16 @@ TABLE
 offered_bash() {
     bash --norc --noprofile -c '
         source "$1/pellam-cli.bash"
-        read -ra COMP_WORDS <<<"$2"
+        # Words split at blanks, except a blank escaped with a backslash.
+        read -ra COMP_WORDS <<<"${2//\\ /$3}"
+        COMP_WORDS=("${COMP_WORDS[@]//$3/\\ }")
         [[ $2 == *" " ]] && COMP_WORDS+=("")
         COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
         COMP_LINE=$2
         COMP_POINT=${#2}
         function=$(complete -p "${COMP_WORDS[0]}" | sed -E "s/.*-F ([^ ]+) .*/\1/")
         "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-        printf "%s\n" "${COMPREPLY[@]}"' _ "$completions" "$1"
+        printf "%s\n" "${COMPREPLY[@]}"' _ "$completions" "$1" $'\001'
 }
 
 offered_fish() {
@@ -56,9 +64,25 @@ offered_fish() {
         complete -C $argv[2] | string replace -r "\t.*" ""; true' "$completions" "$1"
 }
 
-failures=0
+offered_zsh() {
+    zsh -f "$here/zsh_complete.zsh" "$completions" "$1"
+}
+
+# The cases run side by side: each shell spends most of its time starting.
+n=0
 while IFS='|' read -r line expected; do
-    got=$("offered_$shell" "$line" | sed 's|/$||' | { grep -v '^$' || true; } | sort | tr '\n' ' ' | sed 's/ $//')
+    n=$((n + 1))
+    ("offered_$shell" "$line" >"$work/offered.$n" 2>&1) &
+done <<<"$cases"
+wait
+
+failures=0
+n=0
+while IFS='|' read -r line expected; do
+    n=$((n + 1))
+    # zsh quotes the words it would insert; they are compared unquoted.
+    got=$(sed 's|/$||; s|\\||g' "$work/offered.$n" | { grep -v '^$' || true; } | sort -u \
+        | tr '\n' ' ' | sed 's/ $//')
     if [[ $got != "$expected" ]]; then
         echo "FAIL [$line]: expected \"$expected\", got \"$got\""
         failures=$((failures + 1))

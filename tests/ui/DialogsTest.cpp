@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -67,19 +68,33 @@ protected:
     std::unique_ptr<QWidget> m_owner = std::make_unique<QWidget>();
 };
 
+enum class Box { kYesNo, kYesNoOrCancel, kTell, kInform };
+
+// How the user leaves the box: a button, the Escape key or the close button.
+enum class Leave { kButton, kEscape, kClose };
+
 struct BoxCase {
-    bool question;
-    QMessageBox::StandardButton press;
-    bool expected;
+    Box box;
+    Leave leave;
+    QMessageBox::StandardButton press; // for kButton
+    const char* expected; // "yes", "no", "cancel", or "" for a box without a question
 };
+
+std::ostream& operator<<(std::ostream& out, const BoxCase& c)
+{
+    static const char* const boxes[] = { "YesNo", "YesNoOrCancel", "Tell", "Inform" };
+    static const char* const leaves[] = { "button", "Escape", "close button" };
+    return out << boxes[int(c.box)] << " left by " << leaves[int(c.leave)];
+}
 
 class MessageBoxTest : public QtDialogsTest, public ::testing::WithParamInterface<BoxCase> { };
 
-TEST_P(MessageBoxTest, IsAModalWarningTitledWithTheProgramName)
+TEST_P(MessageBoxTest, IsAModalBoxTitledWithTheProgramNameAnsweredAsItsKindSays)
 {
     const BoxCase c = GetParam();
     // Markup in a message is shown as it stands, never interpreted.
     const std::string text = "Sorry, the file \"<b>a&b</b>\" is not a writable file.";
+    QList<QAbstractButton*> visibleButtons;
     QMessageBox::StandardButtons buttons;
     QString title;
     QString shownText;
@@ -90,41 +105,70 @@ TEST_P(MessageBoxTest, IsAModalWarningTitledWithTheProgramName)
     CModalAnswer answer([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
-        buttons = box->standardButtons();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->isVisible())
+                buttons |= box->standardButton(button);
+        }
         title = box->windowTitle();
         shownText = box->text();
         icon = box->icon();
         format = box->textFormat();
         modal = box->isModal();
         parent = box->parentWidget();
-        box->button(c.press)->click();
+        if (c.leave == Leave::kEscape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (c.leave == Leave::kClose)
+            box->close();
+        else
+            box->button(c.press)->click();
     });
 
     CQtDialogs dialogs(m_owner.get());
-    bool result = true;
-    if (c.question)
-        result = dialogs.AskYesNo(text);
-    else
+    std::string result;
+    switch (c.box) {
+    case Box::kYesNo:
+        result = dialogs.AskYesNo(text) ? "yes" : "no";
+        break;
+    case Box::kYesNoOrCancel: {
+        const IDialogs::Answer a = dialogs.AskYesNoOrCancel(text);
+        result = a == IDialogs::Answer::kYes ? "yes" : a == IDialogs::Answer::kNo ? "no" : "cancel";
+        break;
+    }
+    case Box::kTell:
         dialogs.Tell(text);
+        break;
+    case Box::kInform:
+        dialogs.Inform(text);
+        break;
+    }
 
     ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(result, c.expected);
     EXPECT_EQ(title, QStringLiteral("Evaluation License Generator"));
     EXPECT_EQ(shownText, QString::fromStdString(text));
     EXPECT_EQ(format, Qt::PlainText);
-    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(icon, c.box == Box::kInform ? QMessageBox::Information : QMessageBox::Warning);
     EXPECT_TRUE(modal);
     EXPECT_EQ(parent, m_owner.get());
-    if (c.question) {
-        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(result, c.expected);
-    } else {
-        EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    }
+    const bool question = c.box == Box::kYesNo || c.box == Box::kYesNoOrCancel;
+    EXPECT_EQ(buttons,
+        question ? QMessageBox::Yes | QMessageBox::No
+                 : QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
-    ::testing::Values(BoxCase { true, QMessageBox::Yes, true },
-        BoxCase { true, QMessageBox::No, false }, BoxCase { false, QMessageBox::Ok, true }));
+    ::testing::Values(BoxCase { Box::kYesNo, Leave::kButton, QMessageBox::Yes, "yes" },
+        BoxCase { Box::kYesNo, Leave::kButton, QMessageBox::No, "no" },
+        // Elsewhere No is the safe answer, and Escape gives it.
+        BoxCase { Box::kYesNo, Leave::kEscape, QMessageBox::NoButton, "no" },
+        BoxCase { Box::kYesNo, Leave::kClose, QMessageBox::NoButton, "no" },
+        BoxCase { Box::kYesNoOrCancel, Leave::kButton, QMessageBox::Yes, "yes" },
+        BoxCase { Box::kYesNoOrCancel, Leave::kButton, QMessageBox::No, "no" },
+        BoxCase { Box::kYesNoOrCancel, Leave::kEscape, QMessageBox::NoButton, "cancel" },
+        BoxCase { Box::kYesNoOrCancel, Leave::kClose, QMessageBox::NoButton, "cancel" },
+        BoxCase { Box::kTell, Leave::kButton, QMessageBox::Ok, "" },
+        BoxCase { Box::kTell, Leave::kEscape, QMessageBox::NoButton, "" },
+        BoxCase { Box::kInform, Leave::kButton, QMessageBox::Ok, "" }));
 
 TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndAsksNothingAboutExistingFiles)
 {
@@ -155,13 +199,14 @@ TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndAsksNothingAboutExisti
 
     {
         CModalAnswer answer(typeAndAccept(QStringLiteral("licenses")));
-        EXPECT_EQ(dialogs.AskSaveFileName(filter, "DAT"), dir / "licenses.DAT");
+        EXPECT_EQ(dialogs.AskSaveFileName(filter, "DAT"), dir / "licenses.dat");
     }
     EXPECT_EQ(filters, ToQtNameFilters(filter));
     EXPECT_EQ(selectedFilter, filters.value(0));
     EXPECT_FALSE(confirms);
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
-    EXPECT_EQ(suffix, QStringLiteral("DAT"));
+    // Lower case, so that the "*.dat" filter shows the file it names.
+    EXPECT_EQ(suffix, QStringLiteral("dat"));
 
     // An existing file is returned without a question: the caller asks.
     {

@@ -1,7 +1,7 @@
 // A scripted user for the window's dialogs: records every message box with its
 // buttons and every file dialog with its filter, and answers from queues. A
 // question or dialog with no answer queued fails the test, so none goes
-// unnoticed.
+// unnoticed. An answer of nothing is Escape (or the box's close button).
 #pragma once
 
 #include "ui/Dialogs.h"
@@ -16,7 +16,7 @@
 
 class CFakeDialogs : public IDialogs {
 public:
-    enum class Kind { kYesNo, kOk, kSaveFile, kOpenFile };
+    enum class Kind { kYesNo, kOk, kSaveFile, kOpenFile, kYesNoOrCancel, kInformation };
 
     struct Shown {
         Kind kind;
@@ -26,7 +26,8 @@ public:
         bool operator==(const Shown&) const = default;
         friend std::ostream& operator<<(std::ostream& out, const Shown& s)
         {
-            static const char* const kinds[] = { "YesNo", "Ok", "SaveFile", "OpenFile" };
+            static const char* const kinds[]
+                = { "YesNo", "Ok", "SaveFile", "OpenFile", "YesNoOrCancel", "Information" };
             return out << kinds[int(s.kind)] << " \"" << s.text << "\" " << s.defaultExtension;
         }
     };
@@ -34,18 +35,27 @@ public:
     bool AskYesNo(std::string_view text) override
     {
         shown.push_back({ Kind::kYesNo, std::string(text), {} });
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return false;
-        }
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
+        // Escape answers No here.
+        return NextAnswer(text).value_or(false);
+    }
+
+    Answer AskYesNoOrCancel(std::string_view text) override
+    {
+        shown.push_back({ Kind::kYesNoOrCancel, std::string(text), {} });
+        const std::optional<bool> answer = NextAnswer(text);
+        if (!answer)
+            return Answer::kCancel;
+        return *answer ? Answer::kYes : Answer::kNo;
     }
 
     void Tell(std::string_view text) override
     {
         shown.push_back({ Kind::kOk, std::string(text), {} });
+    }
+
+    void Inform(std::string_view text) override
+    {
+        shown.push_back({ Kind::kInformation, std::string(text), {} });
     }
 
     std::optional<std::string> AskSaveFileName(
@@ -69,11 +79,22 @@ public:
         return taken;
     }
 
-    std::deque<bool> answers; // Yes is true
+    std::deque<std::optional<bool>> answers; // Yes is true, Escape is nothing
     std::deque<std::optional<std::string>> fileNames; // nothing is Cancel
     std::vector<Shown> shown;
 
 private:
+    std::optional<bool> NextAnswer(std::string_view text)
+    {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const std::optional<bool> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
     std::optional<std::string> NextFileName(const char* what)
     {
         if (fileNames.empty()) {

@@ -1,0 +1,60 @@
+// The command line of `pellam`.
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void DescribeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Evaluation License Generator: fill in the form, make license file entries and save "
+        "them to a license file."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"),
+        QStringLiteral("The license file to save to; the window opens with it in \"License "
+                       "File\"."),
+        QStringLiteral("[file]"));
+}
+
+std::optional<int> AnswerHelpOrVersion(int& argc, char** argv)
+{
+    // Looked for before any Qt application exists: the window's needs a
+    // display, and these answers must not.
+    bool asked = false;
+    for (int i = 1; i < argc && !asked; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break; // what follows is a file name
+        for (const char* option : { "-h", "-?", "--help", "--help-all", "-v", "--version" })
+            asked = asked || std::strcmp(argv[i], option) == 0;
+    }
+    if (!asked)
+        return std::nullopt;
+
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pellam"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELLAM_VERSION));
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    // Prints the answer, or the error of a command line it cannot follow, and
+    // ends the process.
+    parser.process(application);
+    return 0;
+}
+
+std::string ReadLicenseFileArgument()
+{
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    parser.process(*QCoreApplication::instance());
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fputs("pellam: one license file at most; see \"pellam --help\"\n", stderr);
+        std::exit(EXIT_FAILURE);
+    }
+    return files.isEmpty() ? std::string() : files.first().toStdString();
+}

@@ -1,0 +1,419 @@
+// Replacing a file atomically, with the old file's owner and permission bits
+// from the start, links followed by the kernel, and nothing left behind.
+#include "io/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Writes are gathered into pieces of this size.
+constexpr std::size_t kBufferSize = 1 << 18;
+// Long names leave room for the marks added to the temporary file's name.
+constexpr std::size_t kTempStemLength = 64;
+constexpr int kTempNameAttempts = 100;
+// A named temporary file older than this belongs to a save that was killed.
+constexpr std::time_t kLeftoverAge = 60;
+
+std::string ProcFdPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Where the kernel found the file behind `fd`, as an absolute path.
+Result<std::string> WhereItLeads(int fd)
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink(ProcFdPath(fd).c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            if (errno == ENOENT)
+                return Fail("cannot tell where the link leads: /proc is not mounted");
+            return Fail(std::strerror(errno));
+        }
+        if (std::size_t(length) < buffer.size())
+            return std::string(buffer.data(), std::size_t(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Whether the file behind `fd` (described by `info`) may be replaced.
+bool MayReplace(int fd, const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)
+        return false;
+    return ::faccessat(AT_FDCWD, ProcFdPath(fd).c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+mode_t CurrentUmask()
+{
+    // Asking /proc leaves the process's umask alone even for a moment.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::string TempStem(const std::string& name)
+{
+    return "." + name.substr(0, kTempStemLength) + ".";
+}
+
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempMarkLength = 6;
+constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string TempName(const std::string& name)
+{
+    thread_local std::minstd_rand random(
+        std::random_device {}() ^ unsigned(::getpid()) ^ unsigned(std::time(nullptr)));
+    std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+    std::string temp = TempStem(name);
+    for (std::size_t i = 0; i < kTempMarkLength; ++i)
+        temp += kAlphabet[pick(random)];
+    temp += kTempSuffix;
+    return temp;
+}
+
+bool IsTempNameOf(std::string_view entry, const std::string& stem)
+{
+    if (entry.size() != stem.size() + kTempMarkLength + kTempSuffix.size()
+        || !entry.starts_with(stem) || !entry.ends_with(kTempSuffix))
+        return false;
+    for (char c : entry.substr(stem.size(), kTempMarkLength)) {
+        if (kAlphabet.find(c) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+// Removes the named temporary files of earlier saves of `name` that were
+// killed before they could remove them: regular files of the name pattern,
+// owned by this user or the target's owner, untouched for a minute.
+void RemoveLeftovers(int dirFd, const std::string& name, uid_t targetOwner)
+{
+    const int scanFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scanFd < 0)
+        return;
+    DIR* dir = ::fdopendir(scanFd);
+    if (dir == nullptr) {
+        ::close(scanFd);
+        return;
+    }
+    const std::string stem = TempStem(name);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTempNameOf(entry->d_name, stem))
+            continue;
+        struct stat info { };
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode))
+            continue;
+        if (info.st_uid != ::geteuid() && info.st_uid != targetOwner)
+            continue;
+        if (now - info.st_mtime < kLeftoverAge)
+            continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Returns 0 or an errno value; short writes are carried on.
+int WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data.remove_prefix(std::size_t(written));
+    }
+    return 0;
+}
+
+// The open failed because the file system (or the kernel) has no unnamed
+// temporary files, not because of the directory or the user.
+bool UnnamedNotOffered(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+} // namespace
+
+Result<FileEntry> LookUpFile(const std::string& path)
+{
+    if (path.find('\0') != std::string::npos)
+        return Fail(std::strerror(EINVAL));
+    FileEntry entry;
+    CFileDescriptor fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        // A path through a file ("file/name") cannot exist either.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return entry;
+        return Fail(std::strerror(errno));
+    }
+    if (::fstat(fd.Get(), &entry.info) != 0)
+        return Fail(std::strerror(errno));
+    entry.exists = true;
+    entry.writable = MayReplace(fd.Get(), entry.info);
+    return entry;
+}
+
+CAtomicFile::~CAtomicFile()
+{
+    Discard();
+}
+
+Result<void> CAtomicFile::Failed(int error)
+{
+    return Failed(std::string(std::strerror(error)));
+}
+
+Result<void> CAtomicFile::Failed(std::string reason)
+{
+    Discard();
+    m_failure = std::move(reason);
+    return Fail(m_failure);
+}
+
+Result<void> CAtomicFile::Open(const std::string& path, const ReplaceOptions& options)
+{
+    Discard();
+    m_failure.clear();
+    if (path.find('\0') != std::string::npos)
+        return Failed(EINVAL);
+
+    // Find the file to replace. The path itself is looked at without
+    // following a link; a link is then followed by the kernel.
+    std::string real = path;
+    bool exists = false;
+    struct stat old { };
+    CFileDescriptor entry(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.IsOpen()) {
+        if (errno != ENOENT)
+            return Failed(errno);
+    } else {
+        if (::fstat(entry.Get(), &old) != 0)
+            return Failed(errno);
+        exists = true;
+        if (S_ISLNK(old.st_mode)) {
+            CFileDescriptor target(::open(path.c_str(), O_PATH | O_CLOEXEC));
+            if (!target.IsOpen() && errno == ENOENT) {
+                // A link to a file not there yet: the kernel creates that file
+                // through the link, and the new text then replaces it.
+                target = CFileDescriptor(::open(
+                    path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+                if (!target.IsOpen())
+                    return Failed(errno);
+                if (::fstat(target.Get(), &old) != 0)
+                    return Failed(errno);
+                exists = false;
+                m_placeholder = true;
+                m_placeholderDevice = old.st_dev;
+                m_placeholderInode = old.st_ino;
+            }
+            if (!target.IsOpen())
+                return Failed(errno);
+            Result<std::string> where = WhereItLeads(target.Get());
+            if (!where)
+                return Failed(where.reason());
+            real = std::move(*where);
+            if (exists && ::fstat(target.Get(), &old) != 0)
+                return Failed(errno);
+            entry = std::move(target);
+        }
+        if (exists) {
+            if (S_ISDIR(old.st_mode))
+                return Failed(EISDIR);
+            if (!S_ISREG(old.st_mode))
+                return Failed(std::string("not a regular file"));
+            if (!MayReplace(entry.Get(), old))
+                return Failed(EACCES);
+        }
+    }
+    entry.Close();
+
+    const std::size_t slash = real.rfind('/');
+    const std::string dirPath
+        = slash == std::string::npos ? "." : (slash == 0 ? "/" : real.substr(0, slash));
+    m_name = slash == std::string::npos ? real : real.substr(slash + 1);
+    if (m_name.empty() || m_name == "." || m_name == "..")
+        return Failed(EISDIR);
+    m_dir = CFileDescriptor(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_dir.IsOpen())
+        return Failed(errno);
+
+    if (options.unnamedTemporary) {
+        m_file
+            = CFileDescriptor(::openat(m_dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (!m_file.IsOpen() && !UnnamedNotOffered(errno))
+            return Failed(errno);
+    }
+    if (!m_file.IsOpen()) {
+        RemoveLeftovers(m_dir.Get(), m_name, exists ? old.st_uid : ::geteuid());
+        for (int attempt = 0; attempt < kTempNameAttempts && !m_file.IsOpen(); ++attempt) {
+            const std::string name = TempName(m_name);
+            m_file = CFileDescriptor(::openat(m_dir.Get(), name.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (m_file.IsOpen())
+                m_tempName = name;
+            else if (errno != EEXIST)
+                return Failed(errno);
+        }
+        if (!m_file.IsOpen())
+            return Failed(EEXIST);
+    }
+
+    // The final owner and bits, before a byte of the text is in the file.
+    if (exists) {
+        mode_t mode = old.st_mode & 07777;
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            if (::fchown(m_file.Get(), old.st_uid, old.st_gid) != 0) {
+                // Another user's file that this one may write (a shared
+                // group file): the new file is this user's, in the old group
+                // where possible, and carries no set-id bits for another.
+                if (::fchown(m_file.Get(), uid_t(-1), old.st_gid) != 0) {
+                    // The group is this user's then, as for any new file.
+                }
+                mode &= ~mode_t(S_ISUID | S_ISGID);
+            }
+        }
+        if (::fchmod(m_file.Get(), mode) != 0)
+            return Failed(errno);
+    } else if (::fchmod(m_file.Get(), options.newFileMode & ~CurrentUmask() & 07777) != 0) {
+        return Failed(errno);
+    }
+    return {};
+}
+
+Result<void> CAtomicFile::Flush()
+{
+    if (m_buffer.empty())
+        return {};
+    const int error = WriteAll(m_file.Get(), m_buffer);
+    m_buffer.clear();
+    if (error != 0)
+        return Failed(error);
+    return {};
+}
+
+Result<void> CAtomicFile::Write(std::string_view data)
+{
+    if (!m_failure.empty())
+        return Fail(m_failure);
+    if (!m_file.IsOpen())
+        return Fail(std::strerror(EBADF));
+    if (m_buffer.size() + data.size() <= kBufferSize) {
+        if (m_buffer.capacity() < kBufferSize)
+            m_buffer.reserve(kBufferSize);
+        m_buffer.append(data);
+        return {};
+    }
+    if (Result<void> flushed = Flush(); !flushed)
+        return flushed;
+    if (data.size() >= kBufferSize) {
+        if (const int error = WriteAll(m_file.Get(), data))
+            return Failed(error);
+        return {};
+    }
+    m_buffer.append(data);
+    return {};
+}
+
+Result<void> CAtomicFile::Commit()
+{
+    if (!m_failure.empty())
+        return Fail(m_failure);
+    if (!m_file.IsOpen())
+        return Fail(std::strerror(EBADF));
+    if (Result<void> flushed = Flush(); !flushed)
+        return flushed;
+    if (::fsync(m_file.Get()) != 0)
+        return Failed(errno);
+
+    // An unnamed file gets a temporary name first: linkat cannot replace.
+    for (int attempt = 0; m_tempName.empty(); ++attempt) {
+        if (attempt == kTempNameAttempts)
+            return Failed(EEXIST);
+        const std::string name = TempName(m_name);
+        int linked = ::linkat(AT_FDCWD, ProcFdPath(m_file.Get()).c_str(), m_dir.Get(), name.c_str(),
+            AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) {
+            // Without /proc; this form needs more privilege but may do.
+            linked = ::linkat(m_file.Get(), "", m_dir.Get(), name.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked == 0)
+            m_tempName = name;
+        else if (errno != EEXIST)
+            return Failed(errno);
+    }
+    if (m_file.Close() != 0)
+        return Failed(errno);
+    if (::renameat(m_dir.Get(), m_tempName.c_str(), m_dir.Get(), m_name.c_str()) != 0)
+        return Failed(errno);
+    m_tempName.clear();
+    m_placeholder = false;
+
+    // Makes the rename itself durable. Some file systems cannot flush a
+    // directory (EINVAL); they need not.
+    const int synced = ::fsync(m_dir.Get());
+    const int syncError = errno;
+    m_dir.Close();
+    if (synced != 0 && syncError != EINVAL) {
+        m_failure = std::string("the file was replaced, but its folder could not be flushed to "
+                                "disk: ")
+            + std::strerror(syncError);
+        return Fail(m_failure);
+    }
+    return {};
+}
+
+void CAtomicFile::Discard()
+{
+    m_file.Close();
+    m_buffer.clear();
+    if (m_dir.IsOpen()) {
+        if (!m_tempName.empty())
+            ::unlinkat(m_dir.Get(), m_tempName.c_str(), 0);
+        struct stat info { };
+        if (m_placeholder && ::fstatat(m_dir.Get(), m_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && info.st_dev == m_placeholderDevice && info.st_ino == m_placeholderInode
+            && info.st_size == 0)
+            ::unlinkat(m_dir.Get(), m_name.c_str(), 0);
+    }
+    m_tempName.clear();
+    m_placeholder = false;
+    m_dir.Close();
+}
+
+Result<void> ReplaceFile(
+    const std::string& path, std::string_view text, const ReplaceOptions& options)
+{
+    CAtomicFile file;
+    if (Result<void> opened = file.Open(path, options); !opened)
+        return opened;
+    if (Result<void> written = file.Write(text); !written)
+        return written;
+    return file.Commit();
+}
