@@ -111,6 +111,8 @@ class CNoDialogs : public IDialogs {
 public:
     bool AskYesNo(std::string_view) override { return false; }
     void Tell(std::string_view) override { }
+    Answer AskYesNoOrCancel(std::string_view) override { return Answer::kNo; }
+    void Inform(std::string_view) override { }
     std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
     {
         return std::nullopt;

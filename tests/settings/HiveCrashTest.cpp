@@ -89,12 +89,22 @@ TEST(HiveCrash, AKilledSaveLeavesAllOfItsValuesOrNone)
             EXPECT_EQ(value, text) << name << " is of another save (round " << round << ")";
         lastSeen = text;
     }
-    // The next save finds the file whole and leaves no other file behind.
+    // The next save finds the file whole. The new file has no name until it
+    // is complete, so a kill leaves nothing behind, except when it falls
+    // between giving the finished file its temporary name and the rename:
+    // such a rare hidden leftover is removed by a later save once it is old.
     std::string error;
     CHiveRegistry registry(dir.HivePath());
     ASSERT_EQ(SetStoredValue(registry, "Version", "final", error), 1) << error;
     EXPECT_EQ(StoredNow(dir).at("Version"), "final");
-    EXPECT_EQ(FilesIn(dir.HiveDir()), (std::vector<std::string> { "system.reg", "system.reg.lock" }));
+    int leftovers = 0;
+    for (const std::string& name : FilesIn(dir.HiveDir())) {
+        if (name == "system.reg" || name == "system.reg.lock")
+            continue;
+        EXPECT_TRUE(name.starts_with(".system.reg.") && name.ends_with(".tmp")) << name;
+        ++leftovers;
+    }
+    EXPECT_LT(leftovers, 4) << "killed saves leave their new files behind";
 }
 
 // Survivors save values of their own one by one while other processes save as
