@@ -41,6 +41,7 @@ LicenseFields FloatingEntry(const std::string& feature)
 constexpr int kBatch = 1000;
 
 // Each iteration adds kBatch entries to a window that holds range(0) entries.
+// The per-entry time is reported for the plot of cost against window size.
 void BM_AddEntry(benchmark::State& state)
 {
     CSilentPrompt prompt;
@@ -53,7 +54,12 @@ void BM_AddEntry(benchmark::State& state)
     const LicenseFields entry = FloatingEntry(feature);
     for (auto _ : state) {
         state.PauseTiming();
+        // A copied window text has no room to spare, so its first append
+        // moves the whole text; a window that grew by appends always has
+        // room. That first append is made here, untimed, so that only
+        // appends to a grown window are measured.
         CLicenseBuilder builder = filled;
+        builder.AddEntry(entry, message);
         state.ResumeTiming();
         for (int i = 0; i < kBatch; ++i)
             benchmark::DoNotOptimize(builder.AddEntry(entry, message));
@@ -64,7 +70,14 @@ void BM_AddEntry(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_AddEntry)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddEntry)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(200) // each iteration first copies the window, untimed
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -6,7 +6,7 @@
 // Qt's own set-up. Each start runs this program again as a child, which
 // reports its first frame through a pipe; the two alternate.
 //
-// BM_MakeLicense: one press of "Make License", repaint included, with 10 or
+// BM_MakeLicense: one press of "Make License", repaint included, with 10 to
 // 20,000 entries already in the licence window.
 #include "app/PellamApp.h"
 #include "app/TabSheet.h"
@@ -205,7 +205,13 @@ void BM_MakeLicense(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MakeLicense)->Arg(10)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeLicense)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

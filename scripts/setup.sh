@@ -7,11 +7,12 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libcli11-dev libsimdjson-dev
+    libcli11-dev libsimdjson-dev libcsv-dev
     qt6-base-dev qt6-qpa-plugins
     xvfb xauth xdotool imagemagick fonts-dejavu-core
     dbus-bin at-spi2-core python3-pyatspi
     scdoc librsvg2-bin dpkg-dev file groff-base desktop-file-utils appstream zsh fish
+    clang libclang-rt-14-dev gnuplot-nox valgrind
 )
 
 missing=()

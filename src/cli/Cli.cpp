@@ -1,7 +1,9 @@
 // pellam-cli: its subcommands and the parsing of its arguments.
 #include "cli/Cli.h"
 
+#include "cli/CheckCommand.h"
 #include "cli/MakeCommand.h"
+#include "cli/ReadCommand.h"
 #include "cli/SettingsCommand.h"
 #include "settings/HiveRegistry.h"
 
@@ -11,17 +13,62 @@
 #include <stdexcept>
 #include <string>
 
-int RunCli(
-    int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err)
+namespace {
+
+constexpr char kExamples[] = R"(Examples:
+  pellam-cli make --feature draw --days 30
+  pellam-cli make --input customers.csv -o licenses/acme.lic --yes
+  pellam-cli help make)";
+
+// `pellam-cli help [COMMAND]`: the help of the program, or of one command.
+int ShowHelp(CLI::App& app, const std::string& command, std::ostream& out, std::ostream& err)
+{
+    // The formatter is asked directly: App::help() would show the help of
+    // the command that was run, which is `help` itself.
+    if (command.empty()) {
+        out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+        return kExitOk;
+    }
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (sub->get_name() == command) {
+            out << sub->get_formatter()->make_help(
+                sub, app.get_name() + " " + command, CLI::AppFormatMode::Normal);
+            return kExitOk;
+        }
+    }
+    err << "pellam-cli: help: there is no command \"" << command
+        << "\"\nTry 'pellam-cli help' for the list of commands.\n";
+    return kExitUsage;
+}
+
+} // namespace
+
+int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+    std::ostream& err, std::chrono::sys_days today)
 {
     CLI::App app(
         "pellam-cli: writes licence file entries (SERVER, DAEMON and FEATURE lines)", "pellam-cli");
     app.set_version_flag("--version", std::string("pellam-cli ") + PELLAM_VERSION);
     app.require_subcommand(1, 1);
+    app.footer(kExamples);
+    // The parser's own complaints read like every other message, and point
+    // at the help of the command they are about.
+    app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+        std::string command = "pellam-cli help";
+        for (const CLI::App* sub : failed->get_subcommands())
+            command += " " + sub->get_name();
+        return "pellam-cli: " + std::string(e.what()) + "\nTry '" + command
+            + "' for more information.\n";
+    });
 
     CMakeCommand make(app);
-
+    CCheckCommand check(app);
+    CReadCommand read(app);
     CSettingsCommand settings(app);
+
+    CLI::App* help = app.add_subcommand("help", "Show the help of pellam-cli or of one command");
+    std::string helpCommand;
+    help->add_option("COMMAND", helpCommand, "The command to explain");
 
     try {
         app.parse(argc, argv);
@@ -36,6 +83,9 @@ int RunCli(
         return kExitUsage;
     }
 
+    if (help->parsed())
+        return ShowHelp(app, helpCommand, out, err);
+
     LockOptions lock;
     lock.waiting = [&err] {
         err << "pellam-cli: waiting for another program to finish saving the settings\n";
@@ -44,9 +94,13 @@ int RunCli(
     // Input larger than memory, or a window that outgrows it, ends the run
     // with a message; nothing has been written by then.
     try {
+        if (check.Parsed())
+            return check.Run(in, out, err);
+        if (read.Parsed())
+            return read.Run(in, out, err);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (make.Parsed())
-            return make.Run(registry, in, out, err);
+            return make.Run(registry, today, in, out, err);
         if (settings.Parsed())
             return settings.Run(registry, out, err);
     } catch (const std::bad_alloc&) {

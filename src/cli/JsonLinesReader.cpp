@@ -3,7 +3,7 @@
 // as the parser's padding; only the last line needs a padded copy.
 #include "cli/JsonLinesReader.h"
 
-#include "form/SharingRule.h"
+#include "form/EntryFields.h"
 
 #include <simdjson.h>
 
@@ -13,82 +13,37 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// The keys of an entry, named as the fields of the builder's field block.
-enum class Key {
-    kFeature,
-    kExpiration,
-    kCount,
-    kServerName,
-    kServerHostId,
-    kType,
-    kHostId,
-    kVersion,
-    kStartDate,
-    kSharing,
-    kPort,
-    kSpxAddress,
-    kVendorName,
-    kDaemonPath,
-    kVendorInfo,
-    kUnknown,
-};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-Key FindKey(std::string_view name)
+// A JSON number as the grammar allows it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(std::string_view token)
 {
-    static constexpr std::pair<std::string_view, Key> kKeys[] = {
-        { "feature", Key::kFeature },
-        { "expiration", Key::kExpiration },
-        { "count", Key::kCount },
-        { "serverName", Key::kServerName },
-        { "serverHostId", Key::kServerHostId },
-        { "type", Key::kType },
-        { "hostId", Key::kHostId },
-        { "version", Key::kVersion },
-        { "startDate", Key::kStartDate },
-        { "sharing", Key::kSharing },
-        { "port", Key::kPort },
-        { "spxAddress", Key::kSpxAddress },
-        { "vendorName", Key::kVendorName },
-        { "daemonPath", Key::kDaemonPath },
-        { "vendorInfo", Key::kVendorInfo },
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9')
+            ++i;
+        return i - start;
     };
-    for (const auto& [keyName, key] : kKeys) {
-        if (keyName == name)
-            return key;
+    if (i < token.size() && token[i] == '-')
+        ++i;
+    const std::size_t start = i;
+    const std::size_t whole = digits();
+    if (whole == 0 || (whole > 1 && token[start] == '0'))
+        return false;
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (digits() == 0)
+            return false;
     }
-    return Key::kUnknown;
-}
-
-std::optional<std::string_view>* TextMember(EntryInput& entry, Key key)
-{
-    switch (key) {
-    case Key::kFeature:
-        return &entry.feature;
-    case Key::kCount:
-        return &entry.count;
-    case Key::kServerName:
-        return &entry.serverName;
-    case Key::kServerHostId:
-        return &entry.serverHostId;
-    case Key::kHostId:
-        return &entry.hostId;
-    case Key::kVersion:
-        return &entry.version;
-    case Key::kStartDate:
-        return &entry.startDate;
-    case Key::kPort:
-        return &entry.port;
-    case Key::kSpxAddress:
-        return &entry.spxAddress;
-    case Key::kVendorName:
-        return &entry.vendorName;
-    case Key::kDaemonPath:
-        return &entry.daemonPath;
-    case Key::kVendorInfo:
-        return &entry.vendorInfo;
-    default:
-        return nullptr;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
     }
+    return i == token.size();
 }
 
 std::string Quoted(std::string_view text)
@@ -115,11 +70,19 @@ CJsonLinesReader::CJsonLinesReader(std::string_view input)
     : m_parser(std::make_unique<Parser>())
     , m_input(input)
 {
+    // Converters from spreadsheets often start their output with one.
+    if (m_input.starts_with(kByteOrderMark))
+        m_position = kByteOrderMark.size();
 }
 
 CJsonLinesReader::~CJsonLinesReader() = default;
 
-CJsonLinesReader::Result CJsonLinesReader::Next(EntryInput& entry, std::string& error)
+std::string CJsonLinesReader::Where() const
+{
+    return "line " + std::to_string(m_lineNumber);
+}
+
+Result<bool> CJsonLinesReader::Next(EntryInput& entry)
 {
     while (m_position < m_input.size()) {
         std::size_t end = m_input.find('\n', m_position);
@@ -129,13 +92,12 @@ CJsonLinesReader::Result CJsonLinesReader::Next(EntryInput& entry, std::string& 
         m_position = end + 1;
         ++m_lineNumber;
         if (!IsBlank(line))
-            return ParseLine(line, entry, error);
+            return ParseLine(line, entry);
     }
-    return kEnd;
+    return false;
 }
 
-CJsonLinesReader::Result CJsonLinesReader::ParseLine(
-    std::string_view line, EntryInput& entry, std::string& error)
+Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entry)
 {
     entry = EntryInput();
 
@@ -150,113 +112,70 @@ CJsonLinesReader::Result CJsonLinesReader::ParseLine(
         text = m_parser->lastLine;
     }
 
+    auto malformed = [](simdjson::error_code failure) {
+        return Fail(std::string("malformed JSON: ") + simdjson::error_message(failure));
+    };
     od::document document;
     od::json_type documentType;
     od::object object;
-    if (auto failure = m_parser->parser.iterate(text).get(document)) {
-        error = std::string("malformed JSON: ") + simdjson::error_message(failure);
-        return kError;
-    }
-    if (auto failure = document.type().get(documentType)) {
-        error = std::string("malformed JSON: ") + simdjson::error_message(failure);
-        return kError;
-    }
-    if (documentType != od::json_type::object || document.get_object().get(object)) {
-        error = "malformed JSON: expected one object on the line";
-        return kError;
-    }
+    if (auto failure = m_parser->parser.iterate(text).get(document))
+        return malformed(failure);
+    if (auto failure = document.type().get(documentType))
+        return malformed(failure);
+    if (documentType != od::json_type::object || document.get_object().get(object))
+        return Fail("malformed JSON: expected one object on the line");
 
     std::uint32_t seen = 0;
     for (auto field : object) {
         std::string_view name;
         od::value value;
-        if (auto failure = field.unescaped_key().get(name)) {
-            error = std::string("malformed JSON: ") + simdjson::error_message(failure);
-            return kError;
-        }
-        if (auto failure = field.value().get(value)) {
-            error
-                = "malformed JSON at key " + Quoted(name) + ": " + simdjson::error_message(failure);
-            return kError;
-        }
-        const Key key = FindKey(name);
-        if (key == Key::kUnknown) {
-            error = "unknown key " + Quoted(name);
-            return kError;
-        }
-        if (seen & (1u << unsigned(key))) {
-            error = "key " + Quoted(name) + " given twice";
-            return kError;
-        }
-        seen |= 1u << unsigned(key);
+        if (auto failure = field.unescaped_key().get(name))
+            return malformed(failure);
+        const std::string atKey = "key " + Quoted(name) + ": ";
+        if (auto failure = field.value().get(value))
+            return Fail("malformed JSON at " + atKey + simdjson::error_message(failure));
+        const EntryFieldRow* row = FindEntryKey(name);
+        if (!row)
+            return Fail("unknown key " + Quoted(name));
+        const unsigned bit = 1u << unsigned(row - kEntryFieldTable);
+        if (seen & bit)
+            return Fail("key " + Quoted(name) + " given twice");
+        seen |= bit;
 
         od::json_type type;
-        if (auto failure = value.type().get(type)) {
-            error
-                = "malformed JSON at key " + Quoted(name) + ": " + simdjson::error_message(failure);
-            return kError;
-        }
+        if (auto failure = value.type().get(type))
+            return Fail("malformed JSON at " + atKey + simdjson::error_message(failure));
 
-        if (key == Key::kType) {
-            if (type == od::json_type::number) {
-                std::int64_t number = -1;
-                if (value.get_int64().get(number) || number < 0 || number > 3) {
-                    error = "key \"type\": a number must be 0, 1, 2 or 3";
-                    return kError;
-                }
-                entry.type = LicenseType(number);
-                continue;
-            }
-            std::string_view word;
-            if (type != od::json_type::string || value.get_string().get(word)) {
-                error = "key \"type\": expected a string or a number";
-                return kError;
-            }
-            entry.type = ParseLicenseType(word);
-            if (!entry.type) {
-                error = "key \"type\": unknown licence type " + Quoted(word)
-                    + " (expected demo, floating, node-locked, run-anywhere or 0 to 3)";
-                return kError;
-            }
-            continue;
-        }
-
-        if (key == Key::kExpiration && type == od::json_type::null) {
-            if (value.is_null().error()) {
-                error = "malformed JSON at key \"expiration\"";
-                return kError;
-            }
+        std::string_view string;
+        if (type == od::json_type::null && row->input == FieldInput::kExpiration) {
+            if (value.is_null().error())
+                return Fail("malformed JSON at key \"expiration\"");
             entry.permanent = true;
             continue;
         }
-
-        std::string_view string;
-        if (type != od::json_type::string || value.get_string().get(string)) {
-            error = "key " + Quoted(name) + ": expected a string"
-                + (key == Key::kExpiration ? std::string(" or null") : std::string());
-            return kError;
+        if (type == od::json_type::number
+            && (row->input == FieldInput::kNumber || row->input == FieldInput::kType)) {
+            // A number stands for the text it is written as: "count": 10 is "10",
+            // "version": 1.000 is "1.000".
+            string = value.raw_json_token();
+            string = string.substr(0, string.find_last_not_of(" \t\r\n") + 1);
+            if (!IsJsonNumber(string))
+                return Fail("malformed JSON at " + atKey + "expected a number");
+        } else if (type != od::json_type::string || value.get_string().get(string)) {
+            std::string expected = "expected a string";
+            if (row->input == FieldInput::kNumber || row->input == FieldInput::kType)
+                expected += " or a number";
+            else if (row->input == FieldInput::kExpiration)
+                expected += " or null";
+            return Fail(atKey + expected);
         }
-
-        if (key == Key::kSharing) {
-            const int choice = FindSharingChoice(string);
-            if (choice < 0) {
-                error = "key \"sharing\": unknown sharing rule " + Quoted(string)
-                    + " (expected None, User, Host, User and Host or Site)";
-                return kError;
-            }
-            entry.sharingChoice = choice;
-        } else if (key == Key::kExpiration) {
-            entry.expiration = string;
-        } else {
-            *TextMember(entry, key) = string;
-        }
+        if (Result<void> set = SetEntryValue(entry, *row, string); !set)
+            return Fail(atKey + set.reason());
     }
 
     // Anything after the object makes the line malformed: the document then
     // still has a place to read from.
-    if (!document.current_location().error()) {
-        error = "malformed JSON: more after the object";
-        return kError;
-    }
-    return kEntry;
+    if (!document.current_location().error())
+        return Fail("malformed JSON: more after the object");
+    return true;
 }

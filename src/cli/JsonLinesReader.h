@@ -1,32 +1,29 @@
 // Reads licence entries from JSON Lines: one object a line, keys named as
-// the fields of an entry.
+// in the table of the entry's fields.
 #pragma once
 
-#include "cli/EntryInput.h"
+#include "cli/EntryReader.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-class CJsonLinesReader {
+class CJsonLinesReader : public IEntryReader {
 public:
-    // `input` must stay alive and unchanged while the reader is used.
+    // `input` must stay alive and unchanged while the reader is used. A
+    // byte-order mark at its start is passed over.
     explicit CJsonLinesReader(std::string_view input);
-    ~CJsonLinesReader();
+    ~CJsonLinesReader() override;
 
-    enum Result { kEntry, kEnd, kError };
+    // Blank lines are passed over. A failure names the key and what is wrong
+    // with it.
+    Result<bool> Next(EntryInput& entry) override;
 
-    // Reads the next entry. Blank lines are passed over. On kError, `error`
-    // names the key and what is wrong with it. The texts of `entry` live until
-    // the next call.
-    Result Next(EntryInput& entry, std::string& error);
-
-    // The number of the line last read, counting from 1.
-    std::size_t LineNumber() const { return m_lineNumber; }
+    std::string Where() const override;
 
 private:
-    Result ParseLine(std::string_view line, EntryInput& entry, std::string& error);
+    Result<bool> ParseLine(std::string_view line, EntryInput& entry);
 
     struct Parser;
     std::unique_ptr<Parser> m_parser;

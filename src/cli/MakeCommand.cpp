@@ -2,121 +2,118 @@
 // License" would, from flags or an input file, and writes them out.
 #include "cli/MakeCommand.h"
 
-#include "form/DateText.h"
-#include "form/SharingRule.h"
-#include "form/StoredForm.h"
-
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
-#include "cli/EntryInput.h"
+#include "cli/CsvReader.h"
 #include "cli/JsonLinesReader.h"
-#include "license/LicenseBuilder.h"
+#include "form/DateText.h"
+#include "form/EntryFields.h"
+#include "form/StoredForm.h"
 #include "io/FileRead.h"
+#include "license/AsciiCase.h"
+#include "license/LicenseBuilder.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace {
-
-// A text flag of one entry and the field of the entry it gives. It counts as
-// given when it appears on the command line, even with an empty value.
-struct TextFlag {
-    CLI::Option* option;
-    const std::string* value;
-    std::optional<std::string_view> EntryInput::*field;
-};
-
-} // namespace
-
-// The flags of `make`.
+// The flags of `make`. Each row of the table of the entry's fields has its
+// flag; it counts as given when it appears on the command line, even with an
+// empty value.
 struct MakeOptions {
     std::string output;
     std::string input;
+    std::string format;
     bool yes = false;
-
-    std::string feature, expiration, count, serverName, serverHostId, type, hostId, version,
-        startDate, sharing, port, spxAddress, vendorName, daemonPath, vendorInfo;
     bool permanent = false;
 
-    std::vector<TextFlag> textFlags;
+    std::array<std::string, std::size(kEntryFieldTable)> values;
+    std::array<CLI::Option*, std::size(kEntryFieldTable)> fieldOptions {};
     CLI::Option* outputOption = nullptr;
     CLI::Option* inputOption = nullptr;
-    CLI::Option* typeOption = nullptr;
-    CLI::Option* sharingOption = nullptr;
+    CLI::Option* formatOption = nullptr;
     CLI::Option* permanentOption = nullptr;
 };
 
 namespace {
 
+constexpr char kMakeExamples[] = R"(Examples:
+  pellam-cli make --feature draw --days 30
+  pellam-cli make --feature draw --permanent --type floating --count 10 \
+      --server-name lic1 --server-hostid 80a1b2c3 --port 27000 -o acme.lic
+  pellam-cli make --input customers.csv -o licenses/acme.lic --yes)";
+
 void AddMakeOptions(CLI::App& make, MakeOptions& o)
 {
-    o.outputOption = make.add_option(
-        "-o,--output", o.output, "Write the licence file here (default: standard output)");
-    o.inputOption = make.add_option(
-        "--input", o.input, "Read entries from this JSON Lines file, - for standard input");
+    o.outputOption = make.add_option("-o,--output", o.output,
+                             "Write the licence file here; - for standard output (the default)")
+                         ->type_name("FILE");
+    o.inputOption = make.add_option("--input", o.input,
+                            "Read the entries from this JSON Lines or CSV file; - for standard "
+                            "input")
+                        ->type_name("FILE");
+    o.formatOption = make.add_option("--format", o.format,
+                             "The input's format, csv or jsonl (default: csv for a name ending "
+                             "in .csv, jsonl otherwise)")
+                         ->type_name("FORMAT")
+                         ->check(CLI::IsMember({ "csv", "jsonl" }))
+                         ->needs(o.inputOption);
     make.add_flag("-y,--yes", o.yes,
         "Answer Yes to the questions: overwrite a file, create a missing directory");
 
-    auto text = [&](const char* name, std::string& value,
-                    std::optional<std::string_view> EntryInput::*field, const char* help) {
-        CLI::Option* option = make.add_option(name, value, help);
-        o.textFlags.push_back({ option, &value, field });
-        return option;
-    };
-    text("--feature", o.feature, &EntryInput::feature, "Feature name");
-    CLI::Option* expiration = text(
-        "--expiration", o.expiration, &EntryInput::expiration, "Expiration date, dd-mmm-yy[yy]");
-    o.permanentOption = make.add_flag("--permanent", o.permanent, "A licence that never expires");
-    expiration->excludes(o.permanentOption);
-    o.typeOption = make.add_option(
-        "--type", o.type, "demo (default), floating, node-locked or run-anywhere");
-    text("--count", o.count, &EntryInput::count, "Number of licences (floating)");
-    text("--server-name", o.serverName, &EntryInput::serverName, "Server name (floating)");
-    text("--server-hostid", o.serverHostId, &EntryInput::serverHostId, "Server host id (floating)");
-    text("--hostid", o.hostId, &EntryInput::hostId, "Host id (node-locked)");
-    text("--version", o.version, &EntryInput::version,
-        "Feature version (default: the stored one, or 1.000)");
-    text("--start-date", o.startDate, &EntryInput::startDate, "Start date, or today");
-    o.sharingOption = make.add_option(
-        "--sharing", o.sharing, "none, user, host, user-and-host or site (floating)");
-    text("--port", o.port, &EntryInput::port, "TCP port of the licence server");
-    text("--spx", o.spxAddress, &EntryInput::spxAddress, "SPX address of the licence server");
-    text("--vendor", o.vendorName, &EntryInput::vendorName,
-        "Vendor name (default: the stored one, or unknown)");
-    text("--daemon-path", o.daemonPath, &EntryInput::daemonPath, "Path of the vendor daemon");
-    text("--vendor-info", o.vendorInfo, &EntryInput::vendorInfo,
-        "Vendor information (VENDOR_STRING)");
+    for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
+        const EntryFieldRow& row = kEntryFieldTable[i];
+        o.fieldOptions[i]
+            = make.add_option(std::string(row.flag), o.values[i], std::string(row.help))
+                  ->type_name(std::string(row.placeholder));
+        if (row.input == FieldInput::kExpiration) {
+            o.permanentOption
+                = make.add_flag("--permanent", o.permanent, "A licence that never expires");
+            o.fieldOptions[i]->excludes(o.permanentOption);
+        }
+    }
+    CLI::Option* days = o.fieldOptions[std::size_t(FindEntryKey("days") - kEntryFieldTable)];
+    days->excludes(
+        o.fieldOptions[std::size_t(&EntryFieldRowOf(EntryField::kExpiration) - kEntryFieldTable)]);
+    days->excludes(o.permanentOption);
+    make.footer(kMakeExamples);
 }
 
 bool AnyEntryFlagGiven(const MakeOptions& o)
 {
-    for (const TextFlag& flag : o.textFlags) {
-        if (flag.option->count() > 0)
+    for (const CLI::Option* option : o.fieldOptions) {
+        if (option->count() > 0)
             return true;
     }
-    return o.typeOption->count() > 0 || o.sharingOption->count() > 0
-        || o.permanentOption->count() > 0;
+    return o.permanentOption->count() > 0;
 }
 
-// The sharing flag spells the rule with hyphens: user-and-host.
-int ParseSharingFlag(std::string word)
+// The entry the flags give. Fails with a usage message naming the flag.
+Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
 {
-    for (char& c : word) {
-        if (c == '-')
-            c = ' ';
+    entry = EntryInput();
+    entry.permanent = o.permanent;
+    for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
+        if (o.fieldOptions[i]->count() == 0)
+            continue;
+        const EntryFieldRow& row = kEntryFieldTable[i];
+        if (Result<void> set = SetEntryValue(entry, row, o.values[i]); !set)
+            return Fail(std::string(row.flag) + ": " + set.reason());
     }
-    return FindSharingChoice(word);
+    return {};
 }
 
 // Composes entries into one window, as a user pressing "Make License" would.
 class CMakeRun {
 public:
-    CMakeRun(const MakeOptions& options, const FormDefaults& defaults, std::ostream& err)
+    CMakeRun(const MakeOptions& options, const FormDefaults& defaults, std::chrono::sys_days today,
+        std::ostream& err)
         : m_options(options)
         , m_defaults(defaults)
+        , m_today(today)
         , m_err(err)
         , m_prompt(err, options.yes)
         , m_builder(m_prompt)
@@ -124,31 +121,36 @@ public:
     }
 
     // Adds one entry; `where` prefixes its messages ("line 3: ", or nothing).
-    bool Add(const EntryInput& entry, bool fromJson, const std::string& where)
+    // Returns the exit status: a value the entry cannot have is a usage
+    // error, a refused entry a failure.
+    int Add(const EntryInput& entry, bool fromFile, const std::string& where)
     {
         LicenseFields fields;
-        ResolveEntry(entry, m_defaults, fromJson, m_sharing, fields);
-        if (!TakeWindowServer(fields, where))
-            return false;
-
-        if (fields.expiration && !fields.expiration->empty() && !IsValidDate(*fields.expiration)) {
-            m_err << "pellam-cli: " << where << "warning: I can't understand this date: \""
-                  << *fields.expiration
-                  << "\"\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]\n";
+        if (Result<void> resolved
+            = ResolveEntry(entry, m_defaults, fromFile, m_today, m_texts, fields);
+            !resolved) {
+            m_err << "pellam-cli: " << where << resolved.reason() << '\n';
+            return kExitUsage;
         }
+        if (!TakeWindowServer(fields, where))
+            return kExitFailed;
+
+        if (fields.expiration && !fields.expiration->empty() && !IsValidDate(*fields.expiration))
+            m_err << "pellam-cli: " << where << "warning: " << BadDateMessage(*fields.expiration)
+                  << '\n';
 
         std::string message;
         if (!m_builder.AddEntry(fields, message)) {
             m_err << "pellam-cli: " << where << message << '\n';
-            return false;
+            return kExitFailed;
         }
-        return true;
+        return kExitOk;
     }
 
     // Writes the window to standard output, or saves it to the -o file.
     int Finish(std::ostream& out)
     {
-        if (m_options.outputOption->count() == 0) {
+        if (m_options.outputOption->count() == 0 || m_options.output == "-") {
             const std::string& text = m_builder.GetText();
             out.write(text.data(), std::streamsize(text.size()));
             out.flush();
@@ -166,6 +168,13 @@ public:
         if (m_options.output.empty() || error) {
             m_err << "pellam-cli: -o needs a file name\n";
             return kExitUsage;
+        }
+        // Saving an empty window does nothing; a script must not take that
+        // for a written file.
+        if (m_builder.GetText().empty()) {
+            m_err << "pellam-cli: the input holds no entries; nothing was written to \""
+                  << m_options.output << "\"\n";
+            return kExitFailed;
         }
         return m_builder.Save(path) ? kExitOk : kExitFailed;
     }
@@ -195,10 +204,11 @@ private:
 
     const MakeOptions& m_options;
     const FormDefaults& m_defaults;
+    const std::chrono::sys_days m_today;
     std::ostream& m_err;
     CCliPrompt m_prompt;
     CLicenseBuilder m_builder;
-    std::string m_sharing;
+    ResolvedTexts m_texts;
     std::string m_serverName;
     std::string m_serverHostId;
 };
@@ -225,42 +235,36 @@ bool ReadInput(const std::string& name, std::istream& in, CInputText& input, std
     return true;
 }
 
-int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in, std::ostream& out,
-    std::ostream& err)
+// The reader for the input's format: CSV when --format says so or the
+// file's name ends in .csv, JSON Lines otherwise.
+std::unique_ptr<IEntryReader> MakeReader(const MakeOptions& o, std::string_view text)
 {
-    CMakeRun run(o, defaults, err);
+    const bool csv = o.formatOption->count() > 0 ? o.format == "csv"
+                                                 : o.input.size() >= 4
+            && EqualsIgnoringCase(std::string_view(o.input).substr(o.input.size() - 4), ".csv");
+    if (csv)
+        return std::make_unique<CCsvReader>(text);
+    return std::make_unique<CJsonLinesReader>(text);
+}
+
+int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys_days today,
+    std::istream& in, std::ostream& out, std::ostream& err)
+{
+    CMakeRun run(o, defaults, today, err);
 
     if (o.inputOption->count() == 0) {
         EntryInput entry;
-        for (const TextFlag& flag : o.textFlags) {
-            if (flag.option->count() > 0)
-                entry.*flag.field = *flag.value;
+        if (Result<void> flags = EntryFromFlags(o, entry); !flags) {
+            err << "pellam-cli: " << flags.reason() << '\n';
+            return kExitUsage;
         }
-        entry.permanent = o.permanent;
-        if (o.typeOption->count() > 0) {
-            entry.type = ParseLicenseType(o.type);
-            if (!entry.type) {
-                err << "pellam-cli: --type: unknown licence type \"" << o.type
-                    << "\" (expected demo, floating, node-locked or run-anywhere)\n";
-                return kExitUsage;
-            }
-        }
-        if (o.sharingOption->count() > 0) {
-            const int choice = ParseSharingFlag(o.sharing);
-            if (choice < 0) {
-                err << "pellam-cli: --sharing: unknown sharing rule \"" << o.sharing
-                    << "\" (expected none, user, host, user-and-host or site)\n";
-                return kExitUsage;
-            }
-            entry.sharingChoice = choice;
-        }
-        if (!run.Add(entry, false, std::string()))
-            return kExitFailed;
+        if (const int status = run.Add(entry, false, std::string()); status != kExitOk)
+            return status;
         return run.Finish(out);
     }
 
     if (AnyEntryFlagGiven(o)) {
-        err << "pellam-cli: --input takes every entry from its lines; give no entry flags with "
+        err << "pellam-cli: --input takes every entry from the file; give no entry flags with "
                "it\n";
         return kExitUsage;
     }
@@ -268,21 +272,19 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::istream& in
     if (!ReadInput(o.input, in, input, err))
         return kExitFailed;
 
-    // Every line is checked and composed before anything is written.
-    CJsonLinesReader reader(input.Text());
+    // Every entry is checked and composed before anything is written.
+    const std::unique_ptr<IEntryReader> reader = MakeReader(o, input.Text());
     EntryInput entry;
-    std::string error;
     for (;;) {
-        const auto result = reader.Next(entry, error);
-        if (result == CJsonLinesReader::kEnd)
-            break;
-        const std::string where = "line " + std::to_string(reader.LineNumber()) + ": ";
-        if (result == CJsonLinesReader::kError) {
-            err << "pellam-cli: " << where << error << '\n';
+        const Result<bool> next = reader->Next(entry);
+        if (!next) {
+            err << "pellam-cli: " << reader->Where() << ": " << next.reason() << '\n';
             return kExitUsage;
         }
-        if (!run.Add(entry, true, where))
-            return kExitFailed;
+        if (!*next)
+            break;
+        if (const int status = run.Add(entry, true, reader->Where() + ": "); status != kExitOk)
+            return status;
     }
     return run.Finish(out);
 }
@@ -327,7 +329,8 @@ bool CMakeCommand::Parsed() const
     return m_make->parsed();
 }
 
-int CMakeCommand::Run(IRegistry& registry, std::istream& in, std::ostream& out, std::ostream& err)
+int CMakeCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in,
+    std::ostream& out, std::ostream& err)
 {
-    return RunMake(*m_options, LoadFormDefaults(registry, err), in, out, err);
+    return RunMake(*m_options, LoadFormDefaults(registry, err), today, in, out, err);
 }

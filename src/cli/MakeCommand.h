@@ -1,6 +1,7 @@
 // The `make` command of pellam-cli: its flags and its run.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <memory>
 
@@ -23,8 +24,10 @@ public:
     bool Parsed() const;
 
     // Composes the entries on the form's stored values in `registry` and
-    // writes them out. Returns the exit status.
-    int Run(IRegistry& registry, std::istream& in, std::ostream& out, std::ostream& err);
+    // writes them out; a number of days counts from `today`. Returns the
+    // exit status.
+    int Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in, std::ostream& out,
+        std::ostream& err);
 
 private:
     std::unique_ptr<MakeOptions> m_options;

@@ -52,3 +52,11 @@ int IsValidDate(std::string_view text)
     }
     return 1;
 }
+
+std::string BadDateMessage(std::string_view date)
+{
+    std::string message = "I can't understand this date: \"";
+    message += date;
+    message += "\"\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]";
+    return message;
+}

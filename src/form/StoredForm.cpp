@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::string_view kUnknownVendor = "unknown";
-
 struct NamedText {
     std::string_view name;
     const std::string& text;

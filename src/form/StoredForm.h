@@ -3,11 +3,18 @@
 // command line.
 #pragma once
 
+#include "form/EntryFields.h"
+
+#include "settings/RegSettings.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 class IRegistry;
+
+// The vendor name of an entry when none is stored.
+inline constexpr std::string_view kUnknownVendor = "unknown";
 
 // The Advanced page's values.
 struct AdvancedSettings {
@@ -79,7 +86,8 @@ int SetStoredValue(
 
 // Stores every value in one change of the settings: all of them or, after a
 // failure or a crash, none. Returns 1, or 0 with `error` set.
-int SetStoredValues(IRegistry& registry, const std::vector<StoredValue>& values, std::string& error);
+int SetStoredValues(
+    IRegistry& registry, const std::vector<StoredValue>& values, std::string& error);
 
 // Removes the named values in one change, so that they fall back on their
 // defaults; a name that is not stored is no failure. Returns 1, or 0 with
@@ -95,15 +103,16 @@ struct KnownStoredValue {
 
 // Every value that the pages or the command line read, in the order of the
 // Advanced page, the Optional page, then the vendor name.
+// The names are those of the table of the entry's fields.
 inline constexpr KnownStoredValue kKnownStoredValues[] = {
-    { "Start Date", "" },
-    { "Vendor Data", "" },
-    { "Version", "1.000" },
-    { "License Sharing", "" },
-    { "TCP/IP Port", "" },
-    { "SPX Address", "" },
-    { "Vendor Daemon", "" },
-    { "Vendor Name", "unknown" },
+    { EntryFieldRowOf(EntryField::kStartDate).storedName, "" },
+    { EntryFieldRowOf(EntryField::kVendorInfo).storedName, "" },
+    { EntryFieldRowOf(EntryField::kVersion).storedName, kDefaultVersion },
+    { EntryFieldRowOf(EntryField::kSharing).storedName, "" },
+    { EntryFieldRowOf(EntryField::kPort).storedName, "" },
+    { EntryFieldRowOf(EntryField::kSpxAddress).storedName, "" },
+    { EntryFieldRowOf(EntryField::kDaemonPath).storedName, "" },
+    { EntryFieldRowOf(EntryField::kVendorName).storedName, kUnknownVendor },
 };
 
 // The row of `name` in any letter case, or null when the program reads no

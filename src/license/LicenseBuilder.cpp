@@ -5,7 +5,6 @@
 #include "license/AsciiCase.h"
 #include "license/UserPrompt.h"
 
-#include <array>
 #include <utility>
 
 namespace {
@@ -19,26 +18,10 @@ constexpr std::string_view kClearQuestion
 // field that holds one, or an empty view when none does.
 std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
 {
-    const std::string_view expiration = fields.expiration.value_or(std::string_view());
-    const std::array<std::pair<std::string_view, std::string_view>, 14> texts = { {
-        { "Feature Name", fields.feature },
-        { "Expiration Date", expiration },
-        { "Number of Licenses", fields.count },
-        { "Server Name", fields.serverName },
-        { "Server Host ID", fields.serverHostId },
-        { "Node Locked Host ID", fields.hostId },
-        { "Version", fields.version },
-        { "Start Date", fields.startDate },
-        { "License Sharing", fields.sharing },
-        { "TCP Port", fields.port },
-        { "SPX Address", fields.spxAddress },
-        { "Vendor Name", fields.vendorName },
-        { "Vendor Daemon Path", fields.daemonPath },
-        { "Vendor Info (optional)", fields.vendorInfo },
-    } };
-    for (const auto& [caption, text] : texts) {
-        if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-            return caption;
+    for (const LicenseFieldRow& row : kLicenseFieldRows) {
+        const std::optional<std::string_view> text = FieldText(fields, row);
+        if (text && text->find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+            return row.caption;
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #include "pages/PellamBasic.h"
 
 #include "form/DateText.h"
+#include "form/StoredForm.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
 #include "ui/DataExchange.h"
@@ -29,9 +30,6 @@ namespace {
 
 constexpr char kSaveQuestion[]
     = "The licenses window has not been saved.  Do you wish to save it now?";
-constexpr char kDateMessageStart[] = "I can't understand this date: \"";
-constexpr char kDateMessageEnd[]
-    = "\"\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]";
 
 // A longer date is cut, so that the message still fits on the screen.
 constexpr qsizetype kLongestDateShown = 400;
@@ -61,7 +59,7 @@ CPellamBasic::CPellamBasic(IDialogs& dialogs, std::string vendorName)
 {
     setObjectName(QStringLiteral("basicPage"));
     if (m_vendorName.empty())
-        m_vendorName = "unknown";
+        m_vendorName = kUnknownVendor;
 }
 
 CPellamBasic::~CPellamBasic() = default;
@@ -398,9 +396,7 @@ void CPellamBasic::OnExpirationKillFocus()
     UpdateData(true);
     if (m_expiration.empty() || IsValidDate(m_expiration))
         return;
-    const QString message = QString::fromLatin1(kDateMessageStart) + DateForMessage(m_expiration)
-        + QString::fromLatin1(kDateMessageEnd);
-    m_dialogs.Tell(message.toStdString());
+    m_dialogs.Tell(BadDateMessage(DateForMessage(m_expiration).toStdString()));
     m_expirationDateEdit->setFocus(Qt::OtherFocusReason);
 }
 

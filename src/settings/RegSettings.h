@@ -18,6 +18,9 @@ inline constexpr std::string_view kSettingsKeyPath = "Software\\Harwick Software
 // The longest key path the store opens, as the registry allows.
 inline constexpr std::size_t kMaxKeyPathLength = 259;
 
+// The feature version of an entry when none is stored.
+inline constexpr char kDefaultVersion[] = "1.000";
+
 struct DefaultSettingRow {
     const char* name; // null ends the table
     const char* text;
@@ -28,7 +31,7 @@ struct DefaultSettingRow {
 inline constexpr DefaultSettingRow kDefaultSettings[] = {
     { "Start Date", "" },
     { "Vendor Data", "" },
-    { "Version", "1.000" },
+    { "Version", kDefaultVersion },
     { "License Sharing", "" },
     { nullptr, nullptr },
 };

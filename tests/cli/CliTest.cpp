@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,13 @@ struct CliResult {
     std::string err;
 };
 
-CliResult RunPellamCli(std::vector<std::string> args, const std::string& input = std::string())
+using namespace std::chrono;
+
+// The day the tests run on, as far as --days is concerned.
+constexpr sys_days kToday = sys_days(year_month_day(year(2026), December, day(28)));
+
+CliResult RunPellamCli(std::vector<std::string> args, const std::string& input = std::string(),
+    sys_days today = kToday)
 {
     args.insert(args.begin(), "pellam-cli");
     std::vector<const char*> argv;
@@ -30,7 +37,7 @@ CliResult RunPellamCli(std::vector<std::string> args, const std::string& input =
         argv.push_back(arg.c_str());
     std::istringstream in(input);
     std::ostringstream out, err;
-    const int status = RunCli(int(argv.size()), argv.data(), in, out, err);
+    const int status = RunCli(int(argv.size()), argv.data(), in, out, err, today);
     return { status, out.str(), err.str() };
 }
 
@@ -183,7 +190,21 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
         BadLineCase { "NullForText", "{\"count\":null}", "key \"count\": expected a string" },
         BadLineCase {
             "BadTypeWord", "{\"type\":\"server\"}", "key \"type\": unknown licence type" },
-        BadLineCase { "TypeOutOfRange", "{\"type\":4}", "key \"type\": a number must be" },
+        BadLineCase {
+            "TypeOutOfRange", "{\"type\":4}", "key \"type\": unknown licence type \"4\"" },
+        BadLineCase { "TypeFraction", "{\"type\":1.0}", "key \"type\": unknown licence type" },
+        BadLineCase {
+            "BooleanForCount", "{\"count\":true}", "key \"count\": expected a string or a number" },
+        BadLineCase { "NumberWithLeadingZero", "{\"count\":010}", "malformed JSON" },
+        BadLineCase {
+            "ByteOrderMarkNotAtTheStart", "\xEF\xBB\xBF{\"feature\":\"a\"}", "malformed JSON" },
+        BadLineCase { "DaysAndExpiration",
+            "{\"feature\":\"a\",\"days\":3,\"expiration\":\"1-jan-30\"}",
+            "a number of days and an expiration date exclude each other" },
+        BadLineCase { "DaysAndNullExpiration", "{\"feature\":\"a\",\"days\":3,\"expiration\":null}",
+            "a number of days and a permanent licence exclude each other" },
+        BadLineCase {
+            "NegativeDays", "{\"feature\":\"a\",\"days\":-3}", "\"-3\" is not a number of days" },
         BadLineCase {
             "BadSharing", "{\"sharing\":\"User+Host\"}", "key \"sharing\": unknown sharing rule" },
         BadLineCase { "DuplicateKey", "{\"feature\":\"a\",\"feature\":\"b\"}",
@@ -267,11 +288,25 @@ TEST_F(CliTest, InputFileIsRead)
     EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
 }
 
-TEST_F(CliTest, EmptyInputWritesNothingAndSucceeds)
+TEST_F(CliTest, EmptyInputToAFileSaysNothingWasWrittenAndFails)
 {
-    const CliResult result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, "\n\n");
-    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* input : { "", "\n\n", "\xEF\xBB\xBF" }) {
+        const CliResult result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err,
+            "pellam-cli: the input holds no entries; nothing was written to \"out.lic\"\n");
+        EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
+    }
+    // A CSV file with its header and no rows is as empty.
+    WriteFile(m_dir / "none.csv", "feature,type\r\n");
+    CliResult result = RunPellamCli({ "make", "--input", "none.csv", "-o", "out.lic" });
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
+
+    // To standard output an empty input is simply an empty licence.
+    result = RunPellamCli({ "make", "--input", "-" }, "\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
 }
 
 struct UsageCase {
@@ -373,6 +408,240 @@ TEST_F(CliTest, DamagedSettingsAreNeverRewritten)
     EXPECT_EQ(result.out, "FEATURE f unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_NE(result.err.find("warning"), std::string::npos);
     EXPECT_EQ(ReadFile(HivePath()), before);
+}
+
+TEST_F(CliTest, EveryFlagAndItsJsonKeyGiveTheSameField)
+{
+    // Each field gets a text of its own, so a flag or key wired to the wrong
+    // field shows in the line.
+    const std::string expected = "SERVER host hid SPX:spx TCP:port\r\n"
+                                 "DAEMON vendor /daemon\r\n"
+                                 "FEATURE feat vendor ver 1-jan-30 count start:2-feb-31 "
+                                 "DUP_GROUP=H  VENDOR_STRING=\"info\" \r\n";
+    const CliResult flags = RunPellamCli({ "make", "--feature", "feat", "--expiration", "1-jan-30",
+        "--count", "count", "--server-name", "host", "--server-hostid", "hid", "--type", "floating",
+        "--hostid", "unused", "--version", "ver", "--start-date", "2-feb-31", "--sharing", "host",
+        "--port", "port", "--spx", "spx", "--vendor", "vendor", "--daemon-path", "/daemon",
+        "--vendor-info", "info" });
+    EXPECT_EQ(flags.status, 0) << flags.err;
+    EXPECT_EQ(flags.out, expected);
+
+    const CliResult json = RunPellamCli({ "make", "--input", "-" },
+        R"({"feature":"feat","expiration":"1-jan-30","count":"count","serverName":"host",)"
+        R"("serverHostId":"hid","type":"floating","hostId":"unused","version":"ver",)"
+        R"("startDate":"2-feb-31","sharing":"Host","port":"port","spxAddress":"spx",)"
+        R"("vendorName":"vendor","daemonPath":"/daemon","vendorInfo":"info"})");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, expected);
+}
+
+TEST_F(CliTest, DashAsOutputIsStandardOutput)
+{
+    const CliResult result = RunPellamCli({ "make", "--feature", "a", "--permanent", "-o", "-" });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    EXPECT_FALSE(fs::exists(m_dir / "-"));
+}
+
+TEST_F(CliTest, JsonNumbersAreTakenAsWrittenAndAByteOrderMarkIsSkipped)
+{
+    const std::string input = "\xEF\xBB\xBF"
+                              R"({"feature":"a","type":1,"count":10,"serverName":"s",)"
+                              R"("serverHostId":"h","port":27000,"version":1.000,"days":5})"
+                              "\n"
+                              R"({"feature":"b","type":1,"count":-2.5e3})";
+    const CliResult result = RunPellamCli({ "make", "--input", "-" }, input);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+        "SERVER s h 27000\r\n"
+        "DAEMON unknown \r\n"
+        "FEATURE a unknown 1.000 2-jan-2027 10 0  \r\n"
+        "FEATURE b unknown 1.000 1-jan-0 -2.5e3 0  \r\n");
+}
+
+struct DaysCase {
+    const char* name;
+    sys_days today;
+    const char* days;
+    const char* expiration;
+};
+
+class CliDays : public CliTest, public ::testing::WithParamInterface<DaysCase> { };
+
+TEST_P(CliDays, CountFromTodayWithALowerCaseMonth)
+{
+    const CliResult result = RunPellamCli(
+        { "make", "--feature", "a", "--days", GetParam().days }, {}, GetParam().today);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+        "FEATURE a unknown 1.000 " + std::string(GetParam().expiration) + " 0 0 HOSTID=DEMO \r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, CliDays,
+    ::testing::Values(DaysCase { "Today", kToday, "0", "28-dec-2026" },
+        DaysCase { "IntoTheNextYear", kToday, "5", "2-jan-2027" },
+        DaysCase { "LeapDay", sys_days(year(2028) / February / 28), "1", "29-feb-2028" },
+        DaysCase { "NoLeapDay", sys_days(year(2027) / February / 28), "1", "1-mar-2027" },
+        DaysCase { "AYear", sys_days(year(2027) / January / 31), "365", "31-jan-2028" },
+        DaysCase { "LastDayOfYear9999", sys_days(year(9999) / December / 30), "1", "31-dec-9999" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CsvCase {
+    const char* name;
+    const char* csv;
+    const char* out;
+};
+
+class CliCsv : public CliTest, public ::testing::WithParamInterface<CsvCase> { };
+
+TEST_P(CliCsv, ComposesOneEntryARow)
+{
+    WriteFile(m_dir / "customers.csv", GetParam().csv);
+    const CliResult result = RunPellamCli({ "make", "--input", "customers.csv" });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
+    ::testing::Values(CsvCase { "EmptyCellsAreAbsent",
+                          "feature,type,count,serverName,serverHostId,expiration,version,days\r\n"
+                          "a,floating,10,s,h,,,\r\n"
+                          "b,demo,,,,1-jan-30,2.0,\r\n"
+                          "c,,,,,,,3\r\n",
+                          "SERVER s h \r\nDAEMON unknown \r\n"
+                          "FEATURE a unknown 1.000 1-jan-0 10 0  \r\n"
+                          "FEATURE b unknown 2.0 1-jan-30 0 0 HOSTID=DEMO \r\n"
+                          "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n" },
+        CsvCase { "QuotedCellsAndBlanksKept",
+            "vendorInfo,feature\n"
+            "\"Acme, \"\"Ltd\"\"\", draw \n",
+            "FEATURE  draw  unknown 1.000 1-jan-0 0 0 HOSTID=DEMO "
+            "VENDOR_STRING=\"Acme, \"Ltd\"\" \r\n" },
+        CsvCase { "ByteOrderMarkBlankRowsAndNoLastLineEnd",
+            "\xEF\xBB\xBF"
+            "feature,type,,\n\n,,,\na,run-anywhere,,\nb,3",
+            "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n"
+            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n" },
+        CsvCase { "FewerCellsThanTheHeader", "feature,type,hostId\na\nb,node-locked,0a0b\n",
+            "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
+            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, FormatFlagChoosesTheReader)
+{
+    const CliResult csv
+        = RunPellamCli({ "make", "--input", "-", "--format", "csv" }, "feature\nx\n");
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, "FEATURE x unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+
+    WriteFile(m_dir / "lines.CSV", "{\"feature\":\"y\"}\n");
+    const CliResult jsonl = RunPellamCli({ "make", "--input", "lines.CSV", "--format", "jsonl" });
+    EXPECT_EQ(jsonl.status, 0) << jsonl.err;
+    EXPECT_EQ(jsonl.out, "FEATURE y unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+
+    // Without the flag the name's ending decides, in any letter case.
+    EXPECT_EQ(RunPellamCli({ "make", "--input", "lines.CSV" }).status, 2);
+}
+
+struct CsvErrorCase {
+    const char* name;
+    const char* csv;
+    int status;
+    const char* err;
+};
+
+class CliCsvError : public CliTest, public ::testing::WithParamInterface<CsvErrorCase> { };
+
+TEST_P(CliCsvError, NamesLineAndColumn)
+{
+    const CliResult result = RunPellamCli(
+        { "make", "--input", "-", "--format", "csv", "-o", "out.lic" }, GetParam().csv);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.err, GetParam().err);
+    EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
+    ::testing::Values(CsvErrorCase { "UnknownHeaderKey", "feature,colour\na,red\n", 2,
+                          "pellam-cli: line 1, column 2: unknown key \"colour\" in the header\n" },
+        CsvErrorCase { "HeaderKeyTwice", "feature,type,feature\n", 2,
+            "pellam-cli: line 1, column 3: key \"feature\" given twice in the header\n" },
+        CsvErrorCase { "BadType", "feature,type\na,demo\nb,server\n", 2,
+            "pellam-cli: line 3, column 2: key \"type\": unknown licence type \"server\" "
+            "(expected demo, floating, node-locked, run-anywhere or 0 to 3)\n" },
+        CsvErrorCase { "CellBeyondTheHeader", "feature,\na,b\n", 2,
+            "pellam-cli: line 2, column 2: a cell in a column that the header does not name\n" },
+        CsvErrorCase { "QuoteInsideAnUnquotedCell", "feature,vendorInfo\na,b\"c\n", 2,
+            "pellam-cli: line 2, column 2: malformed CSV: error parsing data while strict "
+            "checking enabled\n" },
+        CsvErrorCase { "QuotedCellNeverClosed", "feature,vendorInfo\na,\"b\nc\n", 2,
+            "pellam-cli: line 2, column 2: a quoted cell is not closed (error parsing data "
+            "while strict checking enabled)\n" },
+        CsvErrorCase { "RefusedRowNamesTheLineItStartsOn", "feature,type\n\n,floating\n", 1,
+            "pellam-cli: line 3: Please fill in all the fields in the form.\n" },
+        CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
+            "pellam-cli: line 4: The field \"Vendor Name\" must not contain a line break.\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MessageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says; // a part of the message
+};
+
+class CliMessages : public CliTest, public ::testing::WithParamInterface<MessageCase> { };
+
+TEST_P(CliMessages, UsageErrorsStartWithTheProgramName)
+{
+    const CliResult result = RunPellamCli(GetParam().args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("pellam-cli: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CliMessages,
+    ::testing::Values(MessageCase { "NoCommand", {}, "A subcommand is required" },
+        MessageCase { "UnknownCommand", { "frobnicate" }, "'pellam-cli help'" },
+        MessageCase { "UnknownFlag", { "make", "--colour", "red" }, "'pellam-cli help make'" },
+        MessageCase { "MissingValue", { "make", "--count" }, "--count" },
+        MessageCase { "BadFormat", { "make", "--input", "-", "--format", "xml" }, "xml" },
+        MessageCase { "FormatWithoutInput", { "make", "--format", "csv" }, "--input" },
+        MessageCase { "DaysAndExpiration",
+            { "make", "--feature", "a", "--days", "3", "--expiration", "1-jan-30" }, "--days" },
+        MessageCase { "DaysAndPermanent",
+            { "make", "--feature", "a", "--days", "3", "--permanent" }, "--permanent" },
+        MessageCase { "DaysNotANumber", { "make", "--feature", "a", "--days", "3d" },
+            "\"3d\" is not a number of days" },
+        MessageCase { "DaysWithASign", { "make", "--feature", "a", "--days", "+3" },
+            "\"+3\" is not a number of days" },
+        MessageCase { "DaysPastTheLastYear", { "make", "--feature", "a", "--days", "3000000" },
+            "passes the year 9999" },
+        MessageCase { "BadTypeFlag", { "make", "--feature", "a", "--type", "server" },
+            "--type: unknown licence type \"server\"" },
+        MessageCase { "HelpOfNoCommand", { "help", "frobnicate" }, "no command \"frobnicate\"" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
+{
+    const CliResult makeHelp = RunPellamCli({ "make", "--help" });
+    EXPECT_EQ(makeHelp.status, 0);
+    for (const char* shown : { "--expiration DATE", "--count N", "--days N", "-o,--output FILE",
+             "--type TYPE", "Examples:", "pellam-cli make --input customers.csv" })
+        EXPECT_NE(makeHelp.out.find(shown), std::string::npos) << shown << "\n" << makeHelp.out;
+
+    const CliResult helpMake = RunPellamCli({ "help", "make" });
+    EXPECT_EQ(helpMake.status, 0) << helpMake.err;
+    EXPECT_EQ(helpMake.out, makeHelp.out);
+
+    const CliResult help = RunPellamCli({ "help" });
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out, RunPellamCli({ "--help" }).out);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("make"), std::string::npos) << help.out;
 }
 
 } // namespace

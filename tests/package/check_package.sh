@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree with
 # `cpack -G DEB`, then checks what it holds: the two programs, the desktop
-# entry, the AppStream file, the icon in every size (each PNG really of its
-# size), the manual pages (which must render without a warning), the shell
-# completions and the declared dependencies.
+# entry, the AppStream file (with a release of the package's version), the
+# icon in every size (each PNG really of its size), the manual pages (which
+# must render without a warning), the shell completions and the declared
+# dependencies.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -58,6 +59,9 @@ done
 
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
+version=$(dpkg-deb -f "$deb" Version)
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" \
+    || fail "the AppStream file has no release $version: add it to its <releases>"
 for size in "${sizes[@]}"; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" \
         | grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not $size pixels"

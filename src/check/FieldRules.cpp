@@ -1,0 +1,268 @@
+// The field rules shared by the file checker and `make`.
+#include "check/FieldRules.h"
+
+#include "form/DateText.h"
+
+#include "license/AsciiCase.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool AllDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// The month named by three letters in any case, or 0.
+unsigned MonthOfName(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 12> kNames
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
+    for (unsigned i = 0; i < kNames.size(); ++i) {
+        if (EqualsIgnoringCase(name, kNames[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::size_t FindInvalidUtf8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Plain ASCII eight bytes at a time.
+        if (i + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, bytes + i, 8);
+            if ((block & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = bytes[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0; // no overlong forms
+            else if (c == 0xED)
+                high = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F; // nothing above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high)
+            return i;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view FieldKey(EntryField field)
+{
+    static constexpr std::array<std::string_view, 16> kKeys = { "feature", "expiration", "count",
+        "serverName", "serverHostId", "type", "hostId", "version", "startDate", "sharing", "port",
+        "spxAddress", "vendorName", "daemonPath", "vendorInfo", "" };
+    return kKeys[std::size_t(field)];
+}
+
+std::string_view FieldDescription(EntryField field)
+{
+    static constexpr std::array<std::string_view, 16> kNames
+        = { "the feature name", "the expiration date", "the number of licences", "the server name",
+              "the server host id", "the licence type", "the host id", "the version",
+              "the start date", "the sharing text", "the port", "the SPX address",
+              "the vendor name", "the daemon path", "the vendor string", "the line" };
+    return kNames[std::size_t(field)];
+}
+
+std::string Quote(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+DateReading ReadDate(std::string_view text)
+{
+    DateReading reading;
+    if (!IsValidDate(text))
+        return reading;
+    reading.passesTest = true;
+    const std::size_t first = text.find('-');
+    const std::size_t second = first + 4;
+    unsigned day = 0;
+    for (char c : text.substr(0, first))
+        day = day * 10 + unsigned(c - '0');
+    int year = 0;
+    const std::string_view yearText = text.substr(second + 1);
+    for (char c : yearText)
+        year = year * 10 + (c - '0');
+    reading.yearDigits = yearText.size();
+    reading.permanent = year == 0;
+    const unsigned month = MonthOfName(text.substr(first + 1, 3));
+    reading.knownMonth = month != 0;
+    if (reading.knownMonth) {
+        reading.date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
+        reading.isDate = reading.date.ok();
+    }
+    return reading;
+}
+
+bool IsCountAboveZero(std::string_view text)
+{
+    return AllDigits(text) && text.find_first_not_of('0') != std::string_view::npos;
+}
+
+bool IsPortNumber(std::string_view text)
+{
+    if (!AllDigits(text))
+        return false;
+    const std::size_t start = text.find_first_not_of('0');
+    if (start == std::string_view::npos || text.size() - start > 5)
+        return false;
+    unsigned value = 0;
+    for (char c : text.substr(start))
+        value = value * 10 + unsigned(c - '0');
+    return value <= 65535;
+}
+
+int SharingChoiceOfValue(std::string_view value)
+{
+    if (value == "U")
+        return 1;
+    if (value == "H")
+        return 2;
+    if (value == "UH")
+        return 3;
+    if (value == "SITE")
+        return 4;
+    return -1;
+}
+
+EntryField NextFieldOnLine(EntryField field)
+{
+    switch (field) {
+    case EntryField::kFeature:
+        return EntryField::kVendorName;
+    case EntryField::kVendorName:
+        return EntryField::kVersion;
+    case EntryField::kVersion:
+        return EntryField::kExpiration;
+    case EntryField::kExpiration:
+        return EntryField::kCount;
+    case EntryField::kCount:
+        return EntryField::kStartDate;
+    case EntryField::kServerName:
+        return EntryField::kServerHostId;
+    case EntryField::kServerHostId:
+        return EntryField::kPort;
+    case EntryField::kSpxAddress:
+        return EntryField::kPort;
+    default:
+        return EntryField::kNone;
+    }
+}
+
+std::string BlankFinding(EntryField field, std::string_view text)
+{
+    std::size_t blank = 0;
+    while (blank < text.size() && !IsBlankChar(text[blank]))
+        ++blank;
+    std::size_t next = blank;
+    while (next < text.size() && IsBlankChar(text[next]))
+        ++next;
+    std::size_t nextEnd = next;
+    while (nextEnd < text.size() && !IsBlankChar(text[nextEnd]))
+        ++nextEnd;
+
+    std::string finding = "holds a blank; a licence server would read ";
+    const EntryField next_field = NextFieldOnLine(field);
+    if (next_field == EntryField::kNone || blank == 0 || next == text.size()) {
+        finding += "only ";
+        finding += Quote(text.substr(0, blank));
+        finding += " as ";
+        finding += FieldDescription(field);
+    } else {
+        finding += Quote(text.substr(next, nextEnd - next));
+        finding += " as ";
+        finding += FieldDescription(next_field);
+    }
+    return finding;
+}
+
+std::string EmptyFinding(EntryField field, std::string_view nextWord)
+{
+    std::string finding = "is empty, so the line has two blanks in a row; a licence server would "
+                          "read ";
+    finding += Quote(nextWord);
+    finding += " as ";
+    finding += FieldDescription(field);
+    return finding;
+}
+
+std::optional<std::chrono::year_month_day> CheckDate(EntryField field, std::string_view text,
+    std::string_view subject, std::vector<Finding>& findings)
+{
+    auto add = [&](Severity severity, std::string text) {
+        findings.push_back({ severity, 0, 0, field, std::string(subject) + ' ' + text });
+    };
+    const DateReading date = ReadDate(text);
+    if (!date.passesTest) {
+        add(Severity::kError, "is not a date of the form dd-mmm-yyyy, such as 31-dec-2027");
+        return std::nullopt;
+    }
+    if (date.permanent && field == EntryField::kExpiration)
+        return std::nullopt;
+    if (!date.knownMonth) {
+        add(Severity::kWarning,
+            "is no date: " + Quote(text.substr(text.find('-') + 1, 3)) + " is not a month");
+        return std::nullopt;
+    }
+    if (!date.isDate) {
+        const auto last = std::chrono::year_month_day_last(
+            date.date.year(), std::chrono::month_day_last(date.date.month()));
+        add(Severity::kWarning,
+            "is no date: that month has " + std::to_string(unsigned(last.day())) + " days");
+        return std::nullopt;
+    }
+    if (date.yearDigits < 4) {
+        static constexpr const char* kDigits[] = { "", "one", "two", "three" };
+        add(Severity::kWarning,
+            std::string("has a ") + kDigits[date.yearDigits]
+                + "-digit year; a licence server may read it in another century than meant");
+        return std::nullopt;
+    }
+    return date.date;
+}

@@ -1,0 +1,62 @@
+// The rules a field's text must meet for a licence server to read it as
+// meant. The file checker and `make` both apply them, so that `make` refuses
+// exactly what `check` would call an error in the line it writes.
+#pragma once
+
+#include "check/Finding.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A blank or a tab: a licence server splits its lines on either.
+inline constexpr bool IsBlankChar(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// What a date text means beyond the date test.
+struct DateReading {
+    bool passesTest = false; // IsValidDate
+    bool permanent = false; // the year is 0: a licence that never expires
+    bool knownMonth = false; // the three letters name a month
+    bool isDate = false; // a known month and a day that the month has
+    std::size_t yearDigits = 0;
+    std::chrono::year_month_day date {};
+};
+
+DateReading ReadDate(std::string_view text);
+
+// A whole number above 0, in decimal digits only.
+bool IsCountAboveZero(std::string_view text);
+
+// A decimal number from 1 to 65535.
+bool IsPortNumber(std::string_view text);
+
+// The sharing choice (1 to 4) of the text after DUP_GROUP= (U, H, UH, SITE),
+// or -1 for any other text.
+int SharingChoiceOfValue(std::string_view value);
+
+// The field whose value a licence server takes from the next word of the line
+// when a blank splits `field`, or kNone where the line ends there.
+EntryField NextFieldOnLine(EntryField field);
+
+// `subject` names the field and its text (the feature name "two words", or
+// --feature "two words"). Each text is a whole finding after the subject.
+std::string BlankFinding(EntryField field, std::string_view text);
+std::string EmptyFinding(EntryField field, std::string_view nextWord);
+
+// Appends the findings about a date field (the date test, no such date, a
+// short year) with line and column 0. Returns the date when it can be
+// compared with others: a real date with a four-digit year, not permanent.
+std::optional<std::chrono::year_month_day> CheckDate(EntryField field, std::string_view text,
+    std::string_view subject, std::vector<Finding>& findings);
+
+// The offset of the first byte of `text` that is not part of well-formed
+// UTF-8, or npos.
+std::size_t FindInvalidUtf8(std::string_view text);
+
+// Quotes a text for a finding: "text".
+std::string Quote(std::string_view text);

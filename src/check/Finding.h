@@ -1,0 +1,34 @@
+// What the checker reports about a licence file or an entry: one value per
+// finding, printed by the front ends.
+#pragma once
+
+#include "license/LicenseFields.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class Severity {
+    kError, // a licence server could not read the line as the vendor meant it
+    kWarning, // allowed, but suspicious
+};
+
+struct Finding {
+    Severity severity = Severity::kError;
+    std::size_t line = 0; // counting from 1; 0 for an entry that is not in a file
+    std::size_t column = 0; // byte column counting from 1
+    EntryField field = EntryField::kNone;
+    std::string text;
+};
+
+// The JSON key of a field, as `make --input` takes it ("serverHostId"); empty
+// for kNone.
+std::string_view FieldKey(EntryField field);
+
+// How the findings name a field in a sentence ("the server host id").
+std::string_view FieldDescription(EntryField field);
+
+inline bool IsError(const Finding& finding)
+{
+    return finding.severity == Severity::kError;
+}

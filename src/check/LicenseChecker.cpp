@@ -1,0 +1,369 @@
+// The licence file checker and the same rules applied to one entry of `make`.
+#include "check/LicenseChecker.h"
+
+#include "check/FieldRules.h"
+
+#include "license/AsciiCase.h"
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+namespace chrono = std::chrono;
+
+using SubjectOf = std::function<std::string(EntryField)>;
+
+void Add(std::vector<Finding>& findings, Severity severity, EntryField field,
+    const SubjectOf& subject, std::string_view predicate)
+{
+    findings.push_back({ severity, 0, 0, field, subject(field) + ' ' + std::string(predicate) });
+}
+
+// The rules on the values of a FEATURE line, for a file and for `make` alike.
+struct FeatureValues {
+    bool floating = false;
+    std::string_view count;
+    std::optional<std::string_view> expiration; // absent for a permanent entry of `make`
+    std::optional<std::string_view> start;
+    std::optional<std::string_view> sharingValue; // the text after DUP_GROUP=
+    std::optional<std::string_view> hostId;
+};
+
+void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today,
+    const SubjectOf& subject, std::vector<Finding>& findings)
+{
+    if (values.floating && !IsCountAboveZero(values.count)) {
+        Add(findings, Severity::kError, EntryField::kCount, subject,
+            "is not a whole number above 0");
+    }
+    std::optional<chrono::year_month_day> expiration, start;
+    if (values.expiration) {
+        expiration = CheckDate(EntryField::kExpiration, *values.expiration,
+            subject(EntryField::kExpiration), findings);
+    }
+    if (values.start) {
+        start = CheckDate(
+            EntryField::kStartDate, *values.start, subject(EntryField::kStartDate), findings);
+    }
+    if (expiration && chrono::sys_days(*expiration) < today)
+        Add(findings, Severity::kWarning, EntryField::kExpiration, subject, "is already past");
+    if (expiration && start && *expiration < *start) {
+        Add(findings, Severity::kWarning, EntryField::kExpiration, subject,
+            "is before the start date " + Quote(*values.start));
+    }
+    if (values.sharingValue && SharingChoiceOfValue(*values.sharingValue) < 0) {
+        Add(findings, Severity::kError, EntryField::kSharing, subject,
+            "is none of DUP_GROUP=U, DUP_GROUP=H, DUP_GROUP=UH and DUP_GROUP=SITE");
+    }
+    if (values.hostId && values.hostId->empty())
+        Add(findings, Severity::kError, EntryField::kHostId, subject, "is empty");
+}
+
+void CheckPort(std::string_view port, const SubjectOf& subject, std::vector<Finding>& findings)
+{
+    if (port.empty())
+        Add(findings, Severity::kWarning, EntryField::kPort, subject, "is empty");
+    else if (!IsPortNumber(port))
+        Add(findings, Severity::kError, EntryField::kPort, subject,
+            "is not a number from 1 to 65535");
+}
+
+void CheckDaemonPath(
+    std::string_view path, const SubjectOf& subject, std::vector<Finding>& findings)
+{
+    if (path.empty())
+        Add(findings, Severity::kWarning, EntryField::kDaemonPath, subject, "is empty");
+}
+
+// Gives the findings appended since `first` the line and the column of the
+// field each one names.
+template <class ColumnOf>
+void PlaceFindings(
+    std::vector<Finding>& findings, std::size_t first, std::size_t line, const ColumnOf& columnOf)
+{
+    for (std::size_t i = first; i < findings.size(); ++i) {
+        findings[i].line = line;
+        findings[i].column = columnOf(findings[i].field);
+    }
+}
+
+// Names a field of a file line by its description and its text.
+SubjectOf FileSubject(const std::function<LineWord(EntryField)>& wordOf)
+{
+    return [wordOf](EntryField field) {
+        std::string subject(FieldDescription(field));
+        const LineWord word = wordOf(field);
+        if (!word.text.empty()) {
+            subject += ' ';
+            subject += Quote(field == EntryField::kSharing
+                    ? std::string_view(word.text.data() - 10, word.text.size() + 10)
+                    : word.text);
+        }
+        return subject;
+    };
+}
+
+class CFileChecker {
+public:
+    CFileChecker(std::string_view text, chrono::sys_days today, std::vector<Finding>& findings,
+        const std::function<void(const LicenseEntry&)>& onEntry)
+        : m_reader(text)
+        , m_today(today)
+        , m_findings(findings)
+        , m_onEntry(onEntry)
+    {
+    }
+
+    void Run()
+    {
+        LicenseLine line;
+        for (;;) {
+            const std::size_t first = m_findings.size();
+            if (!m_reader.Next(line, m_findings))
+                break;
+            switch (line.kind) {
+            case LineKind::kServer:
+                OnServer(line);
+                break;
+            case LineKind::kDaemon:
+                OnDaemon(line);
+                break;
+            case LineKind::kFeature:
+                OnFeature(line);
+                break;
+            default:
+                break;
+            }
+            // The findings of one line in the order of their columns.
+            std::stable_sort(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(),
+                [](const Finding& a, const Finding& b) { return a.column < b.column; });
+        }
+    }
+
+private:
+    void OnServer(const LicenseLine& line)
+    {
+        if (m_serverLine != 0) {
+            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+                "a second SERVER line; line " + std::to_string(m_serverLine)
+                    + " holds the server of this file" });
+            return;
+        }
+        m_serverLine = line.number;
+        m_hasServer = line.readable;
+        m_server = line.server;
+        if (!line.readable)
+            return;
+        const ServerLine& server = line.server;
+        auto wordOf = [&](EntryField field) {
+            return field == EntryField::kPort ? server.port : LineWord();
+        };
+        const std::size_t first = m_findings.size();
+        CheckPort(server.port.text, FileSubject(wordOf), m_findings);
+        PlaceFindings(
+            m_findings, first, line.number, [&](EntryField field) { return wordOf(field).column; });
+    }
+
+    void OnDaemon(const LicenseLine& line)
+    {
+        m_daemonLine = line.number;
+        m_hasDaemon = line.readable;
+        m_daemon = line.daemon;
+        if (!line.readable)
+            return;
+        const std::size_t first = m_findings.size();
+        CheckDaemonPath(
+            line.daemon.path.text, FileSubject([](EntryField) { return LineWord(); }), m_findings);
+        PlaceFindings(
+            m_findings, first, line.number, [&](EntryField) { return line.daemon.path.column; });
+    }
+
+    void OnFeature(const LicenseLine& line)
+    {
+        if (!line.readable)
+            return;
+        const FeatureLine& f = line.feature;
+        const bool floating = !f.hasHostId;
+        if (floating && m_serverLine == 0) {
+            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+                "a floating FEATURE line (no HOSTID=) with no SERVER line before it" });
+        } else if (floating && m_daemonLine == 0) {
+            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+                "a floating FEATURE line (no HOSTID=) with no DAEMON line before it" });
+        }
+
+        FeatureValues values;
+        values.floating = floating;
+        values.count = f.count.text;
+        values.expiration = f.expiration.text;
+        if (f.hasStart)
+            values.start = f.start.text;
+        if (f.hasSharing)
+            values.sharingValue = f.sharing.text;
+        if (f.hasHostId)
+            values.hostId = f.hostId.text;
+        auto wordOf = [&](EntryField field) {
+            switch (field) {
+            case EntryField::kCount:
+                return f.count;
+            case EntryField::kExpiration:
+                return f.expiration;
+            case EntryField::kStartDate:
+                return f.start;
+            case EntryField::kSharing:
+                return f.sharing;
+            case EntryField::kHostId:
+                return f.hostId;
+            default:
+                return LineWord { std::string_view(), 1 };
+            }
+        };
+        const std::size_t first = m_findings.size();
+        CheckFeatureValues(values, m_today, FileSubject(wordOf), m_findings);
+        PlaceFindings(m_findings, first, line.number, [&](EntryField field) {
+            return field == EntryField::kSharing ? f.sharing.column - 10 : wordOf(field).column;
+        });
+
+        if (m_onEntry) {
+            LicenseEntry entry;
+            entry.line = line.number;
+            entry.feature = &line.feature;
+            if (floating) {
+                entry.server = m_hasServer ? &m_server : nullptr;
+                entry.daemon = m_hasDaemon ? &m_daemon : nullptr;
+            }
+            m_onEntry(entry);
+        }
+    }
+
+    CLicenseReader m_reader;
+    chrono::sys_days m_today;
+    std::vector<Finding>& m_findings;
+    const std::function<void(const LicenseEntry&)>& m_onEntry;
+    std::size_t m_serverLine = 0;
+    std::size_t m_daemonLine = 0;
+    bool m_hasServer = false;
+    bool m_hasDaemon = false;
+    ServerLine m_server;
+    DaemonLine m_daemon;
+};
+
+bool HoldsBlank(std::string_view text)
+{
+    for (char c : text) {
+        if (IsBlankChar(c))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CheckLicenseText(std::string_view text, chrono::sys_days today, std::vector<Finding>& findings,
+    const std::function<void(const LicenseEntry&)>& onEntry)
+{
+    CFileChecker(text, today, findings, onEntry).Run();
+}
+
+LicenseFields FieldsOfEntry(const LicenseEntry& entry)
+{
+    const FeatureLine& f = *entry.feature;
+    LicenseFields fields;
+    fields.feature = f.feature.text;
+    if (f.expiration.text != "1-jan-0")
+        fields.expiration = f.expiration.text;
+    if (!f.hasHostId)
+        fields.type = kFloating;
+    else if (f.hostId.text == "DEMO")
+        fields.type = kDemo;
+    else if (f.hostId.text == "ANY")
+        fields.type = kRunAnywhere;
+    else
+        fields.type = kNodeLocked;
+    if (fields.type == kNodeLocked)
+        fields.hostId = f.hostId.text;
+    fields.version = f.version.text;
+    if (f.hasStart)
+        fields.startDate = f.start.text;
+    fields.vendorName = f.vendor.text;
+    if (f.hasVendorInfo)
+        fields.vendorInfo = f.vendorInfo.text;
+    if (fields.type == kFloating) {
+        fields.count = f.count.text;
+        if (f.hasSharing)
+            fields.sharing
+                = std::string_view(f.sharing.text.data() - 10, f.sharing.text.size() + 10);
+        if (entry.server) {
+            fields.serverName = entry.server->name.text;
+            fields.serverHostId = entry.server->hostId.text;
+            fields.port = entry.server->port.text;
+            fields.spxAddress = entry.server->spxAddress.text;
+        }
+        if (entry.daemon)
+            fields.daemonPath = entry.daemon->path.text;
+    }
+    return fields;
+}
+
+void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chrono::sys_days today,
+    const SubjectOf& subject, std::vector<Finding>& findings)
+{
+    const bool floating = fields.type == kFloating;
+
+    // Free texts that stand as one word of a line.
+    struct Word {
+        EntryField field;
+        std::string_view text;
+        bool written;
+    };
+    const Word words[] = {
+        { EntryField::kFeature, fields.feature, true },
+        { EntryField::kVendorName, fields.vendorName, true },
+        { EntryField::kVersion, fields.version, true },
+        { EntryField::kServerName, fields.serverName, floating && writesServerLines },
+        { EntryField::kServerHostId, fields.serverHostId, floating && writesServerLines },
+        { EntryField::kSpxAddress, fields.spxAddress, floating && writesServerLines },
+        { EntryField::kHostId, fields.hostId, fields.type == kNodeLocked },
+        { EntryField::kDaemonPath, fields.daemonPath, floating && writesServerLines },
+    };
+    for (const Word& word : words) {
+        if (word.written && HoldsBlank(word.text))
+            Add(findings, Severity::kError, word.field, subject,
+                BlankFinding(word.field, word.text));
+    }
+    // An empty vendor name or version leaves two blanks in a row, and the
+    // words after it move up one place.
+    if (fields.vendorName.empty())
+        Add(findings, Severity::kError, EntryField::kVendorName, subject,
+            EmptyFinding(EntryField::kVendorName, fields.version.empty() ? "" : fields.version));
+    if (fields.version.empty())
+        Add(findings, Severity::kError, EntryField::kVersion, subject,
+            EmptyFinding(EntryField::kVersion, fields.expiration.value_or("1-jan-0")));
+    if (fields.vendorInfo.find('"') != std::string_view::npos)
+        Add(findings, Severity::kError, EntryField::kVendorInfo, subject,
+            "holds a double quote; a licence server would end the vendor string there");
+
+    FeatureValues values;
+    values.floating = floating;
+    values.count = fields.count;
+    values.expiration = fields.expiration;
+    if (!fields.startDate.empty() && !EqualsIgnoringCase(fields.startDate, "today"))
+        values.start = fields.startDate;
+    CheckFeatureValues(values, today, subject, findings);
+
+    if (floating && writesServerLines) {
+        CheckPort(fields.port, subject, findings);
+        CheckDaemonPath(fields.daemonPath, subject, findings);
+    }
+}
+
+chrono::sys_days LocalToday()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    return chrono::sys_days(chrono::year(local.tm_year + 1900)
+        / chrono::month(unsigned(local.tm_mon + 1)) / chrono::day(unsigned(local.tm_mday)));
+}

@@ -1,0 +1,100 @@
+// The table of the entry's fields: for each, its caption and member in the
+// builder's field block, the stored value that gives its default, its flag on
+// the command line and the key that names it in JSON Lines and CSV input.
+// The readers of those inputs, the command line's flags and the settings
+// listing are all driven from it.
+#pragma once
+
+#include "form/EntryInput.h"
+#include "io/Result.h"
+
+#include "license/LicenseFields.h"
+
+#include <optional>
+#include <string_view>
+
+// How a field's value is given.
+enum class FieldInput {
+    kText, // any text
+    kNumber, // a text; in JSON a number is taken as it is written
+    kExpiration, // a date text; JSON null stands for a permanent licence
+    kType, // a licence type word, or its number 0 to 3
+    kSharing, // a sharing rule
+};
+
+struct EntryFieldRow {
+    // The field, whose row in kLicenseFieldRows holds its caption and its
+    // member in LicenseFields; none for the number of days, which is no field
+    // of the entry but gives its expiration.
+    std::optional<EntryField> field;
+    std::string_view storedName; // the stored value it defaults to; empty when none
+    std::string_view flag; // on the command line
+    std::string_view placeholder; // the flag's value in the help
+    std::string_view help;
+    std::string_view key; // in JSON Lines and CSV input
+    FieldInput input;
+    // Where an entry keeps the given text; null for the type and the sharing
+    // rule, which are kept as what they choose.
+    std::optional<std::string_view> EntryInput::*text;
+};
+
+inline constexpr EntryFieldRow kEntryFieldTable[] = {
+    { EntryField::kFeature, {}, "--feature", "NAME", "Feature name", "feature", FieldInput::kText,
+        &EntryInput::feature },
+    { EntryField::kExpiration, {}, "--expiration", "DATE", "Expiration date, d-mmm-yyyy",
+        "expiration", FieldInput::kExpiration, &EntryInput::expiration },
+    { std::nullopt, {}, "--days", "N", "Expire N days from today", "days", FieldInput::kNumber,
+        &EntryInput::days },
+    { EntryField::kCount, {}, "--count", "N", "Number of licences (floating)", "count",
+        FieldInput::kNumber, &EntryInput::count },
+    { EntryField::kServerName, {}, "--server-name", "HOST", "Server name (floating)", "serverName",
+        FieldInput::kText, &EntryInput::serverName },
+    { EntryField::kServerHostId, {}, "--server-hostid", "ID", "Server host id (floating)",
+        "serverHostId", FieldInput::kText, &EntryInput::serverHostId },
+    { EntryField::kType, {}, "--type", "TYPE",
+        "demo (default), floating, node-locked or run-anywhere", "type", FieldInput::kType,
+        nullptr },
+    { EntryField::kHostId, {}, "--hostid", "ID", "Host id (node-locked)", "hostId",
+        FieldInput::kText, &EntryInput::hostId },
+    { EntryField::kVersion, "Version", "--version", "VERSION",
+        "Feature version (default: the stored one)", "version", FieldInput::kNumber,
+        &EntryInput::version },
+    { EntryField::kStartDate, "Start Date", "--start-date", "DATE", "Start date, or today",
+        "startDate", FieldInput::kText, &EntryInput::startDate },
+    { EntryField::kSharing, "License Sharing", "--sharing", "RULE",
+        "none, user, host, user-and-host or site (floating)", "sharing", FieldInput::kSharing,
+        nullptr },
+    { EntryField::kPort, "TCP/IP Port", "--port", "N", "TCP port of the licence server", "port",
+        FieldInput::kNumber, &EntryInput::port },
+    { EntryField::kSpxAddress, "SPX Address", "--spx", "ADDRESS",
+        "SPX address of the licence server", "spxAddress", FieldInput::kText,
+        &EntryInput::spxAddress },
+    { EntryField::kVendorName, "Vendor Name", "--vendor", "NAME",
+        "Vendor name (default: the stored one)", "vendorName", FieldInput::kText,
+        &EntryInput::vendorName },
+    { EntryField::kDaemonPath, "Vendor Daemon", "--daemon-path", "PATH",
+        "Path of the vendor daemon", "daemonPath", FieldInput::kText, &EntryInput::daemonPath },
+    { EntryField::kVendorInfo, "Vendor Data", "--vendor-info", "TEXT",
+        "Vendor information (VENDOR_STRING)", "vendorInfo", FieldInput::kText,
+        &EntryInput::vendorInfo },
+};
+
+// The row whose input key is `key` (compared exactly), or null.
+const EntryFieldRow* FindEntryKey(std::string_view key);
+
+// The row of `field`.
+constexpr const EntryFieldRow& EntryFieldRowOf(EntryField field)
+{
+    for (const EntryFieldRow& row : kEntryFieldTable) {
+        if (row.field == field)
+            return row;
+    }
+    // Every field has its row, so this is never reached; in a constant
+    // expression it fails to compile.
+    throw "no row for the field";
+}
+
+// Takes `text` as the value of `row` in `entry`; the text is borrowed. Fails,
+// with a reason that does not name the flag or key, when a type or sharing
+// word names nothing.
+Result<void> SetEntryValue(EntryInput& entry, const EntryFieldRow& row, std::string_view text);
