@@ -2,6 +2,7 @@
 // per entry should not depend on how many entries the window already holds.
 #include "license/LicenseBuilder.h"
 #include "license/UserPrompt.h"
+#include "support/SampleFields.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,20 +20,13 @@ public:
     }
 };
 
+// A Floating entry with every field filled in.
 LicenseFields FloatingEntry(const std::string& feature)
 {
-    LicenseFields f;
-    f.feature = feature;
-    f.expiration = "31-dec-2027";
-    f.count = "25";
-    f.serverName = "licserver";
-    f.serverHostId = "80a1b2c3";
-    f.type = kFloating;
-    f.version = "1.000";
+    LicenseFields f = SampleFields(kFloating, feature);
     f.startDate = "1-jan-2027";
     f.sharing = "DUP_GROUP=UH";
     f.port = "27000";
-    f.vendorName = "acme";
     f.daemonPath = "/opt/acme/acmed";
     f.vendorInfo = "issued by the sales desk";
     return f;

@@ -2,13 +2,14 @@
 // as the command does. The input buffer is exactly the input's size, so a
 // read past its end is caught. Whatever the fields hold, the window text is
 // lines ended by CR LF with no other line break and no NUL.
-#include "cli/EntryInput.h"
 #include "cli/JsonLinesReader.h"
+#include "form/EntryInput.h"
 #include "license/LicenseBuilder.h"
 #include "license/UserPrompt.h"
 
 #include "FuzzCheck.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,23 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CLicenseBuilder builder(prompt);
     const FormDefaults defaults;
     CJsonLinesReader reader(input);
+    const std::chrono::sys_days today
+        = std::chrono::sys_days(std::chrono::year(2026) / std::chrono::December / 28);
     EntryInput entry;
-    std::string error;
-    std::string sharing;
+    ResolvedTexts texts;
     std::string message;
     std::size_t lastLine = 0;
     for (;;) {
-        const auto result = reader.Next(entry, error);
-        if (result == CJsonLinesReader::kEnd)
+        const Result<bool> result = reader.Next(entry);
+        if (result && !*result)
             break;
         FUZZ_CHECK(reader.LineNumber() > lastLine);
         lastLine = reader.LineNumber();
-        if (result == CJsonLinesReader::kError) {
-            FUZZ_CHECK(!error.empty());
+        if (!result) {
+            FUZZ_CHECK(!result.reason().empty());
             break;
         }
         LicenseFields fields;
-        ResolveEntry(entry, defaults, true, sharing, fields);
+        if (!ResolveEntry(entry, defaults, true, today, texts, fields))
+            continue;
         const std::size_t before = builder.GetText().size();
         if (builder.AddEntry(fields, message)) {
             FUZZ_CHECK(builder.GetText().size() > before);

@@ -51,11 +51,6 @@ CTabSheet::~CTabSheet()
     DestroyPages();
 }
 
-bool CTabSheet::OnInitDialog()
-{
-    return CPropertySheet::OnInitDialog();
-}
-
 bool CTabSheet::event(QEvent* event)
 {
     // The title bar's help button, where the window system offers one.

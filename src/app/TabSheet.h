@@ -24,7 +24,6 @@ public:
     ~CTabSheet() override;
 
 protected:
-    bool OnInitDialog() override;
     bool event(QEvent* event) override;
 
 private:

@@ -2,7 +2,7 @@
 #include "check/FieldRules.h"
 
 #include "form/DateText.h"
-
+#include "form/EntryFields.h"
 #include "license/AsciiCase.h"
 
 #include <array>
@@ -88,10 +88,7 @@ std::size_t FindInvalidUtf8(std::string_view text)
 
 std::string_view FieldKey(EntryField field)
 {
-    static constexpr std::array<std::string_view, 16> kKeys = { "feature", "expiration", "count",
-        "serverName", "serverHostId", "type", "hostId", "version", "startDate", "sharing", "port",
-        "spxAddress", "vendorName", "daemonPath", "vendorInfo", "" };
-    return kKeys[std::size_t(field)];
+    return field == EntryField::kNone ? std::string_view() : EntryFieldRowOf(field).key;
 }
 
 std::string_view FieldDescription(EntryField field)

@@ -22,6 +22,9 @@ public:
 
     std::string Where() const override;
 
+    // The number of the line last read, counting from 1.
+    std::size_t LineNumber() const { return m_lineNumber; }
+
 private:
     Result<bool> ParseLine(std::string_view line, EntryInput& entry);
 

@@ -4,10 +4,11 @@
 #include "check/FieldRules.h"
 #include "check/LicenseChecker.h"
 #include "check/MappedFile.h"
-#include "form/SharingRule.h"
 
 #include "cli/FindingsOutput.h"
 #include "cli/JsonText.h"
+#include "form/EntryFields.h"
+#include "form/SharingRule.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -70,9 +71,13 @@ std::array<std::optional<std::string_view>, 15> EntryCells(const LicenseFields& 
     } };
 }
 
-constexpr std::array<std::string_view, 15> kKeys
-    = { "feature", "expiration", "count", "serverName", "serverHostId", "type", "hostId", "version",
-          "startDate", "sharing", "port", "spxAddress", "vendorName", "daemonPath", "vendorInfo" };
+// The input keys of the fields, in the order of the cells.
+constexpr std::array<std::string_view, kEntryFieldCount> kKeys = [] {
+    std::array<std::string_view, kEntryFieldCount> keys;
+    for (std::size_t i = 0; i < kEntryFieldCount; ++i)
+        keys[i] = EntryFieldRowOf(EntryField(i)).key;
+    return keys;
+}();
 
 } // namespace
 

@@ -27,7 +27,6 @@ CRegSettings::CRegSettings(IRegistry& registry, std::string_view subKey)
 {
     m_readTexts.reserve(kReadTextsStep);
     if (!subKey.empty()) {
-        m_subKey = std::string(subKey);
         m_keyPath += '\\';
         m_keyPath += subKey;
     }

@@ -109,7 +109,6 @@ private:
 
     IRegistry& m_registry;
     std::vector<std::unique_ptr<char[]>> m_readTexts;
-    std::optional<std::string> m_subKey;
     std::string m_keyPath;
     RegKey m_key = RegKey::kNone;
     const RegKey m_root = RegKey::kLocalMachine;

@@ -5,7 +5,7 @@
 #include "app/TabSheet.h"
 #include "settings/HiveRegistry.h"
 #include "support/TempDir.h"
-#include "ui/FakeDialogs.h"
+#include "support/FakeDialogs.h"
 #include "ui/WindowTest.h"
 
 #include <QAbstractButton>

@@ -3,34 +3,13 @@
 #include "license/LicenseBuilder.h"
 
 #include "support/FakePrompt.h"
+#include "support/SampleFields.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// A complete field block; each case changes what it is about.
-LicenseFields Fields(LicenseType type)
-{
-    LicenseFields f;
-    f.feature = "draw";
-    f.expiration = "31-dec-2027";
-    f.count = "5";
-    f.serverName = "lic1";
-    f.serverHostId = "80a1b2c3";
-    f.type = type;
-    f.hostId = "0a0b0c0d";
-    f.version = "1.000";
-    f.startDate = "";
-    f.sharing = "";
-    f.port = "";
-    f.spxAddress = "";
-    f.vendorName = "acme";
-    f.daemonPath = "";
-    f.vendorInfo = "";
-    return f;
-}
 
 class LicenseBuilderTest : public ::testing::Test {
 protected:
@@ -65,18 +44,18 @@ TEST_P(EntryComposition, ComposesTheWholeEntryByteForByte)
 
 LicenseFields With(LicenseType type, void (*change)(LicenseFields&))
 {
-    LicenseFields f = Fields(type);
+    LicenseFields f = SampleFields(type);
     change(f);
     return f;
 }
 
 const EntryCase kEntryCases[] = {
-    { "Demo", Fields(kDemo), "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n" },
-    { "NodeLocked", Fields(kNodeLocked),
+    { "Demo", SampleFields(kDemo), "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n" },
+    { "NodeLocked", SampleFields(kNodeLocked),
         "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=0a0b0c0d \r\n" },
-    { "RunAnywhere", Fields(kRunAnywhere),
+    { "RunAnywhere", SampleFields(kRunAnywhere),
         "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=ANY \r\n" },
-    { "Floating", Fields(kFloating),
+    { "Floating", SampleFields(kFloating),
         "SERVER lic1 80a1b2c3 \r\n"
         "DAEMON acme \r\n"
         "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n" },
@@ -139,7 +118,7 @@ class EntryRefusal : public LicenseBuilderTest,
 
 TEST_P(EntryRefusal, RefusesAndChangesNothing)
 {
-    Add(Fields(kFloating));
+    Add(SampleFields(kFloating));
     const std::string before = builder.GetText();
 
     std::string message = "left over";
@@ -180,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntryRefusal, ::testing::ValuesIn(kRefusalCases)
 
 TEST_F(LicenseBuilderTest, FieldsNotNeededByTheTypeMayBeEmpty)
 {
-    LicenseFields demo = Fields(kDemo);
+    LicenseFields demo = SampleFields(kDemo);
     demo.count = demo.serverName = demo.serverHostId = demo.hostId = "";
     demo.version = demo.port = demo.vendorName = demo.vendorInfo = "";
     Add(demo);
@@ -189,9 +168,9 @@ TEST_F(LicenseBuilderTest, FieldsNotNeededByTheTypeMayBeEmpty)
 
 TEST_F(LicenseBuilderTest, FloatingEntriesOfOneWindowShareOneServer)
 {
-    Add(Fields(kDemo));
-    Add(Fields(kFloating));
-    LicenseFields other = Fields(kFloating);
+    Add(SampleFields(kDemo));
+    Add(SampleFields(kFloating));
+    LicenseFields other = SampleFields(kFloating);
     other.serverName = "elsewhere";
     other.serverHostId = "ffff";
     other.feature = "paint";
@@ -211,7 +190,7 @@ TEST_F(LicenseBuilderTest, FloatingEntriesOfOneWindowShareOneServer)
 
 TEST_F(LicenseBuilderTest, GetServerEmptiesItsStringsWithoutServerLines)
 {
-    Add(Fields(kDemo));
+    Add(SampleFields(kDemo));
     std::string name = "stale", hostId = "stale";
     EXPECT_EQ(builder.HasServerLines(), 0);
     EXPECT_EQ(builder.GetServer(name, hostId), 0);
@@ -222,7 +201,7 @@ TEST_F(LicenseBuilderTest, GetServerEmptiesItsStringsWithoutServerLines)
 TEST_F(LicenseBuilderTest, EmptyWindowCountsAsSaved)
 {
     EXPECT_EQ(builder.IsSaved(), 1);
-    Add(Fields(kDemo));
+    Add(SampleFields(kDemo));
     EXPECT_EQ(builder.IsSaved(), 0);
     prompt.answers = { true };
     builder.Clear();
@@ -231,7 +210,7 @@ TEST_F(LicenseBuilderTest, EmptyWindowCountsAsSaved)
 
 TEST_F(LicenseBuilderTest, ClearAsksAboutUnsavedTextAndNoKeepsEverything)
 {
-    Add(Fields(kFloating));
+    Add(SampleFields(kFloating));
     const std::string before = builder.GetText();
 
     prompt.answers = { false };
@@ -248,7 +227,7 @@ TEST_F(LicenseBuilderTest, ClearAsksAboutUnsavedTextAndNoKeepsEverything)
     EXPECT_EQ(builder.HasServerLines(), 0);
 
     // The next Floating entry sets the window up for its own server again.
-    LicenseFields other = Fields(kFloating);
+    LicenseFields other = SampleFields(kFloating);
     other.serverName = "lic2";
     Add(other);
     EXPECT_TRUE(builder.GetText().starts_with("SERVER lic2 80a1b2c3 \r\nDAEMON acme \r\n"));
@@ -263,8 +242,8 @@ TEST_F(LicenseBuilderTest, ClearOfAnEmptyWindowAsksNothing)
 TEST_F(LicenseBuilderTest, GenerationChangesOnlyWhenTheWindowStartsAfresh)
 {
     const auto first = builder.GetTextGeneration();
-    Add(Fields(kDemo));
-    Add(Fields(kFloating));
+    Add(SampleFields(kDemo));
+    Add(SampleFields(kFloating));
     EXPECT_EQ(builder.GetTextGeneration(), first);
     prompt.answers = { true };
     builder.Clear();
@@ -276,7 +255,7 @@ TEST_F(LicenseBuilderTest, ManyEntriesAccumulateInOrder)
     std::string expected;
     for (int i = 0; i < 1000; ++i) {
         const std::string feature = "f" + std::to_string(i);
-        LicenseFields f = Fields(kRunAnywhere);
+        LicenseFields f = SampleFields(kRunAnywhere);
         f.feature = feature;
         Add(f);
         expected += "FEATURE " + feature + " acme 1.000 31-dec-2027 0 0 HOSTID=ANY \r\n";

@@ -3,6 +3,7 @@
 // that need other limits or another user run in a forked child.
 #include "license/LicenseBuilder.h"
 #include "support/FakePrompt.h"
+#include "support/SampleFields.h"
 #include "support/TempDir.h"
 
 #include <grp.h>
@@ -103,25 +104,16 @@ protected:
 
     void AddEntry(std::string_view feature)
     {
-        LicenseFields fields;
-        fields.feature = feature;
-        fields.vendorName = "acme";
-        fields.version = "1.0";
+        LicenseFields fields = SampleFields(kDemo, feature);
+        fields.expiration.reset();
         std::string message;
         ASSERT_EQ(m_builder.AddEntry(fields, message), 1) << message;
     }
 
     void AddFloatingEntry(std::string_view feature)
     {
-        LicenseFields fields;
-        fields.feature = feature;
-        fields.type = kFloating;
-        fields.count = "5";
-        fields.serverName = "lichost";
-        fields.serverHostId = "0a1b2c3d";
+        LicenseFields fields = SampleFields(kFloating, feature);
         fields.port = "27000";
-        fields.vendorName = "acme";
-        fields.version = "1.0";
         std::string message;
         ASSERT_EQ(m_builder.AddEntry(fields, message), 1) << message;
     }
@@ -307,7 +299,7 @@ TEST_F(CLicenseFileTest, SaveAfterANewEntryLeavesOnlyTheNewEntry)
     const std::string text = ReadFile(path).value_or("");
     EXPECT_EQ(text, m_builder.GetText());
     EXPECT_EQ(text.find("alpha"), std::string::npos);
-    EXPECT_EQ(text.rfind("SERVER lichost ", 0), 0u) << "the fresh window has its own server lines";
+    EXPECT_EQ(text.rfind("SERVER lic1 ", 0), 0u) << "the fresh window has its own server lines";
 }
 
 TEST_F(CLicenseFileTest, RefusesEntriesThatAreNotWritableFiles)

@@ -17,7 +17,8 @@ public:
         : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
         , m_name(std::move(name))
     {
-        if (m_fd < 0 || ::inotify_add_watch(m_fd, dir.c_str(), IN_OPEN | IN_MOVED_TO | IN_CREATE) < 0)
+        if (m_fd < 0
+            || ::inotify_add_watch(m_fd, dir.c_str(), IN_OPEN | IN_MOVED_TO | IN_CREATE) < 0)
             throw std::runtime_error("cannot watch " + dir);
     }
     ~CFileWatch() { ::close(m_fd); }
