@@ -1,24 +1,14 @@
 // How much composing one entry costs as the licence window grows: the time
 // per entry should not depend on how many entries the window already holds.
 #include "license/LicenseBuilder.h"
-#include "license/UserPrompt.h"
 #include "support/SampleFields.h"
+#include "support/SilentPrompt.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace {
-
-class CSilentPrompt : public IUserPrompt {
-public:
-    bool AskYesNo(std::string_view) override { return true; }
-    void Tell(std::string_view) override { }
-    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-};
 
 // A Floating entry with every field filled in.
 LicenseFields FloatingEntry(const std::string& feature)

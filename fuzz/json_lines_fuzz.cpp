@@ -2,12 +2,12 @@
 // as the command does. The input buffer is exactly the input's size, so a
 // read past its end is caught. Whatever the fields hold, the window text is
 // lines ended by CR LF with no other line break and no NUL.
+#include "FuzzCheck.h"
+
 #include "cli/JsonLinesReader.h"
 #include "form/EntryInput.h"
 #include "license/LicenseBuilder.h"
-#include "license/UserPrompt.h"
-
-#include "FuzzCheck.h"
+#include "support/SilentPrompt.h"
 
 #include <chrono>
 #include <cstddef>
@@ -16,16 +16,6 @@
 #include <string_view>
 
 namespace {
-
-class CSilentPrompt : public IUserPrompt {
-public:
-    bool AskYesNo(std::string_view) override { return true; }
-    void Tell(std::string_view) override { }
-    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-};
 
 // Every CR is followed by LF, every LF follows a CR, and the text ends with
 // a line end.

@@ -2,7 +2,6 @@
 #include "form/EntryInput.h"
 
 #include "form/SharingRule.h"
-
 #include "license/AsciiCase.h"
 
 #include <array>
@@ -50,8 +49,12 @@ Result<std::string> DateAfterDays(std::chrono::sys_days today, std::string_view 
     long count = -1;
     const auto [end, error] = std::from_chars(days.data(), days.data() + days.size(), count);
     if (days.empty() || error != std::errc() || end != days.data() + days.size() || count < 0
-        || days.front() == '-')
-        return Fail("\"" + std::string(days) + "\" is not a number of days");
+        || days.front() == '-') {
+        std::string reason = "\"";
+        reason += days;
+        reason += "\" is not a number of days";
+        return Fail(std::move(reason));
+    }
 
     // A date's year has at most four digits.
     constexpr sys_days kLastDay = year_month_day(year(9999), December, day(31));

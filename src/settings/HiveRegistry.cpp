@@ -299,7 +299,7 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
     const std::string lockPath = m_hivePath + ".lock";
     const Result<CFileDescriptor> lock = LockFile(lockPath, m_lock);
     if (!lock) {
-        error = "cannot lock the settings with " + lockPath + ": " + lock.reason();
+        error = "cannot take the lock " + lockPath + ": " + lock.reason();
         return false;
     }
 
