@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -118,8 +119,13 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
     od::document document;
     od::json_type documentType;
     od::object object;
-    if (auto failure = m_parser->parser.iterate(text).get(document))
+    if (auto failure = m_parser->parser.iterate(text).get(document)) {
+        // The parser cannot have the memory for a very long line: that is no
+        // fault of the line, and ends the run as running out of memory does.
+        if (failure == simdjson::MEMALLOC)
+            throw std::bad_alloc();
         return malformed(failure);
+    }
     if (auto failure = document.type().get(documentType))
         return malformed(failure);
     if (documentType != od::json_type::object || document.get_object().get(object))

@@ -45,12 +45,16 @@ Result<std::string> WhereItLeads(int fd)
     }
 }
 
-// Whether the file behind `fd` (described by `info`) may be replaced.
-bool MayReplace(int fd, const struct stat& info)
+// Whether the file behind `fd` (described by `info`, found at `path`) may be
+// replaced. The check goes through the descriptor, so it is about the file
+// found; without /proc it goes through the path again.
+bool MayReplace(int fd, const struct stat& info, const std::string& path)
 {
     if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)
         return false;
-    return ::faccessat(AT_FDCWD, ProcFdPath(fd).c_str(), W_OK, AT_EACCESS) == 0;
+    if (::faccessat(AT_FDCWD, ProcFdPath(fd).c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    return errno == ENOENT && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 mode_t CurrentUmask()
@@ -176,7 +180,7 @@ Result<FileEntry> LookUpFile(const std::string& path)
     if (::fstat(fd.Get(), &entry.info) != 0)
         return Fail(std::strerror(errno));
     entry.exists = true;
-    entry.writable = MayReplace(fd.Get(), entry.info);
+    entry.writable = MayReplace(fd.Get(), entry.info, path);
     return entry;
 }
 
@@ -248,7 +252,7 @@ Result<void> CAtomicFile::Open(const std::string& path, const ReplaceOptions& op
                 return Failed(EISDIR);
             if (!S_ISREG(old.st_mode))
                 return Failed(std::string("not a regular file"));
-            if (!MayReplace(entry.Get(), old))
+            if (!MayReplace(entry.Get(), old, path))
                 return Failed(EACCES);
         }
     }

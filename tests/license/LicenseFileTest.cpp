@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -343,6 +344,83 @@ TEST_F(CLicenseFileTest, RefusesAFileTheUserMayNotWrite)
     EXPECT_EQ(ReadFile(path), "old licence\r\n");
 }
 
+// The owner's write bit decides, so a file made read-only is kept even when
+// root, who could write it, saves.
+TEST_F(CLicenseFileTest, ReadOnlyFilesAreRefusedEvenForRoot)
+{
+    AddEntry("alpha");
+    for (const mode_t mode : { 0400, 0444, 0466 }) {
+        SCOPED_TRACE(mode);
+        std::string path = m_dir / ("readonly-" + std::to_string(mode) + ".dat");
+        WriteFile(path, "old licence\r\n", mode);
+        m_prompt.shown.clear();
+        EXPECT_EQ(m_builder.Save(path), 0);
+        EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { NotWritableText(path) });
+        EXPECT_EQ(ReadFile(path), "old licence\r\n");
+        EXPECT_EQ(ModeOf(path), mode);
+    }
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+}
+
+// A path that cannot be looked up is not a missing file: taking it for one
+// would skip the question before overwriting whatever it names.
+TEST_F(CLicenseFileTest, APathThatCannotBeLookedUpIsReportedNotCreated)
+{
+    AddEntry("alpha");
+    std::filesystem::create_directory(m_dir / "shut");
+    WriteFile(m_dir / "shut/licence.dat", "old licence\r\n", 0666);
+    ::chmod((m_dir / "shut").c_str(), 0);
+    ::chmod(m_dir.Path().c_str(), 0755);
+    const std::string path = m_dir / "shut/licence.dat";
+
+    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUser(m_dir.Path()); });
+    ::chmod((m_dir / "shut").c_str(), 0700);
+    if (saved.skipped)
+        GTEST_SKIP() << "cannot run as an ordinary user here";
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(saved.texts, std::vector<std::string> { CouldNotCreateText(path, EACCES) });
+    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+}
+
+// Another user plants a link in a sticky world-writable folder; root saves to
+// that name. With fs.protected_symlinks the kernel does not follow the link,
+// and the save must fail rather than take the name for a new file and
+// overwrite what the link names without asking.
+TEST_F(CLicenseFileTest, ALinkPlantedInAStickyFolderIsNotFollowedByRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the attack is on root";
+    const char* kSetting = "/proc/sys/fs/protected_symlinks";
+    const std::string before = ReadFile(kSetting).value_or("");
+    if (before.empty())
+        GTEST_SKIP() << "fs.protected_symlinks cannot be read here";
+    if (before[0] != '1') {
+        std::ofstream setting(kSetting);
+        setting << "1\n";
+        setting.close();
+        if (!setting || ReadFile(kSetting).value_or("0")[0] != '1')
+            GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    }
+    AddEntry("alpha");
+    const std::string sticky = m_dir / "tmp";
+    std::filesystem::create_directory(sticky);
+    ::chmod(m_dir.Path().c_str(), 0755);
+    ::chmod(sticky.c_str(), 01777);
+    WriteFile(m_dir / "victim", "root's file", 0644);
+    std::string planted = sticky + "/evil.lic";
+    ASSERT_EQ(::symlink((m_dir / "victim").c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+
+    const int result = m_builder.Save(planted);
+    if (before[0] != '1')
+        std::ofstream(kSetting) << before;
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { CouldNotCreateText(planted, EACCES) });
+    EXPECT_EQ(ReadFile(m_dir / "victim"), "root's file");
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+}
+
 TEST_F(CLicenseFileTest, CreatesMissingDirectoriesOnlyOnYes)
 {
     AddEntry("alpha");
@@ -486,6 +564,32 @@ TEST_F(CFailedWriteTest, WriteFailureKeepsTheOldFile)
     EXPECT_EQ(saved.texts,
         (std::vector<std::string> { OverwriteText(m_path), CouldNotCreateText(m_path, EFBIG) }));
     ExpectOldFileUntouched();
+}
+
+TEST_F(CFailedWriteTest, AFullFileSystemKeepsTheOldFile)
+{
+    const std::string mount = m_dir / "small";
+    std::filesystem::create_directory(mount);
+    if (::geteuid() != 0 || ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        std::filesystem::remove(mount);
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    std::string path = mount + "/licence.dat";
+    WriteFile(path, m_oldText, 0640);
+    m_prompt.answers = { true };
+
+    const int result = m_builder.Save(path);
+    const std::optional<std::string> text = ReadFile(path);
+    const std::set<std::string> names = Listing(mount);
+    ::umount(mount.c_str());
+    std::filesystem::remove(mount);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_prompt.Texts(),
+        (std::vector<std::string> { OverwriteText(path), CouldNotCreateText(path, ENOSPC) }));
+    EXPECT_EQ(text, m_oldText);
+    EXPECT_EQ(names, std::set<std::string> { "licence.dat" });
+    EXPECT_EQ(m_builder.IsSaved(), 0);
 }
 
 TEST_F(CFailedWriteTest, CreateFailureKeepsTheOldFile)
