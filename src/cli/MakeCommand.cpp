@@ -114,14 +114,16 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
 // Where an entry came from, for the start of its messages ("line 3: "). The
 // text is made only when a message is written: a long input has an entry on
 // every line.
-struct EntrySource {
+struct EntryPlace {
     const IEntryReader* reader = nullptr; // none for an entry given by flags
+
+    std::string Text() const { return reader ? reader->Where() + ": " : std::string(); }
 };
 
-std::ostream& operator<<(std::ostream& out, EntrySource source)
+std::ostream& operator<<(std::ostream& out, EntryPlace place)
 {
-    if (source.reader)
-        out << source.reader->Where() << ": ";
+    if (place.reader)
+        out << place.reader->Where() << ": ";
     return out;
 }
 
@@ -142,7 +144,7 @@ public:
     // Adds one entry; its messages start with `where` it came from. Returns
     // the exit status: a value the entry cannot have is a usage error, a
     // refused entry a failure.
-    int Add(const EntryInput& entry, EntrySource where)
+    int Add(const EntryInput& entry, EntryPlace where)
     {
         const bool fromFile = where.reader != nullptr;
         LicenseFields fields;
@@ -157,7 +159,7 @@ public:
 
         // What the checker would call an error in the composed line refuses
         // the entry before anything is written.
-        const EntrySource source { fromFile, where,
+        const EntrySource source { fromFile, where.Text(),
             [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
         if (!ReportMissingFields(fields, source, m_err))
             return kExitFailed;
@@ -234,7 +236,7 @@ private:
     // In a window that already holds its server lines, the form shows and
     // locks the remembered server: an entry that names none takes it, and one
     // that names another could never be made in the window.
-    bool TakeWindowServer(LicenseFields& fields, EntrySource where)
+    bool TakeWindowServer(LicenseFields& fields, EntryPlace where)
     {
         if (fields.type != kFloating || !m_builder.HasServerLines())
             return true;
@@ -310,7 +312,7 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
             err << "pellam-cli: " << flags.reason() << '\n';
             return kExitUsage;
         }
-        if (const int status = run.Add(entry, EntrySource {}); status != kExitOk)
+        if (const int status = run.Add(entry, EntryPlace {}); status != kExitOk)
             return status;
         return run.Finish(out);
     }
@@ -336,7 +338,7 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
         }
         if (!*next)
             break;
-        if (const int status = run.Add(entry, EntrySource { reader.get() }); status != kExitOk)
+        if (const int status = run.Add(entry, EntryPlace { reader.get() }); status != kExitOk)
             return status;
     }
     return run.Finish(out);
