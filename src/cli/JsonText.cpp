@@ -5,40 +5,32 @@
 
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text)
+// The escape of a byte below 0x20, a double quote or a backslash.
+void AppendEscape(std::string& out, unsigned char c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-            break;
-        }
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        break;
     }
-    out.append(text, plain);
 }
 
 } // namespace
@@ -46,15 +38,36 @@ void AppendEscaped(std::string& out, std::string_view text)
 void AppendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
-    for (;;) {
-        const std::size_t bad = FindInvalidUtf8(text);
-        if (bad == std::string_view::npos)
-            break;
-        AppendEscaped(out, text.substr(0, bad));
+    // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
+    // the rest is escaped, and each byte that is not part of well-formed
+    // UTF-8 becomes U+FFFD.
+    const std::size_t size = text.size();
+    std::size_t plain = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out.append(text, plain, i - plain);
+            AppendEscape(out, c);
+            plain = ++i;
+            continue;
+        }
+        // The lead byte says how long its sequence is; FindInvalidUtf8 says
+        // whether the sequence at i is whole and well formed.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
+            i += length;
+            continue;
+        }
+        out.append(text, plain, i - plain);
         out += "\\ufffd";
-        text.remove_prefix(bad + 1);
+        plain = ++i;
     }
-    AppendEscaped(out, text);
+    out.append(text, plain);
     out += '"';
 }
 
