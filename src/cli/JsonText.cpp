@@ -3,6 +3,10 @@
 
 #include "check/FieldRules.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // The escape of a byte below 0x20, a double quote or a backslash.
@@ -33,6 +37,20 @@ void AppendEscape(std::string& out, unsigned char c)
     }
 }
 
+// Whether any of the eight bytes of `block` needs more than copying: a byte
+// below 0x20 or from 0x80 on, a double quote or a backslash.
+bool NeedsCare(std::uint64_t block)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Nonzero when a byte of `v` is below `n` (n at most 0x80).
+    const auto hasLess
+        = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * '"'), 1)
+               | hasLess(block ^ (kOnes * '\\'), 1))
+        != 0;
+}
+
 } // namespace
 
 void AppendJsonString(std::string& out, std::string_view text)
@@ -45,6 +63,14 @@ void AppendJsonString(std::string& out, std::string_view text)
     std::size_t plain = 0;
     std::size_t i = 0;
     while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + i, 8);
+            if (!NeedsCare(block)) {
+                i += 8;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             ++i;
