@@ -45,6 +45,24 @@ PY
 
     python3 "$root/bench/make_bench.py" "$build/src/cli/pellam-cli" "$build/bench/make_floor" \
         --count "$count" --runs "$runs" --callgrind "$callgrind" --json "$results/make.json"
+
+    if [[ -x "$build/bench/settings_bench" ]]; then
+        QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_LOGGING_RULES="*.warning=false" \
+            "$build/bench/settings_bench" --benchmark_repetitions="$repetitions" \
+            --benchmark_report_aggregates_only=true --benchmark_out="$results/settings.json" \
+            --benchmark_out_format=json >/dev/null
+        python3 - "$results/settings.json" "$repetitions" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+median = {r["run_name"]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
+names = {"BM_SettingsSet": "settings set", "BM_SettingsList": "settings (listing)",
+         "BM_Make": "make of one entry", "BM_WindowStartUp": "window start-up"}
+for name, label in names.items():
+    small, large = median[f"{name}/10"], median[f"{name}/10000"]
+    print(f"Hive: {label}, median of {sys.argv[2]}: {small:.2f} ms with 10 values, "
+          f"{large:.2f} ms with 10,000; ratio {large / small:.2f} (must stay under 5)")
+PY
+    fi
 }
 
 run_all | tee "$results/summary.txt"

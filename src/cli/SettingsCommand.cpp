@@ -6,6 +6,7 @@
 
 #include "cli/Cli.h"
 #include "form/StoredForm.h"
+#include "license/AsciiCase.h"
 #include "settings/HiveFormat.h"
 
 #include <CLI/CLI.hpp>
@@ -108,7 +109,7 @@ std::string KnownNames()
 const StoredValue* FindStored(const std::vector<StoredValue>& stored, std::string_view name)
 {
     for (const StoredValue& value : stored) {
-        if (AsciiLowered(value.name) == AsciiLowered(name))
+        if (EqualsIgnoringCase(value.name, name))
             return &value;
     }
     return nullptr;

@@ -7,7 +7,6 @@
 
 #include "form/EntryInput.h"
 #include "io/Result.h"
-
 #include "license/LicenseFields.h"
 
 #include <optional>
@@ -78,6 +77,29 @@ inline constexpr EntryFieldRow kEntryFieldTable[] = {
         "Vendor information (VENDOR_STRING)", "vendorInfo", FieldInput::kText,
         &EntryInput::vendorInfo },
 };
+
+// Each field has exactly one row, and no two rows share a key or a flag: a
+// second row would never be reached.
+static_assert(
+    [] {
+        constexpr std::size_t n = std::size(kEntryFieldTable);
+        for (std::size_t f = 0; f < kEntryFieldCount; ++f) {
+            std::size_t rows = 0;
+            for (const EntryFieldRow& row : kEntryFieldTable)
+                rows += row.field == EntryField(f) ? 1 : 0;
+            if (rows != 1)
+                return false;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (kEntryFieldTable[i].key == kEntryFieldTable[j].key
+                    || kEntryFieldTable[i].flag == kEntryFieldTable[j].flag)
+                    return false;
+            }
+        }
+        return true;
+    }(),
+    "one row per field, keys and flags unique");
 
 // The row whose input key is `key` (compared exactly), or null.
 const EntryFieldRow* FindEntryKey(std::string_view key);

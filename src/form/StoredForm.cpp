@@ -153,24 +153,17 @@ int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std:
     values.clear();
     error.clear();
     CRegSettings store(registry);
-    std::vector<std::string> names;
-    if (!store.IsOpen() || !store.ReadValueNames(names)) {
+    std::vector<std::pair<std::string, std::string>> read;
+    if (!store.IsOpen() || !store.ReadAllValues(read)) {
         // Nothing saved yet is an empty list, not a failure.
         if (store.LastWasAbsent())
             return 1;
         error = "cannot read the settings: " + store.LastError();
         return 0;
     }
-    for (const std::string& name : names) {
-        const char* text = nullptr;
-        if (store.ReadValue(name, text)) {
-            values.push_back(StoredValue { name, text });
-        } else if (!store.LastWasAbsent()) {
-            // A value removed by hand since the names were read is simply gone.
-            error = "cannot read \"" + name + "\": " + store.LastError();
-            return 0;
-        }
-    }
+    values.reserve(read.size());
+    for (auto& [name, text] : read)
+        values.push_back(StoredValue { std::move(name), std::move(text) });
     return 1;
 }
 

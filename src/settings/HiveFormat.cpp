@@ -346,52 +346,57 @@ std::string AsciiLowered(std::string_view text)
     return lowered;
 }
 
-namespace {
-
-// The index's name for the value `name` of the key at `keyIndex`: key paths
-// and value names never hold a NUL, so the pair cannot be mistaken.
-std::string ValueSlot(std::size_t keyIndex, std::string_view name)
+std::size_t CHiveIndex::NameHash::operator()(std::string_view name) const
 {
-    std::string slot = std::to_string(keyIndex);
-    slot += '\0';
-    slot += AsciiLowered(name);
-    return slot;
+    // FNV-1a over the bytes with A to Z taken as a to z.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(ToAsciiLower(c));
+        hash *= 1099511628211ull;
+    }
+    return std::size_t(hash);
 }
 
-} // namespace
+bool CHiveIndex::NameEqual::operator()(std::string_view a, std::string_view b) const
+{
+    return EqualsIgnoringCase(a, b);
+}
 
 CHiveIndex::CHiveIndex(const Hive& hive)
     : m_hive(hive)
 {
-    for (std::size_t k = 0; k < hive.keys.size(); ++k) {
-        const HiveKey& key = hive.keys[k];
-        std::string path = AsciiLowered(key.path);
-        m_keys.emplace(path, k);
+    m_values.reserve(hive.keys.size());
+    for (const HiveKey& key : hive.keys) {
+        const std::string_view path = key.path;
+        m_keys.emplace(path, &key);
         // The levels above a key line exist through it.
-        for (std::size_t slash = path.find('\\'); slash != std::string::npos;
+        for (std::size_t slash = path.find('\\'); slash != std::string_view::npos;
              slash = path.find('\\', slash + 1))
-            m_present.insert(path.substr(0, slash));
-        m_present.insert(std::move(path));
+            m_present.emplace(path.substr(0, slash), true);
+        m_present.emplace(path, true);
+        auto& values = m_values.emplace_back();
+        values.reserve(key.values.size());
         for (const HiveValue& value : key.values)
-            m_values.emplace(ValueSlot(k, value.name), &value);
+            values.emplace(value.name, &value);
     }
 }
 
 const HiveKey* CHiveIndex::FindKey(std::string_view path) const
 {
-    auto found = m_keys.find(AsciiLowered(path));
-    return found == m_keys.end() ? nullptr : &m_hive.keys[found->second];
+    auto found = m_keys.find(path);
+    return found == m_keys.end() ? nullptr : found->second;
 }
 
 bool CHiveIndex::KeyExists(std::string_view path) const
 {
-    return m_present.count(AsciiLowered(path)) != 0;
+    return m_present.count(path) != 0;
 }
 
 const HiveValue* CHiveIndex::FindValue(const HiveKey& key, std::string_view name) const
 {
-    auto found = m_values.find(ValueSlot(std::size_t(&key - m_hive.keys.data()), name));
-    return found == m_values.end() ? nullptr : found->second;
+    const auto& values = m_values[std::size_t(&key - m_hive.keys.data())];
+    auto found = values.find(name);
+    return found == values.end() ? nullptr : found->second;
 }
 
 int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error)
@@ -399,8 +404,10 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
     hive.keys.clear();
     // A key line or value may come again; the later one wins. Hashing their
     // names keeps that check from growing with the square of the file.
-    std::unordered_map<std::string, std::size_t> keyIndex;
-    std::unordered_map<std::string, std::size_t> valueIndex;
+    // By name hash: the keys' places, and each key's values' places.
+    std::unordered_multimap<std::size_t, std::size_t> keyIndex;
+    std::vector<std::unordered_multimap<std::size_t, std::size_t>> valueIndex;
+    const CHiveIndex::NameHash hashName;
     std::size_t currentIndex = 0;
     if (text.starts_with(kByteOrderMark))
         text.remove_prefix(kByteOrderMark.size());
@@ -446,10 +453,18 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
                 return 0;
             }
             path.remove_suffix(1);
-            auto [at, added] = keyIndex.emplace(AsciiLowered(path), hive.keys.size());
-            if (added)
+            const std::size_t hash = hashName(path);
+            auto [first, last] = keyIndex.equal_range(hash);
+            auto same = std::find_if(first, last,
+                [&](const auto& entry) { return EqualsIgnoringCase(hive.keys[entry.second].path, path); });
+            if (same != last) {
+                currentIndex = same->second;
+            } else {
+                currentIndex = hive.keys.size();
+                keyIndex.emplace(hash, currentIndex);
                 hive.keys.push_back(HiveKey { std::string(path), {} });
-            currentIndex = at->second;
+                valueIndex.emplace_back();
+            }
             current = &hive.keys[currentIndex];
             continue;
         }
@@ -494,14 +509,19 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
             error = LineError(fileName, lineNumber, problem);
             return 0;
         }
-        auto [at, added]
-            = valueIndex.emplace(ValueSlot(currentIndex, value.name), current->values.size());
-        if (added) {
-            current->values.push_back(std::move(value));
-        } else {
-            HiveValue& existing = current->values[at->second];
+        auto& values = valueIndex[currentIndex];
+        const std::size_t hash = hashName(value.name);
+        auto [first, last] = values.equal_range(hash);
+        auto same = std::find_if(first, last, [&](const auto& entry) {
+            return EqualsIgnoringCase(current->values[entry.second].name, value.name);
+        });
+        if (same != last) {
+            HiveValue& existing = current->values[same->second];
             existing.type = value.type;
             existing.data = std::move(value.data);
+        } else {
+            values.emplace(hash, current->values.size());
+            current->values.push_back(std::move(value));
         }
     }
     return 1;

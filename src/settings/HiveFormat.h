@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct HiveValue {
@@ -60,12 +59,24 @@ public:
     bool KeyExists(std::string_view path) const;
     const HiveValue* FindValue(const HiveKey& key, std::string_view name) const;
 
+    // Hashes and compares names as the registry does, without regard to the
+    // letter case of A to Z.
+    struct NameHash {
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NameEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
 private:
+    // The names are views of the hive's own texts, which do not move.
+    template <class T>
+    using NameMap = std::unordered_map<std::string_view, T, NameHash, NameEqual>;
+
     const Hive& m_hive;
-    std::unordered_map<std::string, std::size_t> m_keys; // lower-case path -> key
-    std::unordered_set<std::string> m_present; // every lower-case path above or at a key line
-    // the key's index, a NUL and the lower-case value name -> value
-    std::unordered_map<std::string, const HiveValue*> m_values;
+    NameMap<const HiveKey*> m_keys; // every key line by its path
+    NameMap<bool> m_present; // every path at or above a key line
+    std::vector<NameMap<const HiveValue*>> m_values; // by key, as the hive orders them
 };
 
 // `text` with A to Z turned into a to z.

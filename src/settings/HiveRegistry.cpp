@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -100,6 +101,51 @@ HiveKey& KeyLine(Hive& hive, const std::string& path)
     return *hive.keys.insert(at, HiveKey { path, {} });
 }
 
+// Finds the values of the keys that a save changes by their names hashed, so
+// that storing many values at once does not search the key once per value.
+class CValueFinder {
+public:
+    HiveValue* Find(HiveKey& key, std::string_view name)
+    {
+        const auto& names = NamesOf(key);
+        auto found = names.find(AsciiLowered(name));
+        return found == names.end() ? nullptr : &key.values[found->second];
+    }
+
+    void Add(HiveKey& key, HiveValue value)
+    {
+        NamesOf(key).emplace(AsciiLowered(value.name), key.values.size());
+        key.values.push_back(std::move(value));
+    }
+
+    bool Remove(HiveKey& key, std::string_view name)
+    {
+        auto& names = NamesOf(key);
+        auto found = names.find(AsciiLowered(name));
+        if (found == names.end())
+            return false;
+        key.values.erase(key.values.begin() + std::ptrdiff_t(found->second));
+        m_keys.erase(&key); // the values after it moved
+        return true;
+    }
+
+    // Keys were added, so the keys' places changed.
+    void Forget() { m_keys.clear(); }
+
+private:
+    std::unordered_map<std::string, std::size_t>& NamesOf(HiveKey& key)
+    {
+        auto [at, added] = m_keys.try_emplace(&key);
+        if (added) {
+            for (std::size_t i = 0; i < key.values.size(); ++i)
+                at->second.emplace(AsciiLowered(key.values[i].name), i);
+        }
+        return at->second;
+    }
+
+    std::unordered_map<const HiveKey*, std::unordered_map<std::string, std::size_t>> m_keys;
+};
+
 } // namespace
 
 CHiveRegistry::CHiveRegistry(std::string hivePath, LockOptions lock)
@@ -164,13 +210,14 @@ bool CHiveRegistry::ResolveChild(
     return true;
 }
 
-RegKey CHiveRegistry::AddHandle(std::string path, Access access)
+RegKey CHiveRegistry::AddHandle(
+    std::string path, Access access, std::shared_ptr<const Snapshot> snapshot)
 {
     std::uint32_t id = m_nextKey++;
     while (id == 0 || id == static_cast<std::uint32_t>(RegKey::kLocalMachine)
         || m_openKeys.count(id) != 0)
         id = m_nextKey++;
-    m_openKeys.emplace(id, OpenKeyEntry { std::move(path), access });
+    m_openKeys.emplace(id, OpenKeyEntry { std::move(path), access, std::move(snapshot) });
     return static_cast<RegKey>(id);
 }
 
@@ -302,40 +349,39 @@ bool CHiveRegistry::Commit(std::string& error)
     changes.swap(m_pending);
     return ChangeHive(
         [&changes](Hive& hive) {
+            CValueFinder values;
             bool changed = false;
             for (const PendingChange& change : changes) {
                 switch (change.kind) {
                 case PendingChange::Kind::kCreateKey:
                     if (!HiveKeyExists(hive, change.path)) {
                         KeyLine(hive, change.path);
+                        values.Forget();
                         changed = true;
                     }
                     break;
                 case PendingChange::Kind::kSetValue: {
+                    const std::size_t before = hive.keys.size();
                     HiveKey& line = KeyLine(hive, change.path);
-                    if (HiveValue* value = FindHiveValue(line, change.name)) {
+                    if (hive.keys.size() != before)
+                        values.Forget(); // the keys moved
+                    if (HiveValue* value = values.Find(line, change.name)) {
                         if (value->type != change.type || value->data != change.data) {
                             value->type = change.type;
                             value->data = change.data;
                             changed = true;
                         }
                     } else {
-                        line.values.push_back(HiveValue { change.name, change.type, change.data });
+                        values.Add(
+                            line, HiveValue { change.name, change.type, change.data });
                         changed = true;
                     }
                     break;
                 }
                 case PendingChange::Kind::kDeleteValue:
                     if (HiveKey* line = FindHiveKey(hive, change.path)) {
-                        auto& values = line->values;
-                        auto at = std::find_if(values.begin(), values.end(),
-                            [&change](const HiveValue& value) {
-                                return EqualsIgnoringCase(value.name, change.name);
-                            });
-                        if (at != values.end()) {
-                            values.erase(at);
+                        if (values.Remove(*line, change.name))
                             changed = true;
-                        }
                     }
                     break;
                 }
@@ -359,7 +405,9 @@ RegStatus CHiveRegistry::OpenKey(
         error = "there is no key " + path;
         return RegStatus::kAbsent;
     }
-    key = AddHandle(std::move(path), Access::kQuery);
+    const HiveKey* line = snapshot->index.FindKey(path);
+    key = AddHandle(std::move(path), Access::kQuery, std::move(snapshot));
+    m_openKeys[static_cast<std::uint32_t>(key)].line = line;
     return RegStatus::kOk;
 }
 
@@ -419,16 +467,35 @@ RegStatus CHiveRegistry::FlushKey(RegKey key, std::string& error)
     return Commit(error) ? RegStatus::kOk : RegStatus::kFailed;
 }
 
-RegStatus CHiveRegistry::FindValue(const std::string& path, std::string_view name,
+bool CHiveRegistry::SnapshotOf(
+    RegKey key, std::shared_ptr<const Snapshot>& snapshot, std::string& error)
+{
+    auto found = m_openKeys.find(static_cast<std::uint32_t>(key));
+    if (found != m_openKeys.end() && found->second.snapshot) {
+        snapshot = found->second.snapshot;
+        return true;
+    }
+    return ReadHive(snapshot, error);
+}
+
+RegStatus CHiveRegistry::FindValue(RegKey key, const std::string& path, std::string_view name,
     std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error)
 {
-    if (!ReadHive(snapshot, error))
-        return RegStatus::kFailed;
-    if (!snapshot->index.KeyExists(path)) {
-        error = "there is no key " + path;
-        return RegStatus::kAbsent;
+    const HiveKey* line = nullptr;
+    auto open = m_openKeys.find(static_cast<std::uint32_t>(key));
+    if (open != m_openKeys.end() && open->second.snapshot) {
+        // Found when the handle was opened; its key exists in that snapshot.
+        snapshot = open->second.snapshot;
+        line = open->second.line;
+    } else {
+        if (!ReadHive(snapshot, error))
+            return RegStatus::kFailed;
+        if (!snapshot->index.KeyExists(path)) {
+            error = "there is no key " + path;
+            return RegStatus::kAbsent;
+        }
+        line = snapshot->index.FindKey(path);
     }
-    const HiveKey* line = snapshot->index.FindKey(path);
     value = line == nullptr ? nullptr : snapshot->index.FindValue(*line, name);
     if (value == nullptr) {
         error = "there is no " + ValueLabel(name, path);
@@ -445,7 +512,7 @@ RegStatus CHiveRegistry::QueryValueSize(
         return RegStatus::kFailed;
     std::shared_ptr<const Snapshot> snapshot;
     const HiveValue* value = nullptr;
-    RegStatus status = FindValue(path, name, snapshot, value, error);
+    RegStatus status = FindValue(key, path, name, snapshot, value, error);
     if (status == RegStatus::kOk)
         size = value->data.size();
     return status;
@@ -459,7 +526,7 @@ RegStatus CHiveRegistry::QueryValue(RegKey key, std::string_view name, std::uint
         return RegStatus::kFailed;
     std::shared_ptr<const Snapshot> snapshot;
     const HiveValue* value = nullptr;
-    RegStatus status = FindValue(path, name, snapshot, value, error);
+    RegStatus status = FindValue(key, path, name, snapshot, value, error);
     if (status != RegStatus::kOk)
         return status;
     if (buffer == nullptr || value->data.size() > size) {
@@ -481,7 +548,7 @@ RegStatus CHiveRegistry::ListValueNames(
     if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
     std::shared_ptr<const Snapshot> snapshot;
-    if (!ReadHive(snapshot, error))
+    if (!SnapshotOf(key, snapshot, error))
         return RegStatus::kFailed;
     if (!snapshot->index.KeyExists(path)) {
         error = "there is no key " + path;

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-// Reads see the file as it stands on disk: the parsed file is kept and used
-// again for as long as the file has not changed (same inode, size and times),
-// so a hive is parsed once however many values are read from it. Changes
+// A handle opened for querying reads the file as it stood when the handle was
+// opened, so that everything read through it belongs together; open the key
+// again to see later changes. The parsed file is kept and used again for as
+// long as the file has not changed (same inode, size and times), so a hive is
+// parsed once however many values and handles read from it. Changes
 // made through handles opened for setting are gathered and made all at once,
 // when FlushKey is called or the last such handle is closed: one lock on the
 // file, one read of it (none when the kept parse is still current), the
@@ -56,9 +58,12 @@ public:
 
 private:
     enum class Access { kQuery, kSet };
+    struct Snapshot;
     struct OpenKeyEntry {
         std::string path; // full path, root first
         Access access;
+        std::shared_ptr<const Snapshot> snapshot; // what a query handle reads
+        const HiveKey* line = nullptr; // its key's own line in `snapshot`, if any
     };
 
     // What an operation does with a handle, which its access must allow.
@@ -108,10 +113,15 @@ private:
     // and `name` can be a key's name.
     bool ResolveChild(RegKey parent, Use use, std::string_view name, std::string& path,
         std::string& error) const;
-    RegKey AddHandle(std::string path, Access access);
+    RegKey AddHandle(
+        std::string path, Access access, std::shared_ptr<const Snapshot> snapshot = nullptr);
     // The value `name` of the key at `path`, as the file holds it now.
-    // `snapshot` keeps the value alive while the caller uses it.
-    RegStatus FindValue(const std::string& path, std::string_view name,
+    // The file as the query handle `key` reads it; the root reads it as it
+    // stands now.
+    bool SnapshotOf(RegKey key, std::shared_ptr<const Snapshot>& snapshot, std::string& error);
+    // The value `name` of the key at `path`, as `key` reads it; `snapshot`
+    // keeps the value alive while the caller uses it.
+    RegStatus FindValue(RegKey key, const std::string& path, std::string_view name,
         std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error);
     // The file's keys as they stand; a missing file is an empty hive. The
     // parse is kept and handed out again while the file stays the same.

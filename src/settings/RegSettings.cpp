@@ -188,6 +188,37 @@ int CRegSettings::ReadValueNames(std::vector<std::string>& names)
     return 1;
 }
 
+int CRegSettings::ReadAllValues(std::vector<std::pair<std::string, std::string>>& values)
+{
+    values.clear();
+    std::vector<std::string> names;
+    if (!ReadValueNames(names))
+        return 0;
+    values.reserve(names.size());
+    std::string buffer;
+    for (std::string& name : names) {
+        std::size_t size = 0;
+        std::string error;
+        RegStatus status = m_registry.QueryValueSize(m_key, name, size, error);
+        std::uint32_t type = kRegNone;
+        if (status == RegStatus::kOk) {
+            buffer.resize(size);
+            status = m_registry.QueryValue(m_key, name, type, buffer.data(), size, error);
+        }
+        if (status == RegStatus::kAbsent)
+            continue; // removed since the names were read
+        if (status != RegStatus::kOk) {
+            NoteFailure(status, std::move(error));
+            values.clear();
+            return 0;
+        }
+        buffer.resize(size);
+        std::string text = buffer.substr(0, buffer.find('\0'));
+        values.emplace_back(std::move(name), std::move(text));
+    }
+    return 1;
+}
+
 void CRegSettings::Close()
 {
     if (m_key == RegKey::kNone)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The program's key below HKEY_LOCAL_MACHINE.
@@ -81,6 +82,12 @@ public:
     // owned by the store and valid until the store is destroyed. 0 when the
     // store is not open for reading or the value is absent or unreadable.
     int ReadValue(std::string_view name, const char*& text);
+
+    // Every value of the key with its text (its data up to the first NUL), in
+    // stored order. The texts are copies: however many values the key holds,
+    // none is added to the texts the store hands out. Returns 1, or 0 when
+    // the store is not open for reading or the registry cannot read them.
+    int ReadAllValues(std::vector<std::pair<std::string, std::string>>& values);
 
     // The names of every value of the key, in stored order. Returns 1, or 0 when
     // the store is not open for reading or the registry cannot list them.

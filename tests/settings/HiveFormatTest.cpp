@@ -191,15 +191,37 @@ TEST(HiveFormat, DamagedTextIsRefusedNamingFileAndLine)
     }
 }
 
+// The plain lookups and the hashed index of a parsed hive answer alike.
 TEST(HiveFormat, KeysExistThroughTheKeysBelowThem)
 {
-    Hive hive = ParseOk("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.]\n");
-    EXPECT_TRUE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Software"));
-    EXPECT_TRUE(HiveKeyExists(hive, "hkey_local_machine\\software\\harwick software inc."));
-    EXPECT_FALSE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Soft"));
-    EXPECT_FALSE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Software\\Harwick"));
-    EXPECT_FALSE(HiveKeyExists(hive, "HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\P"));
+    const Hive hive = ParseOk("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.]\n"
+                              "\"Version\"=\"2\"\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"Version\"=\"9\"\n");
+    const CHiveIndex index(hive);
+    const std::pair<const char*, bool> cases[] = {
+        { "HKEY_LOCAL_MACHINE", true },
+        { "HKEY_LOCAL_MACHINE\\Software", true },
+        { "hkey_local_machine\\software\\harwick software inc.", true },
+        { "HKEY_LOCAL_MACHINE\\Soft", false },
+        { "HKEY_LOCAL_MACHINE\\Software\\Harwick", false },
+        { "HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\P", false },
+    };
+    for (const auto& [path, exists] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(HiveKeyExists(hive, path), exists);
+        EXPECT_EQ(index.KeyExists(path), exists);
+    }
     EXPECT_EQ(FindHiveKey(hive, "HKEY_LOCAL_MACHINE\\Software"), nullptr);
+    EXPECT_EQ(index.FindKey("HKEY_LOCAL_MACHINE\\Software"), nullptr);
+
+    // Each key finds its own value, by name in any letter case.
+    const HiveKey* program = index.FindKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Harwick Software Inc.");
+    const HiveKey* other = index.FindKey("hkey_local_machine\\other");
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(index.FindValue(*program, "VERSION"), nullptr);
+    EXPECT_EQ(index.FindValue(*program, "VERSION")->data, std::string("2\0", 2));
+    EXPECT_EQ(index.FindValue(*other, "version")->data, std::string("9\0", 2));
+    EXPECT_EQ(index.FindValue(*other, "Versio"), nullptr);
 }
 
 TEST(HiveFormat, Utf8CheckRefusesMalformedSequences)
