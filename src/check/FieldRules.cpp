@@ -88,16 +88,15 @@ std::size_t FindInvalidUtf8(std::string_view text)
 
 std::string_view FieldKey(EntryField field)
 {
-    return field == EntryField::kNone ? std::string_view() : EntryFieldRowOf(field).key;
+    return EntryFieldRowOf(field).key;
 }
 
 std::string_view FieldDescription(EntryField field)
 {
-    static constexpr std::array<std::string_view, 16> kNames
-        = { "the feature name", "the expiration date", "the number of licences", "the server name",
-              "the server host id", "the licence type", "the host id", "the version",
-              "the start date", "the sharing text", "the port", "the SPX address",
-              "the vendor name", "the daemon path", "the vendor string", "the line" };
+    static constexpr std::array<std::string_view, kEntryFieldCount> kNames = { "the feature name",
+        "the expiration date", "the number of licences", "the server name", "the server host id",
+        "the licence type", "the host id", "the version", "the start date", "the sharing text",
+        "the port", "the SPX address", "the vendor name", "the daemon path", "the vendor string" };
     return kNames[std::size_t(field)];
 }
 
@@ -168,7 +167,7 @@ int SharingChoiceOfValue(std::string_view value)
     return -1;
 }
 
-EntryField NextFieldOnLine(EntryField field)
+std::optional<EntryField> NextFieldOnLine(EntryField field)
 {
     switch (field) {
     case EntryField::kFeature:
@@ -188,33 +187,40 @@ EntryField NextFieldOnLine(EntryField field)
     case EntryField::kSpxAddress:
         return EntryField::kPort;
     default:
-        return EntryField::kNone;
+        return std::nullopt;
     }
+}
+
+std::vector<std::string_view> SplitAtBlanks(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlankChar(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsBlankChar(text[i]))
+            ++i;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
+    }
+    return words;
 }
 
 std::string BlankFinding(EntryField field, std::string_view text)
 {
-    std::size_t blank = 0;
-    while (blank < text.size() && !IsBlankChar(text[blank]))
-        ++blank;
-    std::size_t next = blank;
-    while (next < text.size() && IsBlankChar(text[next]))
-        ++next;
-    std::size_t nextEnd = next;
-    while (nextEnd < text.size() && !IsBlankChar(text[nextEnd]))
-        ++nextEnd;
-
+    const std::vector<std::string_view> words = SplitAtBlanks(text);
     std::string finding = "holds a blank; a licence server would read ";
-    const EntryField next_field = NextFieldOnLine(field);
-    if (next_field == EntryField::kNone || blank == 0 || next == text.size()) {
+    const std::optional<EntryField> nextField = NextFieldOnLine(field);
+    if (!nextField || words.size() < 2) {
         finding += "only ";
-        finding += Quote(text.substr(0, blank));
+        finding += Quote(words.empty() ? std::string_view() : words[0]);
         finding += " as ";
         finding += FieldDescription(field);
     } else {
-        finding += Quote(text.substr(next, nextEnd - next));
+        finding += Quote(words[1]);
         finding += " as ";
-        finding += FieldDescription(next_field);
+        finding += FieldDescription(*nextField);
     }
     return finding;
 }

@@ -40,8 +40,12 @@ bool IsPortNumber(std::string_view text);
 int SharingChoiceOfValue(std::string_view value);
 
 // The field whose value a licence server takes from the next word of the line
-// when a blank splits `field`, or kNone where the line ends there.
-EntryField NextFieldOnLine(EntryField field);
+// when a blank splits `field`, or none where the line ends there.
+std::optional<EntryField> NextFieldOnLine(EntryField field);
+
+// The words of `text` as a licence server splits them: at blanks and tabs,
+// runs of them counting as one.
+std::vector<std::string_view> SplitAtBlanks(std::string_view text);
 
 // `subject` names the field and its text (the feature name "two words", or
 // --feature "two words"). Each text is a whole finding after the subject.

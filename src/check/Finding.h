@@ -5,6 +5,7 @@
 #include "license/LicenseFields.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,11 @@ struct Finding {
     Severity severity = Severity::kError;
     std::size_t line = 0; // counting from 1; 0 for an entry that is not in a file
     std::size_t column = 0; // byte column counting from 1
-    EntryField field = EntryField::kNone;
+    std::optional<EntryField> field; // none for a finding about a whole line or the file
     std::string text;
 };
 
-// The JSON key of a field, as `make --input` takes it ("serverHostId"); empty
-// for kNone.
+// The JSON key of a field, as `make --input` takes it ("serverHostId").
 std::string_view FieldKey(EntryField field);
 
 // How the findings name a field in a sentence ("the server host id").

@@ -85,7 +85,7 @@ void PlaceFindings(
 {
     for (std::size_t i = first; i < findings.size(); ++i) {
         findings[i].line = line;
-        findings[i].column = columnOf(findings[i].field);
+        findings[i].column = columnOf(*findings[i].field);
     }
 }
 
@@ -146,7 +146,7 @@ private:
     void OnServer(const LicenseLine& line)
     {
         if (m_serverLine != 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a second SERVER line; line " + std::to_string(m_serverLine)
                     + " holds the server of this file" });
             return;
@@ -187,10 +187,10 @@ private:
         const FeatureLine& f = line.feature;
         const bool floating = !f.hasHostId;
         if (floating && m_serverLine == 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no SERVER line before it" });
         } else if (floating && m_daemonLine == 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, EntryField::kNone,
+            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no DAEMON line before it" });
         }
 
@@ -249,15 +249,6 @@ private:
     ServerLine m_server;
     DaemonLine m_daemon;
 };
-
-bool HoldsBlank(std::string_view text)
-{
-    for (char c : text) {
-        if (IsBlankChar(c))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -328,19 +319,28 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
         { EntryField::kHostId, fields.hostId, fields.type == kNodeLocked },
         { EntryField::kDaemonPath, fields.daemonPath, floating && writesServerLines },
     };
+    // A licence server splits a line at runs of blanks: a field of two words
+    // or more shifts the words after it, and an empty one (or one of blanks
+    // alone) lets the next word take its place. Blanks around one word do no
+    // harm.
     for (const Word& word : words) {
-        if (word.written && HoldsBlank(word.text))
+        if (!word.written)
+            continue;
+        const std::size_t count = SplitAtBlanks(word.text).size();
+        if (count >= 2) {
             Add(findings, Severity::kError, word.field, subject,
                 BlankFinding(word.field, word.text));
+        } else if (count == 0 && word.field == EntryField::kVendorName) {
+            Add(findings, Severity::kError, word.field, subject,
+                EmptyFinding(word.field, fields.version));
+        } else if (count == 0 && word.field == EntryField::kVersion) {
+            Add(findings, Severity::kError, word.field, subject,
+                EmptyFinding(word.field, fields.expiration.value_or("1-jan-0")));
+        } else if (count == 0 && !word.text.empty()) {
+            Add(findings, Severity::kError, word.field, subject,
+                "holds only blanks; a licence server would not read it as a field");
+        }
     }
-    // An empty vendor name or version leaves two blanks in a row, and the
-    // words after it move up one place.
-    if (fields.vendorName.empty())
-        Add(findings, Severity::kError, EntryField::kVendorName, subject,
-            EmptyFinding(EntryField::kVendorName, fields.version.empty() ? "" : fields.version));
-    if (fields.version.empty())
-        Add(findings, Severity::kError, EntryField::kVersion, subject,
-            EmptyFinding(EntryField::kVersion, fields.expiration.value_or("1-jan-0")));
     if (fields.vendorInfo.find('"') != std::string_view::npos)
         Add(findings, Severity::kError, EntryField::kVendorInfo, subject,
             "holds a double quote; a licence server would end the vendor string there");

@@ -3,11 +3,13 @@
 #include "check/LicenseReader.h"
 
 #include "check/FieldRules.h"
+
 #include "form/DateText.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -92,7 +94,7 @@ Words SortWords(const std::vector<LineWord>& words, std::size_t end)
 }
 
 void AddError(std::vector<Finding>& findings, const LicenseLine& line, std::size_t column,
-    EntryField field, std::string text)
+    std::optional<EntryField> field, std::string text)
 {
     findings.push_back({ Severity::kError, line.number, column, field, std::move(text) });
 }
@@ -153,8 +155,8 @@ bool CLicenseReader::Next(LicenseLine& line, std::vector<Finding>& findings)
     line.text = std::string_view(begin, length);
 
     if (const std::size_t bad = FindInvalidUtf8(line.text); bad != std::string_view::npos) {
-        findings.push_back({ Severity::kWarning, line.number, bad + 1, EntryField::kNone,
-            "a byte that is not UTF-8" });
+        findings.push_back(
+            { Severity::kWarning, line.number, bad + 1, std::nullopt, "a byte that is not UTF-8" });
     }
     CheckLineEnd(ending, line, findings);
 
@@ -186,7 +188,7 @@ bool CLicenseReader::Next(LicenseLine& line, std::vector<Finding>& findings)
         // Read as a comment, so that the checker passes over it.
         line.kind = LineKind::kComment;
         line.readable = false;
-        AddError(findings, line, first + 1, EntryField::kNone,
+        AddError(findings, line, first + 1, std::nullopt,
             "unknown line word " + Quote(word) + "; expected SERVER, DAEMON or FEATURE");
     }
     return true;
@@ -196,8 +198,8 @@ void CLicenseReader::CheckLineEnd(
     std::string_view ending, LicenseLine& line, std::vector<Finding>& findings)
 {
     if (ending.empty()) {
-        findings.push_back({ Severity::kWarning, line.number, line.text.size() + 1,
-            EntryField::kNone, "no line end at the end of the file" });
+        findings.push_back({ Severity::kWarning, line.number, line.text.size() + 1, std::nullopt,
+            "no line end at the end of the file" });
         return;
     }
     if (m_firstEnding.empty()) {
@@ -208,10 +210,9 @@ void CLicenseReader::CheckLineEnd(
     if (ending != m_firstEnding && !m_reportedMixedEndings) {
         m_reportedMixedEndings = true;
         auto name = [](std::string_view e) { return e == "\n" ? "LF" : "CR LF"; };
-        findings.push_back(
-            { Severity::kWarning, line.number, line.text.size() + 1, EntryField::kNone,
-                std::string("mixed line ends: this line ends in ") + name(ending) + ", line "
-                    + std::to_string(m_firstEndingLine) + " in " + name(m_firstEnding) });
+        findings.push_back({ Severity::kWarning, line.number, line.text.size() + 1, std::nullopt,
+            std::string("mixed line ends: this line ends in ") + name(ending) + ", line "
+                + std::to_string(m_firstEndingLine) + " in " + name(m_firstEnding) });
     }
 }
 
@@ -264,7 +265,7 @@ void CLicenseReader::ReadServer(LicenseLine& line, std::vector<Finding>& finding
     }
     if (words.count > expected) {
         line.readable = false;
-        AddError(findings, line, words.nonEmpty[1]->column, EntryField::kNone,
+        AddError(findings, line, words.nonEmpty[1]->column, std::nullopt,
             "the server name or host id holds a blank: the SERVER line has "
                 + std::to_string(words.count) + " words where " + std::to_string(expected)
                 + " are expected");
@@ -292,7 +293,7 @@ void CLicenseReader::ReadDaemon(LicenseLine& line, std::vector<Finding>& finding
         line.daemon.path = { std::string_view(), endColumn };
     if (words.count > 2) {
         line.readable = false;
-        AddError(findings, line, words.nonEmpty[1]->column, EntryField::kNone,
+        AddError(findings, line, words.nonEmpty[1]->column, std::nullopt,
             "the vendor name or daemon path holds a blank: the DAEMON line has "
                 + std::to_string(words.count) + " words where 2 are expected");
     }
@@ -328,7 +329,7 @@ void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findin
             const std::string_view rest = after.substr(close + 1);
             if (!TrimTrailingBlanks(rest).empty()) {
                 line.readable = false;
-                AddError(findings, line, ColumnOf(rest, line.text), EntryField::kNone,
+                AddError(findings, line, ColumnOf(rest, line.text), std::nullopt,
                     "expected the end of the line after the vendor string");
             }
             if (const std::size_t quote = feature.vendorInfo.text.find('"');
@@ -391,7 +392,7 @@ void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findin
             const std::size_t prefix = sharing ? 10 : 7;
             if (has) {
                 line.readable = false;
-                AddError(findings, line, option.column, EntryField::kNone,
+                AddError(findings, line, option.column, std::nullopt,
                     std::string("a second ") + (sharing ? "DUP_GROUP=" : "HOSTID=")
                         + " on the line");
                 continue;
@@ -414,7 +415,7 @@ void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findin
             AddError(findings, line, m_words[i - 1].column + 7, EntryField::kHostId,
                 "the host id " + Quote(text) + ' ' + BlankFinding(EntryField::kHostId, text));
         } else {
-            AddError(findings, line, option.column, EntryField::kNone,
+            AddError(findings, line, option.column, std::nullopt,
                 "unexpected " + Quote(option.text)
                     + "; expected DUP_GROUP=, HOSTID= or VENDOR_STRING= here");
         }
@@ -436,7 +437,7 @@ void CLicenseReader::FindBlankInFeature(
     const bool rightHolds = IsValidDate(words[count - 3]->text)
         && (start.text == "0" || StartsWith(start.text, "start:"));
     if (!rightHolds) {
-        AddError(findings, line, words[6]->column, EntryField::kNone,
+        AddError(findings, line, words[6]->column, std::nullopt,
             "a field holds a blank: the FEATURE line has " + std::to_string(count)
                 + " words before its options where 6 are expected");
         return;

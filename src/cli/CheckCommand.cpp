@@ -39,9 +39,9 @@ bool CCheckCommand::Parsed() const
     return m_command->parsed();
 }
 
-int CCheckCommand::Run(std::istream& in, std::ostream& out, std::ostream& err) const
+int CCheckCommand::Run(
+    std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
 {
-    const auto today = LocalToday();
     std::size_t errors = 0, warnings = 0, unreadable = 0;
     std::vector<Finding> findings;
     std::string text;

@@ -2,6 +2,7 @@
 // files will work.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ public:
 
     // Exit status: 0 no errors, 1 an error in any file, 2 a file that cannot
     // be read.
-    int Run(std::istream& in, std::ostream& out, std::ostream& err) const;
+    int Run(
+        std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const;
 
 private:
     CLI::App* m_command;

@@ -95,9 +95,9 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     // with a message; nothing has been written by then.
     try {
         if (check.Parsed())
-            return check.Run(in, out, err);
+            return check.Run(in, out, err, today);
         if (read.Parsed())
-            return read.Run(in, out, err);
+            return read.Run(in, out, err, today);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (make.Parsed())
             return make.Run(registry, today, in, out, err);

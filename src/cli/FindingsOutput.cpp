@@ -42,10 +42,10 @@ void AppendFindingJson(
         out += ",\"severity\":\"";
         out += SeverityWord(finding.severity);
         out += "\",\"field\":";
-        if (finding.field == EntryField::kNone)
-            out += "null";
+        if (finding.field)
+            AppendJsonString(out, FieldKey(*finding.field));
         else
-            AppendJsonString(out, FieldKey(finding.field));
+            out += "null";
         out += ",\"text\":";
         AppendJsonString(out, finding.text);
         out += "}\n";

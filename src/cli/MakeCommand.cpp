@@ -5,8 +5,8 @@
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
 #include "cli/CsvReader.h"
+#include "cli/EntryRefusal.h"
 #include "cli/JsonLinesReader.h"
-#include "form/DateText.h"
 #include "form/EntryFields.h"
 #include "form/StoredForm.h"
 #include "io/FileRead.h"
@@ -28,6 +28,7 @@ struct MakeOptions {
     std::string input;
     std::string format;
     bool yes = false;
+    bool force = false;
     bool permanent = false;
 
     std::array<std::string, std::size(kEntryFieldTable)> values;
@@ -63,6 +64,8 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
                          ->needs(o.inputOption);
     make.add_flag("-y,--yes", o.yes,
         "Answer Yes to the questions: overwrite a file, create a missing directory");
+    make.add_flag("--force", o.force,
+        "Write entries that a licence server could not read as meant (see `check`)");
 
     for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
         const EntryFieldRow& row = kEntryFieldTable[i];
@@ -135,9 +138,16 @@ public:
         if (!TakeWindowServer(fields, where))
             return kExitFailed;
 
-        if (fields.expiration && !fields.expiration->empty() && !IsValidDate(*fields.expiration))
-            m_err << "pellam-cli: " << where << "warning: " << BadDateMessage(*fields.expiration)
-                  << '\n';
+        // What the checker would call an error in the composed line refuses
+        // the entry before anything is written.
+        const EntrySource source { fromFile, where,
+            [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
+        if (!ReportMissingFields(fields, source, m_err))
+            return kExitFailed;
+        const bool writesServerLines = fields.type == kFloating && !m_builder.HasServerLines();
+        if (!ReportEntryFindings(
+                fields, writesServerLines, m_options.force, m_today, source, m_err))
+            return kExitFailed;
 
         std::string message;
         if (!m_builder.AddEntry(fields, message)) {

@@ -138,7 +138,8 @@ bool CReadCommand::Parsed() const
     return m_command->parsed();
 }
 
-int CReadCommand::Run(std::istream& in, std::ostream& out, std::ostream& err) const
+int CReadCommand::Run(
+    std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
 {
     auto file = CMappedFile::Open(m_file, in);
     if (!file) {
@@ -150,7 +151,7 @@ int CReadCommand::Run(std::istream& in, std::ostream& out, std::ostream& err) co
     if (m_csv)
         AppendEntryCsvHeader(entries);
     std::vector<Finding> findings;
-    CheckLicenseText(text, LocalToday(), findings, [&](const LicenseEntry& entry) {
+    CheckLicenseText(text, today, findings, [&](const LicenseEntry& entry) {
         const LicenseFields fields = FieldsOfEntry(entry);
         if (m_csv)
             AppendEntryCsv(entries, fields);

@@ -5,6 +5,7 @@
 
 #include "license/LicenseFields.h"
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
 
@@ -20,7 +21,8 @@ public:
 
     // Exit status: 0 read, 1 the file has errors (nothing is printed but the
     // findings), 2 the file cannot be read.
-    int Run(std::istream& in, std::ostream& out, std::ostream& err) const;
+    int Run(
+        std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const;
 
 private:
     CLI::App* m_command;

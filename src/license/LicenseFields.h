@@ -52,9 +52,8 @@ enum class EntryField {
     kVendorName,
     kDaemonPath,
     kVendorInfo,
-    kNone, // no field: what the checker says about a whole line or file
 };
-inline constexpr std::size_t kEntryFieldCount = 15; // the fields before kNone
+inline constexpr std::size_t kEntryFieldCount = 15;
 
 // A field with the caption of the form control that fills it and its member
 // in LicenseFields. The expiration (which may be absent) and the type (a

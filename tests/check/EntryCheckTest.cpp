@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Checker, EntryFindings,
         EntryCase { "EmptyVersion", [](LicenseFields& f) { f.version = ""; }, E, F::kVersion,
             "<version> is empty, so the line has two blanks in a row; a licence server would "
             "read \"31-dec-2030\" as the version" },
+        EntryCase { "VersionOfBlanksAlone", [](LicenseFields& f) { f.version = "  "; }, E,
+            F::kVersion,
+            "<version> is empty, so the line has two blanks in a row; a licence server would "
+            "read \"31-dec-2030\" as the version" },
+        EntryCase { "HostNameOfBlanksAlone", [](LicenseFields& f) { f.serverName = " "; }, E,
+            F::kServerName,
+            "<serverName> holds only blanks; a licence server would not read it "
+            "as a field" },
         EntryCase { "QuoteInVendorInfo", [](LicenseFields& f) { f.vendorInfo = "say \"hi\""; }, E,
             F::kVendorInfo,
             "<vendorInfo> holds a double quote; a licence server would end the vendor string "
@@ -114,6 +122,11 @@ TEST(EntryCheck, FieldsThatAreNotWrittenAreNotChecked)
     later.serverName = "two words";
     later.daemonPath = "";
     EXPECT_TRUE(CheckEntry(later, false).empty());
+
+    // Blanks around one word collapse into the blanks between the fields.
+    LicenseFields padded = FloatingEntry();
+    padded.feature = " draw ";
+    EXPECT_TRUE(CheckEntry(padded).empty());
 
     LicenseFields demo = FloatingEntry();
     demo.type = kDemo;

@@ -28,7 +28,7 @@ std::vector<Finding> Check(const std::string& text)
 void PrintTo(const Finding& f, std::ostream* os)
 {
     *os << f.line << ':' << f.column << ": " << (IsError(f) ? "error" : "warning") << ": ["
-        << FieldKey(f.field) << "] " << f.text;
+        << (f.field ? FieldKey(*f.field) : "") << "] " << f.text;
 }
 
 bool operator==(const Finding& a, const Finding& b)
@@ -64,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
         // Lines that do not parse.
         MalformedCase { "UnknownLineWord",
             "INCREMENT draw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n",
-            { { E, 1, 1, F::kNone,
+            { { E, 1, 1, std::nullopt,
                 "unknown line word \"INCREMENT\"; expected SERVER, DAEMON or FEATURE" } } },
         MalformedCase { "LowerCaseLineWord",
             "feature draw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n",
-            { { E, 1, 1, F::kNone,
+            { { E, 1, 1, std::nullopt,
                 "unknown line word \"feature\"; expected SERVER, DAEMON or FEATURE" } } },
         MalformedCase { "FeatureMissesItsStartField",
             "FEATURE draw acme 1.0 1-jan-2030 0 HOSTID=DEMO \r\n",
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
             { { E, 1, 27, F::kPort, "expected TCP: and the port after the SPX address" } } },
         MalformedCase { "WordAfterTheSharing",
             kServer + "FEATURE draw acme 1.0 1-jan-2030 5 0 DUP_GROUP=U extra\r\n",
-            { { E, 3, 50, F::kNone,
+            { { E, 3, 50, std::nullopt,
                 "unexpected \"extra\"; expected DUP_GROUP=, HOSTID= or VENDOR_STRING= here" } } },
         MalformedCase { "VendorStringNeverCloses",
             "FEATURE draw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO VENDOR_STRING=\"open\r\n",
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
                 "the expiration date" } } },
         MalformedCase { "CountHoldsABlank",
             kServer + "FEATURE draw acme 1.0 1-jan-2030 1 0 0  \r\n",
-            { { E, 3, 38, F::kNone,
+            { { E, 3, 38, std::nullopt,
                 "a field holds a blank: the FEATURE line has 7 words before its options where 6 "
                 "are expected" } } },
         MalformedCase { "HostIdHoldsABlank",
@@ -118,11 +118,11 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
                 "the host id \"my host\" holds a blank; a licence server would read only \"my\" "
                 "as the host id" } } },
         MalformedCase { "ServerFieldHoldsABlank", "SERVER lic 1 80a1 27000\r\n",
-            { { E, 1, 12, F::kNone,
+            { { E, 1, 12, std::nullopt,
                 "the server name or host id holds a blank: the SERVER line has 4 words where 3 "
                 "are expected" } } },
         MalformedCase { "DaemonPathHoldsABlank", "DAEMON acme /opt/my daemons/acmed\r\n",
-            { { E, 1, 13, F::kNone,
+            { { E, 1, 13, std::nullopt,
                 "the vendor name or daemon path holds a blank: the DAEMON line has 3 words "
                 "where 2 are expected" } } },
         MalformedCase { "TabSplitsAFieldToo",
@@ -175,14 +175,14 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
                 "DUP_GROUP=UH and DUP_GROUP=SITE" } } },
         // How the lines stand to each other.
         MalformedCase { "FloatingEntryWithoutServer", "FEATURE draw acme 1.0 1-jan-2030 5 0  \r\n",
-            { { E, 1, 1, F::kNone,
+            { { E, 1, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no SERVER line before it" } } },
         MalformedCase { "FloatingEntryWithoutDaemon",
             "SERVER lic1 80a1 27000\r\nFEATURE draw acme 1.0 1-jan-2030 5 0  \r\n",
-            { { E, 2, 1, F::kNone,
+            { { E, 2, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no DAEMON line before it" } } },
         MalformedCase { "SecondServerLine", kServer + "SERVER lic2 80a2 27001\r\n",
-            { { E, 3, 1, F::kNone,
+            { { E, 3, 1, std::nullopt,
                 "a second SERVER line; line 1 holds the server of this file" } } },
         // Warnings.
         MalformedCase { "DayTheMonthDoesNotHave",
@@ -208,11 +208,12 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
             { { W, 1, 17, F::kPort, "the port is empty" },
                 { W, 2, 12, F::kDaemonPath, "the daemon path is empty" } } },
         MalformedCase { "MixedLineEnds", "# made by hand\r\n# edited\n# again\n",
-            { { W, 2, 9, F::kNone, "mixed line ends: this line ends in LF, line 1 in CR LF" } } },
+            { { W, 2, 9, std::nullopt,
+                "mixed line ends: this line ends in LF, line 1 in CR LF" } } },
         MalformedCase { "NoLineEndAtTheEnd", "# one\r\n# two",
-            { { W, 2, 6, F::kNone, "no line end at the end of the file" } } },
+            { { W, 2, 6, std::nullopt, "no line end at the end of the file" } } },
         MalformedCase { "BytesThatAreNotUtf8", "# caf\xe9 and caf\xc3\xa9\r\n",
-            { { W, 1, 6, F::kNone, "a byte that is not UTF-8" } } }),
+            { { W, 1, 6, std::nullopt, "a byte that is not UTF-8" } } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the builder writes, hand-made comments and blank lines check clean.

@@ -3,6 +3,8 @@
 #include "check/LicenseChecker.h"
 
 #include "cli/Cli.h"
+#include "form/StoredForm.h"
+#include "settings/HiveRegistry.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +340,122 @@ TEST_F(CheckReadTest, MakeReadMakeGivesTheSameBytesAndFields)
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args; // after "make"
+    std::string input; // for --input -
+    std::string err;
+};
+
+class MakeRefusals : public CheckReadTest, public ::testing::WithParamInterface<RefusalCase> { };
+
+// make refuses what check would call an error in the line it writes, before
+// writing anything, naming the flag or key; --force writes it as it stands,
+// and the file then fails check.
+TEST_P(MakeRefusals, NameTheFieldAndWriteNothingUnlessForced)
+{
+    ASSERT_EQ(Pellam({ "settings", "set", "Vendor Name", "acme" }).status, 0);
+    if (std::string(GetParam().name) == "StoredVendorWithABlank") {
+        // As an older version, or a hand-edited hive, may have stored it.
+        CHiveRegistry registry(DefaultHivePath());
+        std::string error;
+        ASSERT_TRUE(SetStoredValue(registry, "Vendor Name", "Acme Ltd", error)) << error;
+    }
+    std::vector<std::string> args = { "make", "-o", "out.lic" };
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const CliRun refused = Pellam(args, GetParam().input);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, GetParam().err);
+    EXPECT_FALSE(fs::exists("out.lic"));
+
+    args.push_back("--force");
+    const CliRun forced = Pellam(args, GetParam().input);
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(forced.err.find(" (written anyway: --force)\n"), std::string::npos) << forced.err;
+    EXPECT_EQ(Pellam({ "check", "out.lic" }).status, 1);
+}
+
+const std::vector<std::string> kFloating
+    = { "--type", "floating", "--count", "5", "--server-name", "lic1", "--server-hostid", "80a1",
+          "--port", "27000", "--daemon-path", "/opt/acmed", "--expiration", "31-dec-2099" };
+
+// The floating entry's flags, with `changes` (flag, value pairs) replacing or
+// adding to them.
+std::vector<std::string> Floating(std::vector<std::string> changes)
+{
+    std::vector<std::string> args = kFloating;
+    for (std::size_t i = 0; i + 1 < changes.size(); i += 2) {
+        const auto flag = std::find(args.begin(), args.end(), changes[i]);
+        if (flag != args.end()) {
+            *(flag + 1) = changes[i + 1];
+        } else {
+            args.push_back(changes[i]);
+            args.push_back(changes[i + 1]);
+        }
+    }
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
+    ::testing::Values(
+        RefusalCase { "FeatureWithABlank", Floating({ "--feature", "two words" }), "",
+            "pellam-cli: --feature \"two words\" holds a blank; a licence server would read "
+            "\"words\" as the vendor name\n" },
+        RefusalCase { "StoredVendorWithABlank", Floating({ "--feature", "draw" }), "",
+            "pellam-cli: --vendor \"Acme Ltd\" (the stored value) holds a blank; a licence "
+            "server would read \"Ltd\" as the version\n" },
+        RefusalCase { "QuoteInVendorInfo",
+            { "--feature", "draw", "--permanent", "--vendor-info", "say \"hi\"" }, "",
+            "pellam-cli: --vendor-info \"say \"hi\"\" holds a double quote; a licence server "
+            "would end the vendor string there\n" },
+        RefusalCase { "CountIsNoNumber", Floating({ "--feature", "draw", "--count", "abc" }), "",
+            "pellam-cli: --count \"abc\" is not a whole number above 0\n" },
+        RefusalCase { "PortIsNoNumber", Floating({ "--feature", "draw", "--port", "notaport" }), "",
+            "pellam-cli: --port \"notaport\" is not a number from 1 to 65535\n" },
+        RefusalCase { "IsoDate", { "--feature", "draw", "--expiration", "2026-12-31" }, "",
+            "pellam-cli: --expiration \"2026-12-31\" is not a date of the form dd-mmm-yyyy, such "
+            "as 31-dec-2027\n" },
+        RefusalCase { "InputLineNamesItsKey", { "--input", "-" },
+            "{\"feature\":\"draw\"}\n{\"feature\":\"two words\",\"startDate\":\"1/1/27\"}\n",
+            "pellam-cli: line 2: \"feature\": \"two words\" holds a blank; a licence server would "
+            "read \"words\" as the vendor name\n"
+            "pellam-cli: line 2: \"startDate\": \"1/1/27\" is not a date of the form "
+            "dd-mmm-yyyy, such as 31-dec-2027\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The required-field rule names what it misses, by flag or by key.
+TEST_F(CheckReadTest, MakeNamesTheMissingFields)
+{
+    const CliRun flags = Pellam({ "make", "--feature", "draw", "--permanent", "--type", "floating",
+        "--count", "5", "--server-name", "lic1" });
+    EXPECT_EQ(flags.status, 1);
+    EXPECT_EQ(flags.err, "pellam-cli: needs --server-hostid for a floating licence\n");
+
+    const CliRun input
+        = Pellam({ "make", "--input", "-" }, "{\"feature\":\"a\",\"type\":\"node-locked\"}\n");
+    EXPECT_EQ(input.status, 1);
+    EXPECT_EQ(input.err, "pellam-cli: line 1: needs \"hostId\" for a node-locked licence\n");
+
+    const CliRun several = Pellam({ "make", "--input", "-" },
+        "{\"feature\":\"a\",\"type\":\"floating\",\"serverName\":\"s\"}\n");
+    EXPECT_EQ(several.err,
+        "pellam-cli: line 1: needs \"serverHostId\" and \"count\" for a floating licence\n");
+}
+
+// Warnings go to standard error and the entry is written.
+TEST_F(CheckReadTest, MakeWarnsAndWrites)
+{
+    const CliRun run = Pellam({ "make", "--feature", "draw", "--expiration", "31-feb-2099" });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "FEATURE draw unknown 1.000 31-feb-2099 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(run.err,
+        "pellam-cli: warning: --expiration \"31-feb-2099\" is no date: that month has 28 days\n");
 }
 
 } // namespace

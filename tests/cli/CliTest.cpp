@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Types, CliFlags,
             "FEATURE draw acme 2.5 1-jan-2030 0 0 HOSTID=abcd \r\n" },
         FlagCase { "RunAnywhereWithInfo",
             { "--feature", "draw", "--permanent", "--type", "RUN-ANYWHERE", "--vendor-info",
-                "a \"b\"", "--start-date", "1-jan-2027" },
+                "a b", "--start-date", "1-jan-2027" },
             "FEATURE draw unknown 1.000 1-jan-0 0 start:1-jan-2027 HOSTID=ANY "
-            "VENDOR_STRING=\"a \"b\"\" \r\n" },
+            "VENDOR_STRING=\"a b\" \r\n" },
         FlagCase { "FloatingWithServerDetails",
             { "--feature", "draw", "--permanent", "--type", "floating", "--count", "10",
                 "--server-name", "lic1", "--server-hostid", "80a1", "--port", "27000", "--spx",
@@ -105,9 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Types, CliFlags,
                 "user-and-host" },
             "SERVER lic1 80a1 SPX:01:02 TCP:27000\r\n"
             "DAEMON acme /opt/acmed\r\n"
-            "FEATURE draw acme 1.000 1-jan-0 10 0 DUP_GROUP=UH  \r\n" },
-        FlagCase { "GivenEmptyVersionWins", { "--feature", "draw", "--permanent", "--version", "" },
-            "FEATURE draw unknown  1-jan-0 0 0 HOSTID=DEMO \r\n" }),
+            "FEATURE draw acme 1.000 1-jan-0 10 0 DUP_GROUP=UH  \r\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, JsonLinesComposeOneWindowInOrder)
@@ -121,7 +119,11 @@ TEST_F(CliTest, JsonLinesComposeOneWindowInOrder)
           "{\"feature\":\"d\\u00e9\",\"type\":\"node-locked\",\"hostId\":\"Any\"}";
     const CliResult result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+        "pellam-cli: line 1: warning: \"port\" is empty\n"
+        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n"
+        "pellam-cli: line 4: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
+        "licence server may read it in another century than meant\n");
     EXPECT_EQ(result.out,
         "SERVER s h \r\n"
         "DAEMON acme \r\n"
@@ -152,13 +154,13 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
                               "{\"feature\":\"c\"}\n";
     const CliResult result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "pellam-cli: line 3: Please fill in all the fields in the form.\n");
+    EXPECT_EQ(result.err, "pellam-cli: line 3: needs \"feature\"\n");
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
     const CliResult flags = RunPellamCli({ "make", "--feature", "a" });
     EXPECT_EQ(flags.status, 1);
     EXPECT_EQ(flags.out, "");
-    EXPECT_EQ(flags.err, "pellam-cli: Please fill in all the fields in the form.\n");
+    EXPECT_EQ(flags.err, "pellam-cli: needs --expiration (a date), or --permanent\n");
 }
 
 struct BadLineCase {
@@ -212,15 +214,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
         BadLineCase { "NotUtf8", "{\"feature\":\"\xff\"}", "malformed JSON" }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, MalformedDateIsComposedWithAWarning)
+TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
 {
-    const CliResult result
-        = RunPellamCli({ "make", "--feature", "a", "--expiration", "32-jan-98" });
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "FEATURE a unknown 1.000 32-jan-98 0 0 HOSTID=DEMO \r\n");
+    const std::vector<std::string> args = { "make", "--feature", "a", "--expiration", "32-jan-98" };
+    const CliResult result = RunPellamCli(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-        "pellam-cli: warning: I can't understand this date: \"32-jan-98\"\n\n"
-        "Please enter dates in the form:\n\n         dd-mmm-yy[yy]\n");
+        "pellam-cli: --expiration \"32-jan-98\" is not a date of the form dd-mmm-yyyy, such as "
+        "31-dec-2027\n");
+
+    std::vector<std::string> forced = args;
+    forced.push_back("--force");
+    const CliResult written = RunPellamCli(forced);
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.out, "FEATURE a unknown 1.000 32-jan-98 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(written.err,
+        "pellam-cli: --expiration \"32-jan-98\" is not a date of the form dd-mmm-yyyy, such as "
+        "31-dec-2027 (written anyway: --force)\n");
 }
 
 TEST_F(CliTest, OutputFileIsWrittenThroughSaveWithItsQuestions)
@@ -364,14 +375,19 @@ TEST_F(CliTest, MakeTakesTheStoredValuesWhereTheWindowWould)
         "DAEMON acme /opt/acmed\r\n"
         "FEATURE f acme 3.1 1-jan-0 2 start:1-jan-2027 DUP_GROUP=U  VENDOR_STRING=\"info\" \r\n");
 
-    // A given key wins, even an empty one.
+    // A given key wins, even an empty one; an empty version is written only
+    // by force.
     const std::string line
         = "{\"feature\":\"f\",\"type\":1,\"count\":\"2\",\"serverName\":\"s\","
           "\"serverHostId\":\"h\",\"version\":\"\",\"startDate\":\"today\","
           "\"sharing\":\"none\",\"vendorInfo\":\"\",\"port\":\"1\",\"spxAddress\":\"\","
           "\"vendorName\":\"other\",\"daemonPath\":\"\"}";
-    result = RunPellamCli({ "make", "--input", "-" }, line);
+    result = RunPellamCli({ "make", "--input", "-", "--force" }, line);
     EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+        "pellam-cli: line 1: \"version\" is empty, so the line has two blanks in a row; a licence "
+        "server would read \"1-jan-0\" as the version (written anyway: --force)\n"
+        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n");
     EXPECT_EQ(result.out,
         "SERVER s h 1\r\n"
         "DAEMON other \r\n"
@@ -422,11 +438,11 @@ TEST_F(CliTest, EveryFlagAndItsJsonKeyGiveTheSameField)
         "--count", "count", "--server-name", "host", "--server-hostid", "hid", "--type", "floating",
         "--hostid", "unused", "--version", "ver", "--start-date", "2-feb-31", "--sharing", "host",
         "--port", "port", "--spx", "spx", "--vendor", "vendor", "--daemon-path", "/daemon",
-        "--vendor-info", "info" });
+        "--vendor-info", "info", "--force" });
     EXPECT_EQ(flags.status, 0) << flags.err;
     EXPECT_EQ(flags.out, expected);
 
-    const CliResult json = RunPellamCli({ "make", "--input", "-" },
+    const CliResult json = RunPellamCli({ "make", "--input", "-", "--force" },
         R"({"feature":"feat","expiration":"1-jan-30","count":"count","serverName":"host",)"
         R"("serverHostId":"hid","type":"floating","hostId":"unused","version":"ver",)"
         R"("startDate":"2-feb-31","sharing":"Host","port":"port","spxAddress":"spx",)"
@@ -450,9 +466,12 @@ TEST_F(CliTest, JsonNumbersAreTakenAsWrittenAndAByteOrderMarkIsSkipped)
                               R"("serverHostId":"h","port":27000,"version":1.000,"days":5})"
                               "\n"
                               R"({"feature":"b","type":1,"count":-2.5e3})";
-    const CliResult result = RunPellamCli({ "make", "--input", "-" }, input);
+    const CliResult result = RunPellamCli({ "make", "--input", "-", "--force" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n"
+        "pellam-cli: line 2: \"count\": \"-2.5e3\" is not a whole number above 0 (written "
+        "anyway: --force)\n");
     EXPECT_EQ(result.out,
         "SERVER s h 27000\r\n"
         "DAEMON unknown \r\n"
@@ -492,6 +511,7 @@ struct CsvCase {
     const char* name;
     const char* csv;
     const char* out;
+    const char* err = ""; // what make says about the entries it writes
 };
 
 class CliCsv : public CliTest, public ::testing::WithParamInterface<CsvCase> { };
@@ -499,9 +519,9 @@ class CliCsv : public CliTest, public ::testing::WithParamInterface<CsvCase> { }
 TEST_P(CliCsv, ComposesOneEntryARow)
 {
     WriteFile(m_dir / "customers.csv", GetParam().csv);
-    const CliResult result = RunPellamCli({ "make", "--input", "customers.csv" });
+    const CliResult result = RunPellamCli({ "make", "--input", "customers.csv", "--force" });
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, GetParam().err);
     EXPECT_EQ(result.out, GetParam().out);
 }
 
@@ -514,12 +534,19 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
                           "SERVER s h \r\nDAEMON unknown \r\n"
                           "FEATURE a unknown 1.000 1-jan-0 10 0  \r\n"
                           "FEATURE b unknown 2.0 1-jan-30 0 0 HOSTID=DEMO \r\n"
-                          "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n" },
+                          "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n",
+                          "pellam-cli: line 2: warning: \"port\" is empty\n"
+                          "pellam-cli: line 2: warning: \"daemonPath\" is empty\n"
+                          "pellam-cli: line 3: warning: \"expiration\": \"1-jan-30\" has a "
+                          "two-digit year; a licence server may read it in another century than "
+                          "meant\n" },
         CsvCase { "QuotedCellsAndBlanksKept",
             "vendorInfo,feature\n"
             "\"Acme, \"\"Ltd\"\"\", draw \n",
             "FEATURE  draw  unknown 1.000 1-jan-0 0 0 HOSTID=DEMO "
-            "VENDOR_STRING=\"Acme, \"Ltd\"\" \r\n" },
+            "VENDOR_STRING=\"Acme, \"Ltd\"\" \r\n",
+            "pellam-cli: line 2: \"vendorInfo\": \"Acme, \"Ltd\"\" holds a double quote; a "
+            "licence server would end the vendor string there (written anyway: --force)\n" },
         CsvCase { "ByteOrderMarkBlankRowsAndNoLastLineEnd",
             "\xEF\xBB\xBF"
             "feature,type,,\n\n,,,\na,run-anywhere,,\nb,3",
@@ -581,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
             "pellam-cli: line 2, column 2: a quoted cell is not closed (error parsing data "
             "while strict checking enabled)\n" },
         CsvErrorCase { "RefusedRowNamesTheLineItStartsOn", "feature,type\n\n,floating\n", 1,
-            "pellam-cli: line 3: Please fill in all the fields in the form.\n" },
+            "pellam-cli: line 3: needs \"feature\"\n" },
         CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
             "pellam-cli: line 4: The field \"Vendor Name\" must not contain a line break.\n" }),
     [](const auto& info) { return std::string(info.param.name); });
