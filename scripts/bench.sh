@@ -43,6 +43,8 @@ PY
         "$build/bench/window_bench.sh"
     fi
 
+    "$root/bench/check_bench.sh" "$build/src/cli/pellam-cli"
+
     python3 "$root/bench/make_bench.py" "$build/src/cli/pellam-cli" "$build/bench/make_floor" \
         --count "$count" --runs "$runs" --callgrind "$callgrind" --json "$results/make.json"
 
