@@ -51,6 +51,7 @@ PY
     if [[ -x "$build/bench/settings_bench" ]]; then
         QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_LOGGING_RULES="*.warning=false" \
             "$build/bench/settings_bench" --benchmark_repetitions="$repetitions" \
+            --benchmark_enable_random_interleaving=true \
             --benchmark_report_aggregates_only=true --benchmark_out="$results/settings.json" \
             --benchmark_out_format=json >/dev/null
         python3 - "$results/settings.json" "$repetitions" <<'PY'
