@@ -43,12 +43,15 @@ PY
         "$build/bench/window_bench.sh"
     fi
 
+    "$root/bench/check_bench.sh" "$build/src/cli/pellam-cli"
+
     python3 "$root/bench/make_bench.py" "$build/src/cli/pellam-cli" "$build/bench/make_floor" \
         --count "$count" --runs "$runs" --callgrind "$callgrind" --json "$results/make.json"
 
     if [[ -x "$build/bench/settings_bench" ]]; then
         QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_LOGGING_RULES="*.warning=false" \
             "$build/bench/settings_bench" --benchmark_repetitions="$repetitions" \
+            --benchmark_enable_random_interleaving=true \
             --benchmark_report_aggregates_only=true --benchmark_out="$results/settings.json" \
             --benchmark_out_format=json >/dev/null
         python3 - "$results/settings.json" "$repetitions" <<'PY'

@@ -42,7 +42,14 @@ std::size_t FindInvalidUtf8(std::string_view text)
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        // Plain ASCII eight bytes at a time.
+        // Plain ASCII 32 bytes, then eight bytes at a time.
+        while (i + 32 <= size) {
+            std::uint64_t blocks[4];
+            std::memcpy(blocks, bytes + i, 32);
+            if (((blocks[0] | blocks[1] | blocks[2] | blocks[3]) & 0x8080808080808080ull) != 0)
+                break;
+            i += 32;
+        }
         if (i + 8 <= size) {
             std::uint64_t block;
             std::memcpy(&block, bytes + i, 8);
@@ -235,11 +242,11 @@ std::string EmptyFinding(EntryField field, std::string_view nextWord)
     return finding;
 }
 
-std::optional<std::chrono::year_month_day> CheckDate(EntryField field, std::string_view text,
-    std::string_view subject, std::vector<Finding>& findings)
+std::optional<std::chrono::year_month_day> CheckDate(
+    EntryField field, std::string_view text, std::vector<Finding>& findings)
 {
     auto add = [&](Severity severity, std::string text) {
-        findings.push_back({ severity, 0, 0, field, std::string(subject) + ' ' + text });
+        findings.push_back({ severity, 0, 0, field, std::move(text) });
     };
     const DateReading date = ReadDate(text);
     if (!date.passesTest) {

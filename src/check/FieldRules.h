@@ -53,10 +53,12 @@ std::string BlankFinding(EntryField field, std::string_view text);
 std::string EmptyFinding(EntryField field, std::string_view nextWord);
 
 // Appends the findings about a date field (the date test, no such date, a
-// short year) with line and column 0. Returns the date when it can be
+// short year) with line and column 0, each text being what follows the
+// subject and a blank: the caller puts the subject in front, so that a date
+// without findings costs no subject text. Returns the date when it can be
 // compared with others: a real date with a four-digit year, not permanent.
-std::optional<std::chrono::year_month_day> CheckDate(EntryField field, std::string_view text,
-    std::string_view subject, std::vector<Finding>& findings);
+std::optional<std::chrono::year_month_day> CheckDate(
+    EntryField field, std::string_view text, std::vector<Finding>& findings);
 
 // The offset of the first byte of `text` that is not part of well-formed
 // UTF-8, or npos.

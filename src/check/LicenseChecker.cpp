@@ -15,10 +15,17 @@ namespace chrono = std::chrono;
 
 using SubjectOf = std::function<std::string(EntryField)>;
 
+// A subject is anything that names a field for a finding: called with an
+// EntryField, it gives a std::string. It is only called when a finding is
+// made, so that a line without findings builds no texts.
+template <class Subject>
 void Add(std::vector<Finding>& findings, Severity severity, EntryField field,
-    const SubjectOf& subject, std::string_view predicate)
+    const Subject& subject, std::string_view predicate)
 {
-    findings.push_back({ severity, 0, 0, field, subject(field) + ' ' + std::string(predicate) });
+    std::string text = subject(field);
+    text += ' ';
+    text += predicate;
+    findings.push_back({ severity, 0, 0, field, std::move(text) });
 }
 
 // The rules on the values of a FEATURE line, for a file and for `make` alike.
@@ -31,22 +38,35 @@ struct FeatureValues {
     std::optional<std::string_view> hostId;
 };
 
-void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today,
-    const SubjectOf& subject, std::vector<Finding>& findings)
+// CheckDate's findings with the subject in front of their texts.
+template <class Subject>
+std::optional<chrono::year_month_day> CheckDateOf(
+    EntryField field, std::string_view text, const Subject& subject, std::vector<Finding>& findings)
+{
+    const std::size_t first = findings.size();
+    const auto date = CheckDate(field, text, findings);
+    for (std::size_t i = first; i < findings.size(); ++i) {
+        std::string named = subject(field);
+        named += ' ';
+        named += findings[i].text;
+        findings[i].text = std::move(named);
+    }
+    return date;
+}
+
+template <class Subject>
+void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today, const Subject& subject,
+    std::vector<Finding>& findings)
 {
     if (values.floating && !IsCountAboveZero(values.count)) {
         Add(findings, Severity::kError, EntryField::kCount, subject,
             "is not a whole number above 0");
     }
     std::optional<chrono::year_month_day> expiration, start;
-    if (values.expiration) {
-        expiration = CheckDate(EntryField::kExpiration, *values.expiration,
-            subject(EntryField::kExpiration), findings);
-    }
-    if (values.start) {
-        start = CheckDate(
-            EntryField::kStartDate, *values.start, subject(EntryField::kStartDate), findings);
-    }
+    if (values.expiration)
+        expiration = CheckDateOf(EntryField::kExpiration, *values.expiration, subject, findings);
+    if (values.start)
+        start = CheckDateOf(EntryField::kStartDate, *values.start, subject, findings);
     if (expiration && chrono::sys_days(*expiration) < today)
         Add(findings, Severity::kWarning, EntryField::kExpiration, subject, "is already past");
     if (expiration && start && *expiration < *start) {
@@ -61,7 +81,8 @@ void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today,
         Add(findings, Severity::kError, EntryField::kHostId, subject, "is empty");
 }
 
-void CheckPort(std::string_view port, const SubjectOf& subject, std::vector<Finding>& findings)
+template <class Subject>
+void CheckPort(std::string_view port, const Subject& subject, std::vector<Finding>& findings)
 {
     if (port.empty())
         Add(findings, Severity::kWarning, EntryField::kPort, subject, "is empty");
@@ -70,8 +91,8 @@ void CheckPort(std::string_view port, const SubjectOf& subject, std::vector<Find
             "is not a number from 1 to 65535");
 }
 
-void CheckDaemonPath(
-    std::string_view path, const SubjectOf& subject, std::vector<Finding>& findings)
+template <class Subject>
+void CheckDaemonPath(std::string_view path, const Subject& subject, std::vector<Finding>& findings)
 {
     if (path.empty())
         Add(findings, Severity::kWarning, EntryField::kDaemonPath, subject, "is empty");
@@ -89,10 +110,11 @@ void PlaceFindings(
     }
 }
 
-// Names a field of a file line by its description and its text.
-SubjectOf FileSubject(const std::function<LineWord(EntryField)>& wordOf)
+// Names a field of a file line by its description and its text. `wordOf`
+// gives a field's word and must outlive the subject.
+template <class WordOf> auto FileSubject(const WordOf& wordOf)
 {
-    return [wordOf](EntryField field) {
+    return [&wordOf](EntryField field) {
         std::string subject(FieldDescription(field));
         const LineWord word = wordOf(field);
         if (!word.text.empty()) {
@@ -174,8 +196,8 @@ private:
         if (!line.readable)
             return;
         const std::size_t first = m_findings.size();
-        CheckDaemonPath(
-            line.daemon.path.text, FileSubject([](EntryField) { return LineWord(); }), m_findings);
+        const auto noWord = [](EntryField) { return LineWord(); };
+        CheckDaemonPath(line.daemon.path.text, FileSubject(noWord), m_findings);
         PlaceFindings(
             m_findings, first, line.number, [&](EntryField) { return line.daemon.path.column; });
     }

@@ -7,6 +7,7 @@
 #include "form/DateText.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -21,6 +22,29 @@ std::string_view TrimTrailingBlanks(std::string_view text)
     return text.substr(0, end);
 }
 
+// The offset of the first blank or tab in `text` from `from` on, or its size.
+std::size_t FindBlank(std::string_view text, std::size_t from)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        // The lowest byte flagged is the first zero byte of `v`.
+        const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        while (from + 8 <= text.size()) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + from, 8);
+            const std::uint64_t blanks
+                = zeroBytes(block ^ (kOnes * ' ')) | zeroBytes(block ^ (kOnes * '\t'));
+            if (blanks != 0)
+                return from + std::size_t(std::countr_zero(blanks) / 8);
+            from += 8;
+        }
+    }
+    while (from < text.size() && !IsBlankChar(text[from]))
+        ++from;
+    return from;
+}
+
 // Splits at every blank: two blanks in a row give an empty word between them.
 // `body` must start within `line`.
 void SplitWords(std::string_view body, std::string_view line, std::vector<LineWord>& words)
@@ -30,9 +54,7 @@ void SplitWords(std::string_view body, std::string_view line, std::vector<LineWo
         return;
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = start;
-        while (end < body.size() && !IsBlankChar(body[end]))
-            ++end;
+        const std::size_t end = FindBlank(body, start);
         words.push_back({ body.substr(start, end - start),
             std::size_t(body.data() + start - line.data()) + 1 });
         if (end == body.size())

@@ -3,42 +3,52 @@
 
 #include "check/FieldRules.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text)
+// The escape of a byte below 0x20, a double quote or a backslash.
+void AppendEscape(std::string& out, unsigned char c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-            break;
-        }
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        break;
     }
-    out.append(text, plain);
+}
+
+// Whether any of the eight bytes of `block` needs more than copying: a byte
+// below 0x20 or from 0x80 on, a double quote or a backslash.
+bool NeedsCare(std::uint64_t block)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Nonzero when a byte of `v` is below `n` (n at most 0x80).
+    const auto hasLess
+        = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * '"'), 1)
+               | hasLess(block ^ (kOnes * '\\'), 1))
+        != 0;
 }
 
 } // namespace
@@ -46,15 +56,44 @@ void AppendEscaped(std::string& out, std::string_view text)
 void AppendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
-    for (;;) {
-        const std::size_t bad = FindInvalidUtf8(text);
-        if (bad == std::string_view::npos)
-            break;
-        AppendEscaped(out, text.substr(0, bad));
+    // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
+    // the rest is escaped, and each byte that is not part of well-formed
+    // UTF-8 becomes U+FFFD.
+    const std::size_t size = text.size();
+    std::size_t plain = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + i, 8);
+            if (!NeedsCare(block)) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out.append(text, plain, i - plain);
+            AppendEscape(out, c);
+            plain = ++i;
+            continue;
+        }
+        // The lead byte says how long its sequence is; FindInvalidUtf8 says
+        // whether the sequence at i is whole and well formed.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
+            i += length;
+            continue;
+        }
+        out.append(text, plain, i - plain);
         out += "\\ufffd";
-        text.remove_prefix(bad + 1);
+        plain = ++i;
     }
-    AppendEscaped(out, text);
+    out.append(text, plain);
     out += '"';
 }
 

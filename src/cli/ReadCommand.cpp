@@ -79,6 +79,14 @@ constexpr std::array<std::string_view, kEntryFieldCount> kKeys = [] {
     return keys;
 }();
 
+// Each key in double quotes and a colon, as an object member begins.
+const std::array<std::string, kEntryFieldCount> kQuotedKeys = [] {
+    std::array<std::string, kEntryFieldCount> keys;
+    for (std::size_t i = 0; i < kEntryFieldCount; ++i)
+        keys[i] = '"' + std::string(kKeys[i]) + "\":";
+    return keys;
+}();
+
 } // namespace
 
 void AppendEntryJson(std::string& out, const LicenseFields& fields)
@@ -91,9 +99,7 @@ void AppendEntryJson(std::string& out, const LicenseFields& fields)
             continue;
         out += separator;
         separator = ',';
-        out += '"';
-        out += kKeys[i];
-        out += "\":";
+        out += kQuotedKeys[i];
         if (permanent)
             out += "null";
         else
@@ -148,6 +154,9 @@ int CReadCommand::Run(
     }
     const std::string_view text = (*file)->Text();
     std::string entries;
+    // About what the entries take: a JSON line runs to some three times the
+    // FEATURE line it comes from, a CSV row to about its size.
+    entries.reserve(m_csv ? text.size() + text.size() / 4 : text.size() * 3);
     if (m_csv)
         AppendEntryCsvHeader(entries);
     std::vector<Finding> findings;

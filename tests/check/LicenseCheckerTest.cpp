@@ -283,4 +283,28 @@ TEST(Checker, EntriesCarryTheirFields)
     EXPECT_EQ(glue.serverName, "");
 }
 
+// Words are split at blanks and at tabs, whatever their lengths and
+// wherever the separators fall.
+TEST(Checker, SplitsWordsAtBlanksAndTabs)
+{
+    const std::string text = "FEATURE\tpaintbrushes\tacmecorporation 12.100.7\t31-dec-2030 0\t"
+                             "start:1-jan-2028\tHOSTID=0a1b2c3d4e5f6a7b \r\n"
+                             "FEATURE a b 1 1-jan-0 0 0 HOSTID=DEMO\r\n";
+    std::vector<LicenseFields> entries;
+    std::vector<Finding> findings;
+    CheckLicenseText(text, kToday, findings,
+        [&](const LicenseEntry& entry) { entries.push_back(FieldsOfEntry(entry)); });
+    EXPECT_TRUE(findings.empty());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].feature, "paintbrushes");
+    EXPECT_EQ(entries[0].vendorName, "acmecorporation");
+    EXPECT_EQ(entries[0].version, "12.100.7");
+    EXPECT_EQ(entries[0].expiration, "31-dec-2030");
+    EXPECT_EQ(entries[0].startDate, "1-jan-2028");
+    EXPECT_EQ(entries[0].hostId, "0a1b2c3d4e5f6a7b");
+    EXPECT_EQ(entries[1].feature, "a");
+    EXPECT_EQ(entries[1].vendorName, "b");
+    EXPECT_EQ(entries[1].version, "1");
+}
+
 } // namespace

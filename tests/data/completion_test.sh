@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Loads the shell completion of pellam-cli and pellam into a real shell and
 # checks what it offers for each command line of the table below, in a
-# directory holding one file of each kind the commands read or write.
-#   completion_test.sh bash|fish|zsh COMPLETIONS_DIR
+# directory holding one file of each kind the commands read or write. With
+# PELLAM_CLI it also checks that each command's flags, as its help lists
+# them, are the flags the completion offers, so that neither drifts from the
+# other.
+#   completion_test.sh bash|fish|zsh COMPLETIONS_DIR [PELLAM_CLI]
 set -euo pipefail
 shell=$1
 completions=$(cd "$2" && pwd)
+cli=${3:+$(realpath "$3")}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -88,6 +92,26 @@ while IFS='|' read -r line expected; do
         failures=$((failures + 1))
     fi
 done <<<"$cases"
+
+# The long flags of one command as its help lists them (the first flag of
+# each option line), without --help.
+help_flags() {
+    "$cli" "$@" --help | sed -nE 's/^ +(-[a-zA-Z],)?(--[a-z][a-z-]*).*/\2/p' | grep -vx -- --help | sort -u
+}
+
+if [[ -n $cli ]]; then
+    for command in make check read settings "settings set"; do
+        read -ra words <<<"$command"
+        expected=$(help_flags "${words[@]}" | tr '\n' ' ')
+        got=$("offered_$shell" "pellam-cli $command --" | grep -- '^--' | grep -vx -- --help | sort -u \
+            | tr '\n' ' ')
+        if [[ $got != "$expected" ]]; then
+            echo "FAIL [pellam-cli $command --]: the help lists \"$expected\", the completion offers \"$got\""
+            failures=$((failures + 1))
+        fi
+    done
+fi
+
 if ((failures)); then
     exit 1
 fi

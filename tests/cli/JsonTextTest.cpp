@@ -1,0 +1,64 @@
+// JSON strings for the command line's outputs: escapes, and bytes that are
+// not UTF-8 turned into U+FFFD, wherever they stand in the text.
+#include "cli/JsonText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Json(const std::string& text)
+{
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
+}
+
+TEST(JsonString, EscapesAndReplacesBadBytes)
+{
+    const struct {
+        std::string text, json;
+    } cases[] = {
+        { "", "\"\"" },
+        { "plain text of some length", "\"plain text of some length\"" },
+        { "a\"b\\c", "\"a\\\"b\\\\c\"" },
+        { "tab\there\r\n", "\"tab\\there\\r\\n\"" },
+        { "\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\"" },
+        // Well-formed UTF-8 of two, three and four bytes stands as it is,
+        // also where it straddles eight bytes.
+        { "caf\xc3\xa9 1234\xe2\x82\xac \xf0\x9f\x98\x80",
+            "\"caf\xc3\xa9 1234\xe2\x82\xac \xf0\x9f\x98\x80\"" },
+        { "ab\xff", "\"ab\\ufffd\"" },
+        // A cut sequence: each byte of it is replaced.
+        { "\xc3", "\"\\ufffd\"" },
+        { "x\xe2\x82", "\"x\\ufffd\\ufffd\"" },
+        // An overlong form, a surrogate, a code point above U+10FFFF.
+        { "\xc0\xaf", "\"\\ufffd\\ufffd\"" },
+        { "\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\"" },
+        { "\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\"" },
+        { "abcdefghij\xffklmnopqrstu\"", "\"abcdefghij\\ufffdklmnopqrstu\\\"\"" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Json(c.text), c.json) << c.text;
+}
+
+// Plain text is passed over several bytes at a time: a byte that needs an
+// escape is found at every offset.
+TEST(JsonString, FindsEscapesAtEveryOffset)
+{
+    const struct {
+        std::string byte, escaped;
+    } specials[] = { { "\"", "\\\"" }, { "\\", "\\\\" }, { "\x01", "\\u0001" },
+        { "\x1f", "\\u001f" }, { "\x80", "\\ufffd" }, { "\xff", "\\ufffd" } };
+    for (const auto& special : specials) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string before(at, 'a'), after(17 - at, 'b');
+            EXPECT_EQ(
+                Json(before + special.byte + after), '"' + before + special.escaped + after + '"')
+                << "at " << at;
+        }
+    }
+}
+
+} // namespace
