@@ -50,6 +50,8 @@ std::size_t FindInvalidUtf8(std::string_view text)
                 break;
             i += 32;
         }
+        if (i == size)
+            break;
         if (i + 8 <= size) {
             std::uint64_t block;
             std::memcpy(&block, bytes + i, 8);

@@ -348,10 +348,8 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
 // of the Advanced and Optional pages and the stored vendor name.
 FormDefaults LoadFormDefaults(IRegistry& registry, std::ostream& err)
 {
-    std::vector<StoredValue> values;
-    std::string error;
-    if (!ListStoredValues(registry, values, error))
-        err << "pellam-cli: warning: " << error << "; using the default values\n";
+    if (const Result<void> readable = CheckStoredValuesReadable(registry); !readable)
+        err << "pellam-cli: warning: " << readable.reason() << "; using the default values\n";
 
     const AdvancedSettings advanced = LoadAdvancedSettings(registry);
     const OptionalSettings optional = LoadOptionalSettings(registry);

@@ -33,8 +33,7 @@ std::string ReadOrDefault(CRegSettings& store, std::string_view name)
 
 // Opens the store for writing, lets `change` write through it, and makes the
 // whole change lasting at once.
-template <class Change>
-int ChangeStore(IRegistry& registry, std::string& error, Change change)
+template <class Change> int ChangeStore(IRegistry& registry, std::string& error, Change change)
 {
     error.clear();
     CRegSettings store(registry);
@@ -60,7 +59,8 @@ int SaveFields(IRegistry& registry, std::initializer_list<NamedText> values, std
         for (const NamedText& value : values) {
             if (!value.text.empty()) {
                 if (!store.WriteValue(value.name, value.text)) {
-                    error = "cannot store \"" + std::string(value.name) + "\": " + store.LastError();
+                    error
+                        = "cannot store \"" + std::string(value.name) + "\": " + store.LastError();
                     return false;
                 }
             } else if (!value.before.empty()) {
@@ -167,10 +167,19 @@ int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std:
     return 1;
 }
 
+Result<void> CheckStoredValuesReadable(IRegistry& registry)
+{
+    CRegSettings store(registry);
+    if (store.IsOpen() || store.LastWasAbsent())
+        return {};
+    return Fail("cannot read the settings: " + store.LastError());
+}
+
 int SetStoredValue(
     IRegistry& registry, std::string_view name, std::string_view text, std::string& error)
 {
-    return SetStoredValues(registry, { StoredValue { std::string(name), std::string(text) } }, error);
+    return SetStoredValues(
+        registry, { StoredValue { std::string(name), std::string(text) } }, error);
 }
 
 int SetStoredValues(IRegistry& registry, const std::vector<StoredValue>& values, std::string& error)
@@ -223,8 +232,7 @@ std::string CheckStoredText(std::string_view name, std::string_view text)
         return "\"Vendor Name\" cannot hold a blank: a licence server would read the words "
                "after it as other fields";
     if (EqualsIgnoringCase(name, "License Sharing") && FindSharingChoice(text) < 0)
-        return "\"License Sharing\" must be None, User, Host, User and Host or Site, not "
-            + quoted;
+        return "\"License Sharing\" must be None, User, Host, User and Host or Site, not " + quoted;
     if (EqualsIgnoringCase(name, "Start Date") && !IsValidDate(text))
         return "\"Start Date\" must be a date in the form dd-mmm-yy[yy], not " + quoted;
     if (EqualsIgnoringCase(name, "TCP/IP Port") && !IsPort(text))

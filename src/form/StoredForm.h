@@ -4,7 +4,7 @@
 #pragma once
 
 #include "form/EntryFields.h"
-
+#include "io/Result.h"
 #include "settings/RegSettings.h"
 
 #include <string>
@@ -78,6 +78,10 @@ struct StoredValue {
 // when nothing has been saved yet), or 0 with `error` set when the settings
 // cannot be read.
 int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std::string& error);
+
+// Whether the settings can be read: fine when they can or when nothing has
+// been saved yet; otherwise the reason. Cheaper than listing every value.
+Result<void> CheckStoredValuesReadable(IRegistry& registry);
 
 // Stores `text` under `name` in the program's key, creating the key when it is
 // missing. Returns 1, or 0 with `error` set.
