@@ -172,7 +172,9 @@ bool CLicenseReader::Next(LicenseLine& line, std::vector<Finding>& findings)
         }
     }
 
-    line = LicenseLine();
+    // Only the part of the kind read is cleared, in its Read function.
+    line.kind = LineKind::kBlank;
+    line.readable = true;
     line.number = ++m_lineNumber;
     line.text = std::string_view(begin, length);
 
@@ -247,6 +249,7 @@ static std::string_view BodyAfter(std::string_view text, std::string_view word)
 
 void CLicenseReader::ReadServer(LicenseLine& line, std::vector<Finding>& findings)
 {
+    line.server = ServerLine();
     static constexpr EntryField kOrder[] = { EntryField::kServerName, EntryField::kServerHostId };
     const std::string_view body = TrimTrailingBlanks(BodyAfter(line.text, "SERVER"));
     SplitWords(body, line.text, m_words);
@@ -296,6 +299,7 @@ void CLicenseReader::ReadServer(LicenseLine& line, std::vector<Finding>& finding
 
 void CLicenseReader::ReadDaemon(LicenseLine& line, std::vector<Finding>& findings)
 {
+    line.daemon = DaemonLine();
     static constexpr EntryField kOrder[] = { EntryField::kVendorName };
     const std::string_view after = BodyAfter(line.text, "DAEMON");
     const std::string_view body = TrimTrailingBlanks(after);
@@ -324,6 +328,7 @@ void CLicenseReader::ReadDaemon(LicenseLine& line, std::vector<Finding>& finding
 
 void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findings)
 {
+    line.feature = FeatureLine();
     static constexpr EntryField kOrder[] = { EntryField::kFeature, EntryField::kVendorName,
         EntryField::kVersion, EntryField::kExpiration, EntryField::kCount, EntryField::kStartDate };
     FeatureLine& feature = line.feature;
