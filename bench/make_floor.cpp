@@ -7,11 +7,10 @@
 //
 //   make_floor INPUT OUTPUT
 #include <fcntl.h>
+#include <simdjson.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <simdjson.h>
 
 #include <cstdio>
 #include <cstring>
@@ -122,8 +121,7 @@ int main(int argc, char** argv)
     for (auto document : stream) {
         std::string_view feature, expiration = "1-jan-0", count, serverName, serverHostId,
                                   type = "demo", hostId, version = "1.000", startDate, sharing,
-                                  port, spxAddress, vendorName = "unknown", daemonPath,
-                                  vendorInfo;
+                                  port, spxAddress, vendorName = "unknown", daemonPath, vendorInfo;
         od::object object;
         if (document.get_object().get(object)) {
             std::fprintf(stderr, "make_floor: not an object\n");

@@ -1,8 +1,8 @@
 // The date text test against a second, plainly written reading of the same
 // form: d[d]-LLL-y[y[y[y]]] with a day from 1 to 31.
-#include "form/DateText.h"
-
 #include "FuzzCheck.h"
+
+#include "form/DateText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,9 @@
 // The hive reader. A hive that parses is written back, and that text parses
-// to the same keys and values and is written back to the same bytes.
-#include "settings/HiveFormat.h"
-
+// to the same keys and values and is written back to the same bytes. Its
+// hashed index finds what the plain searches find, in any letter case.
 #include "FuzzCheck.h"
+
+#include "settings/HiveFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,44 @@ bool SameHive(const Hive& a, const Hive& b)
     return true;
 }
 
+std::string Flipped(std::string_view text)
+{
+    std::string flipped(text);
+    for (char& c : flipped) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return flipped;
+}
+
+void CheckIndex(const Hive& hive)
+{
+    const CHiveIndex index(hive);
+    for (const HiveKey& key : hive.keys) {
+        for (const std::string& path : { key.path, Flipped(key.path) }) {
+            FUZZ_CHECK(index.FindKey(path) == FindHiveKey(hive, path));
+            FUZZ_CHECK(index.KeyExists(path) == HiveKeyExists(hive, path));
+        }
+        // Every level above a key exists, and so does the same path with
+        // one more level only where a key has it.
+        for (std::size_t cut = key.path.find('\\'); cut != std::string::npos;
+             cut = key.path.find('\\', cut + 1)) {
+            const std::string_view above = std::string_view(key.path).substr(0, cut);
+            FUZZ_CHECK(index.KeyExists(above) == HiveKeyExists(hive, above));
+            FUZZ_CHECK(index.FindKey(above) == FindHiveKey(hive, above));
+        }
+        const std::string below = key.path + "\\x";
+        FUZZ_CHECK(index.KeyExists(below) == HiveKeyExists(hive, below));
+        for (const HiveValue& value : key.values) {
+            for (const std::string& name : { value.name, Flipped(value.name) })
+                FUZZ_CHECK(index.FindValue(key, name) == FindHiveValue(key, name));
+        }
+        FUZZ_CHECK(index.FindValue(key, "\x01none") == FindHiveValue(key, "\x01none"));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -40,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!error.empty());
         return 0;
     }
+
+    CheckIndex(hive);
 
     const std::string written = FormatHive(hive);
     Hive reread;

@@ -1,9 +1,9 @@
 // Splitting a path in both syntaxes. A path that splits joins back into a
 // directory path that splits into the same parts, and the counted and the
 // terminated forms of the call agree.
-#include "license/PathUtils.h"
-
 #include "FuzzCheck.h"
+
+#include "license/PathUtils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -137,9 +137,10 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
         od::value value;
         if (auto failure = field.unescaped_key().get(name))
             return malformed(failure);
-        const std::string atKey = "key " + Quoted(name) + ": ";
+        // Made only for a message: every key of every line passes here.
+        const auto atKey = [name] { return "key " + Quoted(name) + ": "; };
         if (auto failure = field.value().get(value))
-            return Fail("malformed JSON at " + atKey + simdjson::error_message(failure));
+            return Fail("malformed JSON at " + atKey() + simdjson::error_message(failure));
         const EntryFieldRow* row = FindEntryKey(name);
         if (!row)
             return Fail("unknown key " + Quoted(name));
@@ -150,7 +151,7 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
 
         od::json_type type;
         if (auto failure = value.type().get(type))
-            return Fail("malformed JSON at " + atKey + simdjson::error_message(failure));
+            return Fail("malformed JSON at " + atKey() + simdjson::error_message(failure));
 
         std::string_view string;
         if (type == od::json_type::null && row->input == FieldInput::kExpiration) {
@@ -166,17 +167,17 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
             string = value.raw_json_token();
             string = string.substr(0, string.find_last_not_of(" \t\r\n") + 1);
             if (!IsJsonNumber(string))
-                return Fail("malformed JSON at " + atKey + "expected a number");
+                return Fail("malformed JSON at " + atKey() + "expected a number");
         } else if (type != od::json_type::string || value.get_string().get(string)) {
             std::string expected = "expected a string";
             if (row->input == FieldInput::kNumber || row->input == FieldInput::kType)
                 expected += " or a number";
             else if (row->input == FieldInput::kExpiration)
                 expected += " or null";
-            return Fail(atKey + expected);
+            return Fail(atKey() + expected);
         }
         if (Result<void> set = SetEntryValue(entry, *row, string); !set)
-            return Fail(atKey + set.reason());
+            return Fail(atKey() + set.reason());
     }
 
     // Anything after the object makes the line malformed: the document then

@@ -9,6 +9,7 @@
 #include "cli/JsonLinesReader.h"
 #include "form/EntryFields.h"
 #include "form/StoredForm.h"
+#include "io/AtomicFile.h"
 #include "io/FileRead.h"
 #include "license/AsciiCase.h"
 #include "license/LicenseBuilder.h"
@@ -16,6 +17,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +111,22 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
     return {};
 }
 
+// Where an entry came from, for the start of its messages ("line 3: "). The
+// text is made only when a message is written: a long input has an entry on
+// every line.
+struct EntryPlace {
+    const IEntryReader* reader = nullptr; // none for an entry given by flags
+
+    std::string Text() const { return reader ? reader->Where() + ": " : std::string(); }
+};
+
+std::ostream& operator<<(std::ostream& out, EntryPlace place)
+{
+    if (place.reader)
+        out << place.reader->Where() << ": ";
+    return out;
+}
+
 // Composes entries into one window, as a user pressing "Make License" would.
 class CMakeRun {
 public:
@@ -123,11 +141,12 @@ public:
     {
     }
 
-    // Adds one entry; `where` prefixes its messages ("line 3: ", or nothing).
-    // Returns the exit status: a value the entry cannot have is a usage
-    // error, a refused entry a failure.
-    int Add(const EntryInput& entry, bool fromFile, const std::string& where)
+    // Adds one entry; its messages start with `where` it came from. Returns
+    // the exit status: a value the entry cannot have is a usage error, a
+    // refused entry a failure.
+    int Add(const EntryInput& entry, EntryPlace where)
     {
+        const bool fromFile = where.reader != nullptr;
         LicenseFields fields;
         if (Result<void> resolved
             = ResolveEntry(entry, m_defaults, fromFile, m_today, m_texts, fields);
@@ -140,7 +159,7 @@ public:
 
         // What the checker would call an error in the composed line refuses
         // the entry before anything is written.
-        const EntrySource source { fromFile, where,
+        const EntrySource source { fromFile, where.Text(),
             [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
         if (!ReportMissingFields(fields, source, m_err))
             return kExitFailed;
@@ -157,10 +176,24 @@ public:
         return kExitOk;
     }
 
+    // With -o, the text of a run from an input file goes into the file's
+    // replacement as it is composed, so that a long run is never held whole:
+    // nothing shows at the path before Save puts the file in place, and a run
+    // that stops at a refused entry leaves it as it was. Where no replacement
+    // can be made yet (its directory is missing, the file is not writable),
+    // the text is kept whole and Save asks and reports at the end as usual.
+    void WriteOutputAsComposed()
+    {
+        const std::optional<std::string> path = OutputPath();
+        if (path && !path->empty() && m_composedFile.Open(*path))
+            m_builder.WriteAsComposed(&m_composedFile);
+    }
+
     // Writes the window to standard output, or saves it to the -o file.
     int Finish(std::ostream& out)
     {
-        if (m_options.outputOption->count() == 0 || m_options.output == "-") {
+        const std::optional<std::string> path = OutputPath();
+        if (!path) {
             const std::string& text = m_builder.GetText();
             out.write(text.data(), std::streamsize(text.size()));
             out.flush();
@@ -170,12 +203,7 @@ public:
             }
             return kExitOk;
         }
-        // The save dialog hands over a full path; so does the command line.
-        std::error_code error;
-        std::string path = m_options.output.empty()
-            ? std::string()
-            : std::filesystem::absolute(m_options.output, error).string();
-        if (m_options.output.empty() || error) {
+        if (path->empty()) {
             m_err << "pellam-cli: -o needs a file name\n";
             return kExitUsage;
         }
@@ -186,14 +214,29 @@ public:
                   << m_options.output << "\"\n";
             return kExitFailed;
         }
-        return m_builder.Save(path) ? kExitOk : kExitFailed;
+        std::string savePath = *path;
+        return m_builder.Save(savePath) ? kExitOk : kExitFailed;
     }
 
 private:
+    // The -o file as the save dialog would hand it over, a full path; the
+    // empty text when it names none. No value when the text goes to
+    // standard output.
+    std::optional<std::string> OutputPath() const
+    {
+        if (m_options.outputOption->count() == 0 || m_options.output == "-")
+            return std::nullopt;
+        std::error_code error;
+        std::string path = m_options.output.empty()
+            ? std::string()
+            : std::filesystem::absolute(m_options.output, error).string();
+        return error ? std::string() : path;
+    }
+
     // In a window that already holds its server lines, the form shows and
     // locks the remembered server: an entry that names none takes it, and one
     // that names another could never be made in the window.
-    bool TakeWindowServer(LicenseFields& fields, const std::string& where)
+    bool TakeWindowServer(LicenseFields& fields, EntryPlace where)
     {
         if (fields.type != kFloating || !m_builder.HasServerLines())
             return true;
@@ -217,6 +260,7 @@ private:
     const std::chrono::sys_days m_today;
     std::ostream& m_err;
     CCliPrompt m_prompt;
+    CAtomicFile m_composedFile; // see WriteOutputAsComposed
     CLicenseBuilder m_builder;
     ResolvedTexts m_texts;
     std::string m_serverName;
@@ -268,7 +312,7 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
             err << "pellam-cli: " << flags.reason() << '\n';
             return kExitUsage;
         }
-        if (const int status = run.Add(entry, false, std::string()); status != kExitOk)
+        if (const int status = run.Add(entry, EntryPlace {}); status != kExitOk)
             return status;
         return run.Finish(out);
     }
@@ -282,8 +326,9 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
     if (!ReadInput(o.input, in, input, err))
         return kExitFailed;
 
-    // Every entry is checked and composed before anything is written.
+    // Every entry is checked and composed before anything is in place.
     const std::unique_ptr<IEntryReader> reader = MakeReader(o, input.Text());
+    run.WriteOutputAsComposed();
     EntryInput entry;
     for (;;) {
         const Result<bool> next = reader->Next(entry);
@@ -293,7 +338,7 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
         }
         if (!*next)
             break;
-        if (const int status = run.Add(entry, true, reader->Where() + ": "); status != kExitOk)
+        if (const int status = run.Add(entry, EntryPlace { reader.get() }); status != kExitOk)
             return status;
     }
     return run.Finish(out);

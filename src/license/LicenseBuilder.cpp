@@ -2,16 +2,54 @@
 // and the window text that accumulates the entries.
 #include "license/LicenseBuilder.h"
 
+#include "io/AtomicFile.h"
 #include "license/AsciiCase.h"
 #include "license/UserPrompt.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 constexpr std::string_view kFillInAllFields = "Please fill in all the fields in the form.";
+// How much window text is gathered before it goes to a file that is written
+// as it is composed: large enough for few, large writes.
+constexpr std::size_t kComposedChunk = std::size_t(1) << 20;
+
 constexpr std::string_view kClearQuestion
     = "WARNING: The license window has not been saved!\n\nDo you really want to clear the window?";
+
+bool IsLineBreakByte(char c)
+{
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+// True when `text` holds a CR, an LF or a NUL. One pass, eight bytes at a
+// time: all three lie below 0x0E, and a word holds a byte below 0x0E exactly
+// when (word - 0x0E0E...) & ~word & 0x8080... is not zero, so only a word
+// with such a byte (a rare one) is looked at byte by byte.
+bool HasLineBreak(std::string_view text)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (((word - kOnes * 0x0E) & ~word & kHighBits) != 0) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                if (IsLineBreakByte(text[k]))
+                    return true;
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (IsLineBreakByte(text[i]))
+            return true;
+    }
+    return false;
+}
 
 // A line break or NUL inside a field would start a line of its own in the
 // licence file, so such a field is refused. Returns the caption of the first
@@ -20,7 +58,7 @@ std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
 {
     for (const LicenseFieldRow& row : kLicenseFieldRows) {
         const std::optional<std::string_view> text = FieldText(fields, row);
-        if (text && text->find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        if (text && HasLineBreak(*text))
             return row.caption;
     }
     return {};
@@ -47,6 +85,14 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
         m_serverWritten = 0;
         m_saved = 0;
         ++m_textGeneration;
+    }
+
+    // Handing the text over before the entry is appended keeps the window
+    // from ever being empty after an entry: IsSaved and Save see a window
+    // with text. A failed write sticks in the file, and Save reports it.
+    if (m_composedFile && m_windowText.size() >= kComposedChunk) {
+        (void)m_composedFile->Write(m_windowText);
+        m_windowText.clear();
     }
 
     // The entry's lines end in LF; the window's in CR LF. The feature line
@@ -181,7 +227,10 @@ void CLicenseBuilder::Clear()
 {
     if (!m_saved && !m_windowText.empty() && !m_prompt.AskYesNo(kClearQuestion))
         return;
-    // The remembered server stays, but is no longer handed out.
+    // The remembered server stays, but is no longer handed out. Text already
+    // handed to a file written as composed is cleared with the rest: that
+    // file is never committed.
+    m_composedFile = nullptr;
     m_windowText.clear();
     m_serverWritten = 0;
     m_saved = 0;

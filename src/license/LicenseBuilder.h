@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class CAtomicFile;
 class IUserPrompt;
 
 class CLicenseBuilder {
@@ -39,6 +40,18 @@ public:
     // only ever grows at its end, so a view may append just the new part.
     std::uint64_t GetTextGeneration() const { return m_textGeneration; }
 
+    // Writes a long run out as it is composed (the command line's make -o):
+    // while `file` is set, AddEntry moves the window text into it whenever
+    // the text has grown past a chunk, so that only the latest part of the
+    // window stays in memory, and Save writes the rest into `file` and
+    // commits it instead of replacing the file by the window text. `file` must
+    // be open on the replacement of the path that Save will be given, and
+    // stay alive until Save returns; the caller owns it. Nothing is visible at
+    // that path before Save commits, and a run that ends without Save leaves
+    // it as it was (the caller's file discards what it was given). Save and
+    // Clear end the use of `file`, whatever comes of them.
+    void WriteAsComposed(CAtomicFile* file) { m_composedFile = file; }
+
     // Writes the window text to the licence file at `path`, asking for a file
     // when `path` is empty (the chosen path is then stored in `path`). Returns
     // 1 when written or when there was nothing to write, 0 otherwise.
@@ -46,7 +59,7 @@ public:
 
 private:
     int ComposeEntry(std::string& message);
-    int WriteLicenseFile(const std::string& path);
+    int WriteLicenseFile(const std::string& path, CAtomicFile* composedFile);
     void ComposeServerLines();
     void ComposeFeatureLine();
 
@@ -59,4 +72,5 @@ private:
     std::int32_t m_saved = 0;
     std::int32_t m_serverWritten = 0;
     std::uint64_t m_textGeneration = 0;
+    CAtomicFile* m_composedFile = nullptr; // see WriteAsComposed
 };

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,9 @@ std::string CouldNotCreateText(const std::string& path, const std::string& reaso
 
 int CLicenseBuilder::Save(std::string& path)
 {
+    // A file written as the text was composed is used by this save alone,
+    // whatever comes of it.
+    CAtomicFile* const composedFile = std::exchange(m_composedFile, nullptr);
     if (m_windowText.empty())
         return 1;
 
@@ -84,17 +88,25 @@ int CLicenseBuilder::Save(std::string& path)
         }
     }
 
-    const int written = WriteLicenseFile(path);
+    const int written = WriteLicenseFile(path, composedFile);
     if (written)
         m_saved = 1;
     return written;
 }
 
-int CLicenseBuilder::WriteLicenseFile(const std::string& path)
+int CLicenseBuilder::WriteLicenseFile(const std::string& path, CAtomicFile* composedFile)
 {
     // Replaced whole or not at all; a link is kept and what it leads to
     // replaced; the old file's owner and permission bits stay.
-    const Result<void> written = ReplaceFile(path, m_windowText);
+    Result<void> written;
+    if (composedFile) {
+        // The text composed so far is in the file already; the rest follows.
+        written = composedFile->Write(m_windowText);
+        if (written)
+            written = composedFile->Commit();
+    } else {
+        written = ReplaceFile(path, m_windowText);
+    }
     if (!written) {
         m_prompt.Tell(CouldNotCreateText(path, written.reason()));
         return 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,6 +282,46 @@ TEST_F(CliTest, OutputFileIsWrittenThroughSaveWithItsQuestions)
     result = with({ "-o", (m_dir / "a").string(), "--yes" });
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("is not a writable file"), std::string::npos) << result.err;
+}
+
+// A run long enough to be written out as it is composed still replaces the
+// file whole or not at all.
+TEST_F(CliTest, ALongRunReplacesTheFileWholeOrNotAtAll)
+{
+    std::string input;
+    const std::string info(700, 'i');
+    for (int i = 0; i < 5000; ++i)
+        input += "{\"feature\":\"f" + std::to_string(i) + "\",\"vendorInfo\":\"" + info + "\"}\n";
+    const CliResult whole = RunPellamCli({ "make", "--input", "-" }, input);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_GT(whole.out.size(), std::size_t(3) << 20) << "more than a few chunks of text";
+    const fs::path out = m_dir / "out.lic";
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+
+    WriteFile(out, "old");
+    // The last entry is refused: nothing of the run shows.
+    CliResult result = RunPellamCli(
+        { "make", "--input", "-", "-o", "out.lic", "--yes" }, input + "{\"feature\":\"\"}\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("line 5001: "), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_EQ(listing(), std::set<std::string> { "out.lic" });
+
+    // Overwriting is declined: the same.
+    result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_EQ(listing(), std::set<std::string> { "out.lic" });
+
+    result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic", "--yes" }, input);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(ReadFile(out) == whole.out) << "the file holds the same bytes as standard output";
+    EXPECT_EQ(listing(), std::set<std::string> { "out.lic" });
 }
 
 TEST_F(CliTest, InputFileIsRead)

@@ -152,10 +152,41 @@ const RefusalCase kRefusalCases[] = {
         "The field \"Expiration Date\" must not contain a line break." },
     { "LineFeedInDaemonPath", With(kFloating, [](LicenseFields& f) { f.daemonPath = "/a\n/b"; }),
         "The field \"Vendor Daemon Path\" must not contain a line break." },
+    // Long fields are scanned eight bytes at a time, then byte by byte.
+    { "LineFeedDeepInALongField",
+        With(kDemo, [](LicenseFields& f) { f.vendorInfo = "0123456789abc\ndefghijklmn"; }),
+        "The field \"Vendor Info (optional)\" must not contain a line break." },
+    { "NulOpeningALongField",
+        With(kDemo,
+            [](LicenseFields& f) {
+                f.version = std::string_view("\0"
+                                             "123456789abcdef",
+                    16);
+            }),
+        "The field \"Version\" must not contain a line break." },
+    { "CarriageReturnInALongField",
+        With(kDemo, [](LicenseFields& f) { f.feature = "0123456789a\rbcdefghi"; }),
+        "The field \"Feature Name\" must not contain a line break." },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryRefusal, ::testing::ValuesIn(kRefusalCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only CR, LF and NUL are line breaks: the control bytes around them and
+// bytes above ASCII are copied into the entry as they stand.
+TEST_F(LicenseBuilderTest, KeepsEveryByteThatIsNotALineBreak)
+{
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n')
+            bytes += static_cast<char>(byte);
+    }
+    LicenseFields demo = SampleFields(kDemo);
+    demo.vendorInfo = bytes;
+    Add(demo);
+    EXPECT_EQ(builder.GetText(),
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO VENDOR_STRING=\"" + bytes + "\" \r\n");
+}
 
 TEST_F(LicenseBuilderTest, FieldsNotNeededByTheTypeMayBeEmpty)
 {
