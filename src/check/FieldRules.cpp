@@ -68,6 +68,13 @@ std::size_t FindInvalidUtf8(std::string_view text)
                 i += 8;
                 continue;
             }
+        } else if (size >= 8) {
+            // Fewer than eight bytes are left, and i stands at the start of
+            // a character: when the last eight bytes are ASCII, so are they.
+            std::uint64_t block;
+            std::memcpy(&block, bytes + size - 8, 8);
+            if ((block & 0x8080808080808080ull) == 0)
+                return std::string_view::npos;
         }
         const unsigned char c = bytes[i];
         if (c < 0x80) {

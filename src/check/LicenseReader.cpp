@@ -67,6 +67,12 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The same for a literal prefix, whose length the compiler knows.
+template <std::size_t N> bool StartsWith(std::string_view text, const char (&prefix)[N])
+{
+    return text.size() >= N - 1 && std::memcmp(text.data(), prefix, N - 1) == 0;
+}
+
 std::size_t ColumnOf(std::string_view part, std::string_view line)
 {
     return std::size_t(part.data() - line.data()) + 1;
