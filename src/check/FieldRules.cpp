@@ -22,13 +22,24 @@ bool AllDigits(std::string_view text)
     return true;
 }
 
-// The month named by three letters in any case, or 0.
+// The month named by three letters in any case, or 0. The letters are
+// compared as one number, lowered, against the names.
 unsigned MonthOfName(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 12> kNames
-        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
+    if (name.size() != 3)
+        return 0;
+    constexpr auto pack = [](char a, char b, char c) {
+        return std::uint32_t((unsigned char)a) << 16 | std::uint32_t((unsigned char)b) << 8
+            | std::uint32_t((unsigned char)c);
+    };
+    static constexpr std::array<std::uint32_t, 12> kNames
+        = { pack('j', 'a', 'n'), pack('f', 'e', 'b'), pack('m', 'a', 'r'), pack('a', 'p', 'r'),
+              pack('m', 'a', 'y'), pack('j', 'u', 'n'), pack('j', 'u', 'l'), pack('a', 'u', 'g'),
+              pack('s', 'e', 'p'), pack('o', 'c', 't'), pack('n', 'o', 'v'), pack('d', 'e', 'c') };
+    const std::uint32_t key
+        = pack(ToAsciiLower(name[0]), ToAsciiLower(name[1]), ToAsciiLower(name[2]));
     for (unsigned i = 0; i < kNames.size(); ++i) {
-        if (EqualsIgnoringCase(name, kNames[i]))
+        if (key == kNames[i])
             return i + 1;
     }
     return 0;
@@ -59,6 +70,13 @@ std::size_t FindInvalidUtf8(std::string_view text)
                 i += 8;
                 continue;
             }
+        } else if (size >= 8) {
+            // Fewer than eight bytes are left, and i stands at the start of
+            // a character: when the last eight bytes are ASCII, so are they.
+            std::uint64_t block;
+            std::memcpy(&block, bytes + size - 8, 8);
+            if ((block & 0x8080808080808080ull) == 0)
+                return std::string_view::npos;
         }
         const unsigned char c = bytes[i];
         if (c < 0x80) {

@@ -159,8 +159,9 @@ public:
                 break;
             }
             // The findings of one line in the order of their columns.
-            std::stable_sort(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(),
-                [](const Finding& a, const Finding& b) { return a.column < b.column; });
+            if (m_findings.size() - first > 1)
+                std::stable_sort(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(),
+                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
         }
     }
 

@@ -22,27 +22,14 @@ std::string_view TrimTrailingBlanks(std::string_view text)
     return text.substr(0, end);
 }
 
-// The offset of the first blank or tab in `text` from `from` on, or its size.
-std::size_t FindBlank(std::string_view text, std::size_t from)
+// 0x80 in each byte of `block` that is a blank or a tab, 0 in the others.
+std::uint64_t BlankBytes(std::uint64_t block)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-        // The lowest byte flagged is the first zero byte of `v`.
-        const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-        while (from + 8 <= text.size()) {
-            std::uint64_t block;
-            std::memcpy(&block, text.data() + from, 8);
-            const std::uint64_t blanks
-                = zeroBytes(block ^ (kOnes * ' ')) | zeroBytes(block ^ (kOnes * '\t'));
-            if (blanks != 0)
-                return from + std::size_t(std::countr_zero(blanks) / 8);
-            from += 8;
-        }
-    }
-    while (from < text.size() && !IsBlankChar(text[from]))
-        ++from;
-    return from;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // 0x80 exactly in the zero bytes of `v`, with no carries between bytes.
+    const auto zeroBytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+    return zeroBytes(block ^ (kOnes * ' ')) | zeroBytes(block ^ (kOnes * '\t'));
 }
 
 // Splits at every blank: two blanks in a row give an empty word between them.
@@ -52,20 +39,38 @@ void SplitWords(std::string_view body, std::string_view line, std::vector<LineWo
     words.clear();
     if (body.empty())
         return;
+    const std::size_t column = std::size_t(body.data() - line.data()) + 1;
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = FindBlank(body, start);
-        words.push_back({ body.substr(start, end - start),
-            std::size_t(body.data() + start - line.data()) + 1 });
-        if (end == body.size())
-            break;
+    const auto endWord = [&](std::size_t end) {
+        words.push_back({ body.substr(start, end - start), column + start });
         start = end + 1;
+    };
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time, the blanks among them in their order.
+        for (; i + 8 <= body.size(); i += 8) {
+            std::uint64_t block;
+            std::memcpy(&block, body.data() + i, 8);
+            for (std::uint64_t blanks = BlankBytes(block); blanks != 0; blanks &= blanks - 1)
+                endWord(i + std::size_t(std::countr_zero(blanks) / 8));
+        }
     }
+    for (; i < body.size(); ++i) {
+        if (IsBlankChar(body[i]))
+            endWord(i);
+    }
+    words.push_back({ body.substr(start), column + start });
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// The same for a literal prefix, whose length the compiler knows.
+template <std::size_t N> bool StartsWith(std::string_view text, const char (&prefix)[N])
+{
+    return text.size() >= N - 1 && std::memcmp(text.data(), prefix, N - 1) == 0;
 }
 
 std::size_t ColumnOf(std::string_view part, std::string_view line)
@@ -172,7 +177,9 @@ bool CLicenseReader::Next(LicenseLine& line, std::vector<Finding>& findings)
         }
     }
 
-    line = LicenseLine();
+    // Only the part of the kind read is cleared, in its Read function.
+    line.kind = LineKind::kBlank;
+    line.readable = true;
     line.number = ++m_lineNumber;
     line.text = std::string_view(begin, length);
 
@@ -247,6 +254,7 @@ static std::string_view BodyAfter(std::string_view text, std::string_view word)
 
 void CLicenseReader::ReadServer(LicenseLine& line, std::vector<Finding>& findings)
 {
+    line.server = ServerLine();
     static constexpr EntryField kOrder[] = { EntryField::kServerName, EntryField::kServerHostId };
     const std::string_view body = TrimTrailingBlanks(BodyAfter(line.text, "SERVER"));
     SplitWords(body, line.text, m_words);
@@ -296,6 +304,7 @@ void CLicenseReader::ReadServer(LicenseLine& line, std::vector<Finding>& finding
 
 void CLicenseReader::ReadDaemon(LicenseLine& line, std::vector<Finding>& findings)
 {
+    line.daemon = DaemonLine();
     static constexpr EntryField kOrder[] = { EntryField::kVendorName };
     const std::string_view after = BodyAfter(line.text, "DAEMON");
     const std::string_view body = TrimTrailingBlanks(after);
@@ -324,6 +333,7 @@ void CLicenseReader::ReadDaemon(LicenseLine& line, std::vector<Finding>& finding
 
 void CLicenseReader::ReadFeature(LicenseLine& line, std::vector<Finding>& findings)
 {
+    line.feature = FeatureLine();
     static constexpr EntryField kOrder[] = { EntryField::kFeature, EntryField::kVendorName,
         EntryField::kVersion, EntryField::kExpiration, EntryField::kCount, EntryField::kStartDate };
     FeatureLine& feature = line.feature;

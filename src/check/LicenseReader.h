@@ -47,6 +47,8 @@ struct LicenseLine {
     // blank, one is missing, or the line word is unknown. Its fields are then
     // not to be trusted.
     bool readable = true;
+    // The fields of the line's kind; those of the other kinds are left as an
+    // earlier line had them and are not to be read.
     ServerLine server;
     DaemonLine daemon;
     FeatureLine feature;

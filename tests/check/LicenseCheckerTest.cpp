@@ -307,4 +307,18 @@ TEST(Checker, SplitsWordsAtBlanksAndTabs)
     EXPECT_EQ(entries[1].version, "1");
 }
 
+// Lines are scanned for UTF-8 several bytes at a time: a bad byte is found at
+// every offset, and a well-formed character at any offset passes.
+TEST(Checker, FindsBadUtf8AtEveryOffset)
+{
+    for (std::size_t at = 0; at <= 20; ++at) {
+        const std::string before = "#" + std::string(at, 'a'), after(20 - at, 'b');
+        const std::vector<Finding> bad
+            = { { W, 1, at + 2, std::nullopt, "a byte that is not UTF-8" } };
+        EXPECT_EQ(Check(before + "\xff" + after + "\r\n"), bad) << "at " << at;
+        EXPECT_EQ(Check(before + "\xc3" + after + "\r\n"), bad) << "at " << at;
+        EXPECT_TRUE(Check(before + "\xc3\xa9" + after + "\r\n").empty()) << "at " << at;
+    }
+}
+
 } // namespace
