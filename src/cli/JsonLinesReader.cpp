@@ -168,7 +168,19 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
             string = string.substr(0, string.find_last_not_of(" \t\r\n") + 1);
             if (!IsJsonNumber(string))
                 return Fail("malformed JSON at " + atKey() + "expected a number");
-        } else if (type != od::json_type::string || value.get_string().get(string)) {
+        } else if (type == od::json_type::string) {
+            // A string that does not unescape holds a \u escape that names no
+            // character, such as half of a surrogate pair.
+            if (value.get_string().get(string))
+                return Fail(atKey()
+                    + "holds a \\u escape that is no character, such as half "
+                      "of a surrogate pair (\\ud800)");
+            // A NUL cannot stand in a licence file; it is no line break either.
+            if (string.find('\0') != std::string_view::npos)
+                return Fail(atKey()
+                    + "holds a NUL character (\\u0000), which a licence file "
+                      "cannot carry");
+        } else {
             std::string expected = "expected a string";
             if (row->input == FieldInput::kNumber || row->input == FieldInput::kType)
                 expected += " or a number";

@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Types, CliFlags,
                 "--hostid", "abcd", "--vendor", "acme", "--version", "2.5" },
             "FEATURE draw acme 2.5 1-jan-2030 0 0 HOSTID=abcd \r\n" },
         FlagCase { "RunAnywhereWithInfo",
-            { "--feature", "draw", "--permanent", "--type", "RUN-ANYWHERE", "--vendor-info",
-                "a b", "--start-date", "1-jan-2027" },
+            { "--feature", "draw", "--permanent", "--type", "RUN-ANYWHERE", "--vendor-info", "a b",
+                "--start-date", "1-jan-2027" },
             "FEATURE draw unknown 1.000 1-jan-0 0 start:1-jan-2027 HOSTID=ANY "
             "VENDOR_STRING=\"a b\" \r\n" },
         FlagCase { "FloatingWithServerDetails",
@@ -212,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
             "BadSharing", "{\"sharing\":\"User+Host\"}", "key \"sharing\": unknown sharing rule" },
         BadLineCase { "DuplicateKey", "{\"feature\":\"a\",\"feature\":\"b\"}",
             "key \"feature\" given twice" },
-        BadLineCase { "NotUtf8", "{\"feature\":\"\xff\"}", "malformed JSON" }),
+        BadLineCase { "NotUtf8", "{\"feature\":\"\xff\"}", "malformed JSON" },
+        BadLineCase { "EscapedNul", "{\"feature\":\"a\\u0000b\"}",
+            "key \"feature\": holds a NUL character (\\u0000)" },
+        BadLineCase { "LoneSurrogate", "{\"vendorInfo\":\"\\ud800\"}",
+            "key \"vendorInfo\": holds a \\u escape that is no character" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
