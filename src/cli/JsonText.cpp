@@ -3,13 +3,15 @@
 
 #include "check/FieldRules.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-// The escape of a byte below 0x20, a double quote or a backslash.
+// The escape of a byte below 0x20, DEL, a byte taken as an 8-bit
+// character, a double quote or a backslash.
 void AppendEscape(std::string& out, unsigned char c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -37,9 +39,8 @@ void AppendEscape(std::string& out, unsigned char c)
     }
 }
 
-// Whether any of the eight bytes of `block` needs more than copying: a byte
-// below 0x20 or from 0x80 on, a double quote or a backslash.
-bool NeedsCare(std::uint64_t block)
+// Whether any of the eight bytes of `block` is special to FindSpecialByte.
+bool HoldsSpecialByte(std::uint64_t block, bool stopAtDel)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -47,36 +48,50 @@ bool NeedsCare(std::uint64_t block)
     const auto hasLess
         = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
     return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * '"'), 1)
-               | hasLess(block ^ (kOnes * '\\'), 1))
+               | hasLess(block ^ (kOnes * '\\'), 1)
+               | (stopAtDel ? hasLess(block ^ (kOnes * 0x7f), 1) : 0))
         != 0;
 }
 
 } // namespace
 
-void AppendJsonString(std::string& out, std::string_view text)
+std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAtDel)
 {
-    out += '"';
-    // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
-    // the rest is escaped, and each byte that is not part of well-formed
-    // UTF-8 becomes U+FFFD.
     const std::size_t size = text.size();
-    std::size_t plain = 0;
-    std::size_t i = 0;
+    std::size_t i = from;
     while (i < size) {
         if (i + 8 <= size) {
             std::uint64_t block;
             std::memcpy(&block, text.data() + i, 8);
-            if (!NeedsCare(block)) {
+            if (!HoldsSpecialByte(block, stopAtDel)) {
                 i += 8;
                 continue;
             }
         }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            ++i;
-            continue;
+        // The byte is among these eight, or among the few left.
+        for (const std::size_t end = std::min(i + 8, size); i < end; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (c == 0x7f && stopAtDel))
+                return i;
         }
-        if (c < 0x80) {
+    }
+    return size;
+}
+
+void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
+{
+    out += '"';
+    // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
+    // the rest is escaped.
+    const bool escapeDel = bytes == JsonBytes::kKeepBytes;
+    const bool asBytes
+        = bytes == JsonBytes::kKeepBytes && FindInvalidUtf8(text) != std::string_view::npos;
+    const std::size_t size = text.size();
+    std::size_t plain = 0;
+    std::size_t i = 0;
+    while ((i = FindSpecialByte(text, i, escapeDel)) < size) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 || asBytes) {
             out.append(text, plain, i - plain);
             AppendEscape(out, c);
             plain = ++i;
