@@ -46,6 +46,22 @@ Result<std::optional<std::string>> ReadHiveFile(const std::string& path)
     return text;
 }
 
+// Whether `name` holds none of the bytes `forbidden` (which `forbiddenText`
+// names) and is UTF-8 text; `kind` says what the name is in the error.
+bool CheckNameBytes(std::string_view name, std::string_view kind, std::string_view forbidden,
+    std::string_view forbiddenText, std::string& error)
+{
+    if (name.find_first_of(forbidden) != std::string_view::npos) {
+        error = std::string(kind) + " cannot hold " + std::string(forbiddenText);
+        return false;
+    }
+    if (!IsUtf8(name)) {
+        error = std::string(kind) + " must be UTF-8 text";
+        return false;
+    }
+    return true;
+}
+
 bool CheckKeyName(std::string_view name, std::string& error)
 {
     if (name.empty()) {
@@ -56,28 +72,13 @@ bool CheckKeyName(std::string_view name, std::string& error)
         error = "a key name cannot hold a backslash: keys are opened one level at a time";
         return false;
     }
-    if (name.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
-        error = "a key name cannot hold a line break or a NUL";
-        return false;
-    }
-    if (!IsUtf8(name)) {
-        error = "a key name must be UTF-8 text";
-        return false;
-    }
-    return true;
+    return CheckNameBytes(
+        name, "a key name", std::string_view("\0\r\n", 3), "a line break or a NUL", error);
 }
 
 bool CheckValueName(std::string_view name, std::string& error)
 {
-    if (name.find('\0') != std::string_view::npos) {
-        error = "a value name cannot hold a NUL";
-        return false;
-    }
-    if (!IsUtf8(name)) {
-        error = "a value name must be UTF-8 text";
-        return false;
-    }
-    return true;
+    return CheckNameBytes(name, "a value name", std::string_view("\0", 1), "a NUL", error);
 }
 
 std::string ValueLabel(std::string_view name, std::string_view path)
