@@ -1,4 +1,4 @@
-// JSON strings and CSV cells.
+// JSON strings, C-quoted texts and CSV cells.
 #include "cli/JsonText.h"
 
 #include "check/FieldRules.h"
@@ -10,9 +10,10 @@
 
 namespace {
 
-// The escape of a byte below 0x20, DEL, a byte taken as an 8-bit
-// character, a double quote or a backslash.
-void AppendEscape(std::string& out, unsigned char c)
+// The escape of a byte that cannot stand as it is in a quoted text: the
+// short escapes for a double quote, a backslash, a line feed, a carriage
+// return and a tab, `hexPrefix` and two hex digits for any other byte.
+void AppendEscape(std::string& out, unsigned char c, std::string_view hexPrefix)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
@@ -32,7 +33,7 @@ void AppendEscape(std::string& out, unsigned char c)
         out += "\\t";
         break;
     default:
-        out += "\\u00";
+        out += hexPrefix;
         out += kHex[c >> 4];
         out += kHex[c & 15];
         break;
@@ -53,8 +54,10 @@ bool HoldsSpecialByte(std::uint64_t block, bool stopAtDel)
         != 0;
 }
 
-} // namespace
-
+// The place of the first byte of `text` from `from` on that cannot always be
+// copied into a quoted text as it stands: below 0x20, from 0x80 on, a double
+// quote, a backslash, or DEL when `stopAtDel`; the size of `text` when there
+// is none. Plain ASCII is passed over eight bytes at a time.
 std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAtDel)
 {
     const std::size_t size = text.size();
@@ -78,6 +81,8 @@ std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAt
     return size;
 }
 
+} // namespace
+
 void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
 {
     out += '"';
@@ -93,7 +98,7 @@ void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80 || asBytes) {
             out.append(text, plain, i - plain);
-            AppendEscape(out, c);
+            AppendEscape(out, c, "\\u00");
             plain = ++i;
             continue;
         }
@@ -107,6 +112,24 @@ void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
         out.append(text, plain, i - plain);
         out += "\\ufffd";
         plain = ++i;
+    }
+    out.append(text, plain);
+    out += '"';
+}
+
+void AppendCQuoted(std::string& out, std::string_view text)
+{
+    // Bytes from 0x80 on stand as they are when the whole text is UTF-8.
+    const bool utf8 = FindInvalidUtf8(text) == std::string_view::npos;
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; (i = FindSpecialByte(text, i, true)) < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 && utf8)
+            continue;
+        out.append(text, plain, i - plain);
+        AppendEscape(out, c, "\\x");
+        plain = i + 1;
     }
     out.append(text, plain);
     out += '"';

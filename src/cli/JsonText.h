@@ -1,4 +1,5 @@
-// Writing JSON strings and CSV cells for the command line's outputs.
+// Writing JSON strings, C-quoted texts and CSV cells for the command line's
+// outputs.
 #pragma once
 
 #include <string>
@@ -21,11 +22,11 @@ enum class JsonBytes {
 void AppendJsonString(
     std::string& out, std::string_view text, JsonBytes bytes = JsonBytes::kReplaceInvalid);
 
-// The place of the first byte of `text` from `from` on that cannot always be
-// copied into a quoted text as it stands: below 0x20, from 0x80 on, a double
-// quote, a backslash, or DEL when `stopAtDel`; the size of `text` when there
-// is none. Plain ASCII is passed over eight bytes at a time.
-std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAtDel);
+// Appends `text` in double quotes with C escapes (\", \\, \n, \r, \t, and \xHH
+// for other control characters and DEL), so that a line break or a quote in
+// it cannot be taken for the end of the line or of the text. Bytes from 0x80
+// on stand as they are when the whole text is UTF-8, and are \xHH otherwise.
+void AppendCQuoted(std::string& out, std::string_view text);
 
 // Appends `text` as one CSV cell (RFC 4180): quoted, with its double quotes
 // doubled, when it holds a comma, a double quote, a line break or a blank at

@@ -8,7 +8,6 @@
 #include "cli/JsonText.h"
 #include "form/StoredForm.h"
 #include "license/AsciiCase.h"
-#include "settings/HiveFormat.h"
 
 #include <CLI/CLI.hpp>
 #include <iterator>
@@ -17,47 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The text in double quotes with C escapes, so that a line break or a quote in
-// it cannot be taken for the end of the line or of the text.
-void AppendQuotedText(std::string& out, std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    const bool utf8 = IsUtf8(text);
-    out += '"';
-    // Runs of bytes that stand as they are are copied whole.
-    std::size_t plain = 0;
-    for (std::size_t i = 0; (i = FindSpecialByte(text, i, true)) < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80 && utf8)
-            continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        switch (byte) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    out.append(text, plain);
-    out += '"';
-}
 
 // One line of the listing, as text or as a JSON object.
 void AppendListed(
@@ -72,7 +30,7 @@ void AppendListed(
     } else {
         out += name;
         out += '=';
-        AppendQuotedText(out, text);
+        AppendCQuoted(out, text);
         out += isDefault ? " (default)\n" : "\n";
     }
 }

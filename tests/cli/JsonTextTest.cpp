@@ -81,4 +81,25 @@ TEST(JsonString, KeepsTheBytesOfTextThatIsNotUtf8)
         EXPECT_EQ(Json(c.text, JsonBytes::kKeepBytes), c.json) << c.text;
 }
 
+// The listing's C-quoted texts: the same rule for bytes from 0x80 on as the
+// 8-bit JSON strings, with \x escapes.
+TEST(CQuotedText, EscapesControlsAndKeepsUtf8)
+{
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        { "", "\"\"" },
+        { "two\nlines \"q\" back\\slash\ttab\r",
+            "\"two\\nlines \\\"q\\\" back\\\\slash\\ttab\\r\"" },
+        { "\x01\x1f\x7f end of a longer text", "\"\\x01\\x1f\\x7f end of a longer text\"" },
+        { "caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\"" },
+        { "caf\xc3\xa9 \xe9", "\"caf\\xc3\\xa9 \\xe9\"" },
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendCQuoted(out, c.text);
+        EXPECT_EQ(out, c.quoted) << c.text;
+    }
+}
+
 } // namespace
