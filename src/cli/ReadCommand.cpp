@@ -177,6 +177,14 @@ int CReadCommand::Run(
         err << "pellam-cli: " << name << " has errors; nothing was read\n";
         return kRefused;
     }
+    // Its entries would write the file again without those lines, or with
+    // other ones: refused, so that nothing is dropped unnoticed.
+    if (std::any_of(findings.begin(), findings.end(),
+            [](const Finding& finding) { return finding.lostByRead; })) {
+        err << "pellam-cli: " << name
+            << " has server lines that its entries cannot give back; nothing was read\n";
+        return kRefused;
+    }
     // JSON and CSV carry text, not bytes: a file that is not UTF-8 cannot be
     // written out so that `make` gives it back unchanged.
     if (const std::size_t bad = FindInvalidUtf8(text); bad != std::string_view::npos) {
