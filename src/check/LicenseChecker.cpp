@@ -327,6 +327,8 @@ private:
         };
         const std::size_t first = m_findings.size();
         CheckFeatureValues(values, m_today, FileSubject(wordOf), m_findings);
+        if (!floating)
+            CheckFixedByHostId(f, FileSubject(wordOf));
         PlaceFindings(m_findings, first, line.number, [&](EntryField field) {
             return field == EntryField::kSharing ? f.sharing.column - 10 : wordOf(field).column;
         });
@@ -340,6 +342,27 @@ private:
                 entry.daemon = m_hasDaemon ? &m_daemon : nullptr;
             }
             m_onEntry(entry);
+        }
+    }
+
+    // An entry with HOSTID= is written with 0 licences and no sharing text;
+    // its entry keeps neither, so read could not give another one back.
+    template <class Subject> void CheckFixedByHostId(const FeatureLine& f, const Subject& subject)
+    {
+        if (f.count.text != "0") {
+            if (IsCountAboveZero(f.count.text))
+                Add(m_findings, Severity::kWarning, EntryField::kCount, subject,
+                    "is not 0, as on every entry with HOSTID= that this program writes");
+            else
+                Add(m_findings, Severity::kError, EntryField::kCount, subject,
+                    "is neither 0 nor a whole number above 0");
+            m_findings.back().lostByRead = true;
+        }
+        if (f.hasSharing) {
+            Add(m_findings, Severity::kWarning, EntryField::kSharing, subject,
+                "stands on an entry with HOSTID=; this program writes it only on floating "
+                "entries");
+            m_findings.back().lostByRead = true;
         }
     }
 

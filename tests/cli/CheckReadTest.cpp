@@ -190,6 +190,29 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "read\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A licence server reads any run of blanks or tabs as one blank, so a file
+// spaced by hand checks clean; read keeps its fields, and make writes them
+// with its own spacing and line ends.
+TEST_F(CheckReadTest, ReadThenMakeKeepsTheWordsOfAHandSpacedFile)
+{
+    WriteFile("hand.lic",
+        "SERVER\tlic1  80a1 27000\n"
+        "DAEMON acme /opt/acmed  \n"
+        "FEATURE draw acme 1.000 1-jan-0 5 0\n"
+        "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO\n");
+    const CliRun checked = Pellam({ "check", "hand.lic" });
+    EXPECT_EQ(checked.out, "0 errors, 0 warnings in 1 file\n");
+    const CliRun read = Pellam({ "read", "hand.lic" });
+    ASSERT_EQ(read.status, 0) << read.err;
+    const CliRun made = Pellam({ "make", "--input", "-", "-o", "-" }, read.out);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out,
+        "SERVER lic1 80a1 27000\r\n"
+        "DAEMON acme /opt/acmed\r\n"
+        "FEATURE draw acme 1.000 1-jan-0 5 0  \r\n"
+        "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+}
+
 TEST_F(CheckReadTest, ReadCsvHasAHeaderOfTheJsonKeysAndQuotesAsRfc4180)
 {
     WriteFile("a.lic",
