@@ -111,22 +111,6 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
     return {};
 }
 
-// Where an entry came from, for the start of its messages ("line 3: "). The
-// text is made only when a message is written: a long input has an entry on
-// every line.
-struct EntryPlace {
-    const IEntryReader* reader = nullptr; // none for an entry given by flags
-
-    std::string Text() const { return reader ? reader->Where() + ": " : std::string(); }
-};
-
-std::ostream& operator<<(std::ostream& out, EntryPlace place)
-{
-    if (place.reader)
-        out << place.reader->Where() << ": ";
-    return out;
-}
-
 // Composes entries into one window, as a user pressing "Make License" would.
 class CMakeRun {
 public:
@@ -146,10 +130,9 @@ public:
     // refused entry a failure.
     int Add(const EntryInput& entry, EntryPlace where)
     {
-        const bool fromFile = where.reader != nullptr;
         LicenseFields fields;
         if (Result<void> resolved
-            = ResolveEntry(entry, m_defaults, fromFile, m_today, m_texts, fields);
+            = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts, fields);
             !resolved) {
             m_err << "pellam-cli: " << where << resolved.reason() << '\n';
             return kExitUsage;
@@ -159,7 +142,7 @@ public:
 
         // What the checker would call an error in the composed line refuses
         // the entry before anything is written.
-        const EntrySource source { fromFile, where.Text(),
+        const EntrySource source { where,
             [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
         if (!ReportMissingFields(fields, source, m_err))
             return kExitFailed;
