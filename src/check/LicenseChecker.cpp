@@ -458,7 +458,7 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
     for (const Word& word : words) {
         if (!word.written)
             continue;
-        const std::size_t count = SplitAtBlanks(word.text).size();
+        const std::size_t count = CountWordsUpToTwo(word.text);
         if (count >= 2) {
             Add(findings, Severity::kError, word.field, subject,
                 BlankFinding(word.field, word.text));
