@@ -180,7 +180,7 @@ int CReadCommand::Run(
     if (std::any_of(findings.begin(), findings.end(),
             [](const Finding& finding) { return finding.lostByRead; })) {
         err << "pellam-cli: " << name
-            << " has server lines that its entries cannot give back; nothing was read\n";
+            << " has lines that its entries cannot give back; nothing was read\n";
         return kRefused;
     }
     // JSON and CSV carry text, not bytes: a file that is not UTF-8 cannot be

@@ -177,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "SERVER lic1 80a1 SPX:0001:02 TCP:27000\r\nDAEMON a TCP:cmP_GROUP=SITE  \r\n",
             "bad.lic:2:1: warning: a DAEMON line with no floating FEATURE line (no HOSTID=) "
             "directly after it\n"
-            "pellam-cli: bad.lic has server lines that its entries cannot give back; nothing was "
-            "read\n" },
+            "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was read\n" },
         ReadRefusalCase { "NodeLockedEntryBeforeTheFloatingOne",
             "SERVER lic1 80a1 27000\r\nDAEMON acme \r\n"
             "FEATURE glue acme 1.000 1-jan-0 0 0 HOSTID=0a1b \r\n"
@@ -186,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "bad.lic:2:1: warning: a DAEMON line with no floating FEATURE line (no HOSTID=) "
             "directly after it\n"
             "bad.lic:2:12: warning: the daemon path is empty\n"
-            "pellam-cli: bad.lic has server lines that its entries cannot give back; nothing was "
-            "read\n" }),
+            "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was read\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A licence server reads any run of blanks or tabs as one blank, so a file
