@@ -659,7 +659,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CliMessages,
             "passes the year 9999" },
         MessageCase { "BadTypeFlag", { "make", "--feature", "a", "--type", "server" },
             "--type: unknown licence type \"server\"" },
-        MessageCase { "HelpOfNoCommand", { "help", "frobnicate" }, "no command \"frobnicate\"" }),
+        MessageCase { "HelpOfNoCommand", { "help", "frobnicate" }, "no command \"frobnicate\"" },
+        MessageCase { "HelpOfNoSubcommand", { "help", "settings", "frob" },
+            "no command \"settings frob\"" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
@@ -679,6 +681,20 @@ TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
     EXPECT_EQ(help.out, RunPellamCli({ "--help" }).out);
     EXPECT_NE(help.out.find("Examples:"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("make"), std::string::npos) << help.out;
+
+    // A command's command, as its own --help shows it.
+    const CliRun helpGet = RunPellamCli({ "help", "settings", "get" });
+    EXPECT_EQ(helpGet.status, 0) << helpGet.err;
+    EXPECT_EQ(helpGet.out, RunPellamCli({ "settings", "get", "--help" }).out);
+    EXPECT_NE(helpGet.out.find("Usage: pellam-cli settings get"), std::string::npos) << helpGet.out;
+
+    // The program's examples are of make; they are not shown as another
+    // command's own.
+    for (const char* command : { "check", "read", "settings" }) {
+        const CliRun commandHelp = RunPellamCli({ "help", command });
+        EXPECT_EQ(commandHelp.out.find("pellam-cli make --feature"), std::string::npos)
+            << commandHelp.out;
+    }
 }
 
 } // namespace
