@@ -5,6 +5,7 @@
 #include "form/EntryFields.h"
 #include "license/AsciiCase.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -232,6 +233,15 @@ std::vector<std::string_view> SplitAtBlanks(std::string_view text)
             words.push_back(text.substr(start, i - start));
     }
     return words;
+}
+
+std::size_t CountWordsUpToTwo(std::string_view text)
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), IsBlankChar);
+    if (first == text.end())
+        return 0;
+    const auto gap = std::find_if(first, text.end(), IsBlankChar);
+    return std::find_if_not(gap, text.end(), IsBlankChar) == text.end() ? 1 : 2;
 }
 
 std::string BlankFinding(EntryField field, std::string_view text)

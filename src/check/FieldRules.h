@@ -47,6 +47,10 @@ std::optional<EntryField> NextFieldOnLine(EntryField field);
 // runs of them counting as one.
 std::vector<std::string_view> SplitAtBlanks(std::string_view text);
 
+// How many words SplitAtBlanks would give, counting no further than 2: what
+// tells a field of one word from an empty one and from one a blank splits.
+std::size_t CountWordsUpToTwo(std::string_view text);
+
 // `subject` names the field and its text (the feature name "two words", or
 // --feature "two words"). Each text is a whole finding after the subject.
 std::string BlankFinding(EntryField field, std::string_view text);

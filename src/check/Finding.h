@@ -20,6 +20,10 @@ struct Finding {
     std::size_t column = 0; // byte column counting from 1
     std::optional<EntryField> field; // none for a finding about a whole line or the file
     std::string text;
+    // Set on a finding about lines that no entry gives back: `read` refuses
+    // such a file rather than drop those lines, even when the finding is a
+    // warning.
+    bool lostByRead = false;
 };
 
 // The JSON key of a field, as `make --input` takes it ("serverHostId").

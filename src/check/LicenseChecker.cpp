@@ -142,9 +142,14 @@ public:
     {
         LicenseLine line;
         for (;;) {
-            const std::size_t first = m_findings.size();
+            std::size_t first = m_findings.size();
             if (!m_reader.Next(line, m_findings))
                 break;
+            const bool entryLine
+                = line.kind != LineKind::kBlank && line.kind != LineKind::kComment;
+            const bool directlyAfterServer = m_lastWasServer;
+            if (entryLine)
+                first += ResolvePending(&line);
             switch (line.kind) {
             case LineKind::kServer:
                 OnServer(line);
@@ -162,10 +167,87 @@ public:
             if (m_findings.size() - first > 1)
                 std::stable_sort(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(),
                     [](const Finding& a, const Finding& b) { return a.column < b.column; });
+            if (entryLine)
+                AfterEntryLine(line, first, directlyAfterServer);
         }
+        ResolvePending(nullptr);
     }
 
 private:
+    // Entries are written as a SERVER line, a DAEMON line and the first
+    // floating FEATURE line, one directly after the other (blank and comment
+    // lines aside), once in a file. A licence server reads server lines in
+    // any other order too, so another order is only suspicious; but the
+    // entries of such a file would not give it back, so `read` refuses it.
+    enum class Pending { kNone, kServer, kDaemon };
+
+    // Judges the SERVER or DAEMON line that the last entry line left pending,
+    // now that `next` (null at the end of the file) follows it. Returns how
+    // many findings it put before those of `next`.
+    std::size_t ResolvePending(const LicenseLine* next)
+    {
+        const Pending pending = m_pending;
+        m_pending = Pending::kNone;
+        const bool nextFloating = next && next->kind == LineKind::kFeature
+            && (!next->readable || !next->feature.hasHostId);
+        if (pending == Pending::kServer) {
+            if (next && next->kind == LineKind::kDaemon)
+                return 0;
+            // A floating FEATURE line already has its error for the missing DAEMON line.
+            if (nextFloating && m_daemonLine == 0)
+                return 0;
+            InsertPending("a SERVER line with no DAEMON line directly after it");
+            return 1;
+        }
+        if (pending == Pending::kDaemon) {
+            if (!nextFloating) {
+                InsertPending(
+                    "a DAEMON line with no floating FEATURE line (no HOSTID=) directly after it");
+                return 1;
+            }
+            if (next->readable && next->feature.vendor.text != m_daemon.vendor.text) {
+                // The entry's vendor name is written on the DAEMON line as well.
+                const LineWord& vendor = next->feature.vendor;
+                m_findings.push_back({ Severity::kWarning, next->number, vendor.column,
+                    EntryField::kVendorName,
+                    "the vendor name " + Quote(vendor.text) + " differs from "
+                        + Quote(m_daemon.vendor.text) + " on the DAEMON line (line "
+                        + std::to_string(m_pendingLine) + ')',
+                    true });
+            }
+        }
+        return 0;
+    }
+
+    void InsertPending(std::string text)
+    {
+        m_findings.insert(m_findings.begin() + std::ptrdiff_t(m_pendingAt),
+            { Severity::kWarning, m_pendingLine, 1, std::nullopt, std::move(text), true });
+    }
+
+    // `first` is where the line's own findings begin.
+    void AfterEntryLine(const LicenseLine& line, std::size_t first, bool directlyAfterServer)
+    {
+        const bool firstServer = line.kind == LineKind::kServer && m_serverLine == line.number;
+        m_lastWasServer = firstServer;
+        // A line with errors of its own is not judged by its place as well.
+        const bool sound = line.readable
+            && std::none_of(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(), IsError);
+        if (!sound)
+            return;
+        if (firstServer) {
+            m_pending = Pending::kServer;
+        } else if (line.kind == LineKind::kDaemon && directlyAfterServer) {
+            m_pending = Pending::kDaemon;
+        } else if (line.kind == LineKind::kDaemon) {
+            m_findings.insert(m_findings.begin() + std::ptrdiff_t(first),
+                { Severity::kWarning, line.number, 1, std::nullopt,
+                    "a DAEMON line with no SERVER line directly before it", true });
+        }
+        m_pendingLine = line.number;
+        m_pendingAt = first;
+    }
+
     void OnServer(const LicenseLine& line)
     {
         if (m_serverLine != 0) {
@@ -245,6 +327,8 @@ private:
         };
         const std::size_t first = m_findings.size();
         CheckFeatureValues(values, m_today, FileSubject(wordOf), m_findings);
+        if (!floating)
+            CheckFixedByHostId(f, FileSubject(wordOf));
         PlaceFindings(m_findings, first, line.number, [&](EntryField field) {
             return field == EntryField::kSharing ? f.sharing.column - 10 : wordOf(field).column;
         });
@@ -261,6 +345,27 @@ private:
         }
     }
 
+    // An entry with HOSTID= is written with 0 licences and no sharing text;
+    // its entry keeps neither, so read could not give another one back.
+    template <class Subject> void CheckFixedByHostId(const FeatureLine& f, const Subject& subject)
+    {
+        if (f.count.text != "0") {
+            if (IsCountAboveZero(f.count.text))
+                Add(m_findings, Severity::kWarning, EntryField::kCount, subject,
+                    "is not 0, as on every entry with HOSTID= that this program writes");
+            else
+                Add(m_findings, Severity::kError, EntryField::kCount, subject,
+                    "is neither 0 nor a whole number above 0");
+            m_findings.back().lostByRead = true;
+        }
+        if (f.hasSharing) {
+            Add(m_findings, Severity::kWarning, EntryField::kSharing, subject,
+                "stands on an entry with HOSTID=; this program writes it only on floating "
+                "entries");
+            m_findings.back().lostByRead = true;
+        }
+    }
+
     CLicenseReader m_reader;
     chrono::sys_days m_today;
     std::vector<Finding>& m_findings;
@@ -271,6 +376,10 @@ private:
     bool m_hasDaemon = false;
     ServerLine m_server;
     DaemonLine m_daemon;
+    Pending m_pending = Pending::kNone;
+    std::size_t m_pendingLine = 0; // the line of the pending SERVER or DAEMON line
+    std::size_t m_pendingAt = 0; // where its findings begin
+    bool m_lastWasServer = false; // the last entry line was the file's SERVER line
 };
 
 } // namespace
@@ -349,7 +458,7 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
     for (const Word& word : words) {
         if (!word.written)
             continue;
-        const std::size_t count = SplitAtBlanks(word.text).size();
+        const std::size_t count = CountWordsUpToTwo(word.text);
         if (count >= 2) {
             Add(findings, Severity::kError, word.field, subject,
                 BlankFinding(word.field, word.text));

@@ -188,6 +188,16 @@ bool CLicenseReader::Next(LicenseLine& line, std::vector<Finding>& findings)
             { Severity::kWarning, line.number, bad + 1, std::nullopt, "a byte that is not UTF-8" });
     }
     CheckLineEnd(ending, line, findings);
+    // The builder refuses both inside a field: a licence server may end the
+    // line at either.
+    if (const void* nul = std::memchr(begin, '\0', length)) {
+        AddError(findings, line, std::size_t(static_cast<const char*>(nul) - begin) + 1,
+            std::nullopt, "a NUL byte; a licence server may read the line only up to it");
+    }
+    if (const void* cr = std::memchr(begin, '\r', length)) {
+        AddError(findings, line, std::size_t(static_cast<const char*>(cr) - begin) + 1,
+            std::nullopt, "a CR that ends no line; a licence server may read it as a line end");
+    }
 
     std::size_t first = 0;
     while (first < length && IsBlankChar(line.text[first]))

@@ -2,8 +2,8 @@
 #include "cli/CheckCommand.h"
 
 #include "check/LicenseChecker.h"
-#include "check/MappedFile.h"
 
+#include "cli/CommandInput.h"
 #include "cli/FindingsOutput.h"
 
 #include <CLI/CLI.hpp>
@@ -46,14 +46,13 @@ int CCheckCommand::Run(
     std::vector<Finding> findings;
     std::string text;
     for (const std::string& path : m_files) {
-        auto file = CMappedFile::Open(path, in);
+        const std::optional<CInputText> file = OpenCommandInput(path, in, err);
         if (!file) {
-            err << "pellam-cli: " << file.reason() << '\n';
             ++unreadable;
             continue;
         }
         findings.clear();
-        CheckLicenseText((*file)->Text(), today, findings);
+        CheckLicenseText(file->Text(), today, findings);
         const auto fileErrors
             = std::size_t(std::count_if(findings.begin(), findings.end(), IsError));
         errors += fileErrors;

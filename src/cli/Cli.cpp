@@ -12,6 +12,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,25 +21,34 @@ constexpr char kExamples[] = R"(Examples:
   pellam-cli make --input customers.csv -o licenses/acme.lic --yes
   pellam-cli help make)";
 
-// `pellam-cli help [COMMAND]`: the help of the program, or of one command.
-int ShowHelp(CLI::App& app, const std::string& command, std::ostream& out, std::ostream& err)
+// `pellam-cli help [COMMAND...]`: the help of the program, or of one command
+// ("help make", "help settings get").
+int ShowHelp(CLI::App& app, const std::vector<std::string>& command, std::ostream& out,
+    std::ostream& err)
 {
     // The formatter is asked directly: App::help() would show the help of
     // the command that was run, which is `help` itself.
-    if (command.empty()) {
-        out << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
-        return kExitOk;
-    }
-    for (const CLI::App* sub : app.get_subcommands({})) {
-        if (sub->get_name() == command) {
-            out << sub->get_formatter()->make_help(
-                sub, app.get_name() + " " + command, CLI::AppFormatMode::Normal);
-            return kExitOk;
+    const CLI::App* shown = &app;
+    std::string name = app.get_name();
+    for (const std::string& word : command) {
+        const CLI::App* sub = nullptr;
+        for (const CLI::App* candidate : shown->get_subcommands({})) {
+            if (candidate->get_name() == word)
+                sub = candidate;
         }
+        if (!sub) {
+            std::string asked;
+            for (const std::string& each : command)
+                asked += (asked.empty() ? "" : " ") + each;
+            err << "pellam-cli: help: there is no command \"" << asked
+                << "\"\nTry 'pellam-cli help' for the list of commands.\n";
+            return kExitUsage;
+        }
+        shown = sub;
+        name += " " + word;
     }
-    err << "pellam-cli: help: there is no command \"" << command
-        << "\"\nTry 'pellam-cli help' for the list of commands.\n";
-    return kExitUsage;
+    out << shown->get_formatter()->make_help(shown, name, CLI::AppFormatMode::Normal);
+    return kExitOk;
 }
 
 } // namespace
@@ -50,7 +60,6 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         "pellam-cli: writes licence file entries (SERVER, DAEMON and FEATURE lines)", "pellam-cli");
     app.set_version_flag("--version", std::string("pellam-cli ") + PELLAM_VERSION);
     app.require_subcommand(1, 1);
-    app.footer(kExamples);
     // The parser's own complaints read like every other message, and point
     // at the help of the command they are about.
     app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
@@ -67,8 +76,11 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     CSettingsCommand settings(app);
 
     CLI::App* help = app.add_subcommand("help", "Show the help of pellam-cli or of one command");
-    std::string helpCommand;
-    help->add_option("COMMAND", helpCommand, "The command to explain");
+    std::vector<std::string> helpCommand;
+    help->add_option("COMMAND", helpCommand, "The command to explain, e.g. make or settings get");
+    // Set after the commands are made, which would otherwise take these
+    // examples of the program as their own.
+    app.footer(kExamples);
 
     try {
         app.parse(argc, argv);

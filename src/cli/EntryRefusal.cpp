@@ -14,7 +14,7 @@ namespace {
 std::string FieldName(EntryField field, const EntrySource& source)
 {
     const EntryFieldRow& row = EntryFieldRowOf(field);
-    return source.fromFile ? Quote(row.key) : std::string(row.flag);
+    return source.place.FromFile() ? Quote(row.key) : std::string(row.flag);
 }
 
 std::string_view FieldValue(const LicenseFields& f, EntryField field)
@@ -55,6 +55,13 @@ std::string_view FieldValue(const LicenseFields& f, EntryField field)
 
 } // namespace
 
+std::ostream& operator<<(std::ostream& out, EntryPlace place)
+{
+    if (place.reader)
+        out << place.reader->Where() << ": ";
+    return out;
+}
+
 bool ReportMissingFields(const LicenseFields& f, const EntrySource& source, std::ostream& err)
 {
     // The required-field rule of the builder, in its order, naming every
@@ -73,7 +80,7 @@ bool ReportMissingFields(const LicenseFields& f, const EntrySource& source, std:
         why = " for a floating licence";
     } else if (f.expiration && f.expiration->empty()) {
         missing.push_back(EntryField::kExpiration);
-        why = source.fromFile ? " (a date, or null for a permanent licence)"
+        why = source.place.FromFile() ? " (a date, or null for a permanent licence)"
                               : " (a date), or --permanent";
     } else if (f.type == kNodeLocked && f.hostId.empty()) {
         missing.push_back(EntryField::kHostId);
@@ -82,7 +89,7 @@ bool ReportMissingFields(const LicenseFields& f, const EntrySource& source, std:
     if (missing.empty())
         return true;
 
-    err << "pellam-cli: " << source.where << "needs ";
+    err << "pellam-cli: " << source.place << "needs ";
     for (std::size_t i = 0; i < missing.size(); ++i) {
         if (i > 0)
             err << (i + 1 == missing.size() ? " and " : ", ");
@@ -99,7 +106,7 @@ bool ReportEntryFindings(const LicenseFields& fields, bool writesServerLines, bo
         std::string name = FieldName(field, source);
         const std::string_view value = FieldValue(fields, field);
         if (!value.empty()) {
-            name += source.fromFile ? ": " : " ";
+            name += source.place.FromFile() ? ": " : " ";
             name += Quote(value);
         }
         if (!value.empty() && source.given && !source.given(field))
@@ -111,7 +118,7 @@ bool ReportEntryFindings(const LicenseFields& fields, bool writesServerLines, bo
 
     bool refused = false;
     for (const Finding& finding : findings) {
-        err << "pellam-cli: " << source.where;
+        err << "pellam-cli: " << source.place;
         if (IsError(finding)) {
             err << finding.text;
             if (force)

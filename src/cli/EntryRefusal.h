@@ -3,6 +3,7 @@
 // or the input key that gives each field.
 #pragma once
 
+#include "cli/EntryReader.h"
 #include "form/EntryInput.h"
 #include "license/LicenseFields.h"
 
@@ -11,12 +12,23 @@
 #include <iosfwd>
 #include <string>
 
+// Where an entry came from, for the start of its messages ("line 3: "). The
+// text is made only when a message is written: a long input has an entry on
+// every line.
+struct EntryPlace {
+    const IEntryReader* reader = nullptr; // none for an entry given by flags
+
+    bool FromFile() const { return reader != nullptr; }
+};
+
+// Writes "line 3: " for an entry of an input file, nothing for flags.
+std::ostream& operator<<(std::ostream& out, EntryPlace place);
+
 // How an entry reached `make`: flags name fields by their flags, input lines
 // by their keys; `given` tells whether the entry gave a field itself rather
 // than taking the form's stored value.
 struct EntrySource {
-    bool fromFile = false;
-    std::string where; // "line 3: " for an input line; empty for flags
+    EntryPlace place;
     std::function<bool(EntryField)> given;
 };
 

@@ -4,13 +4,13 @@
 
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
+#include "cli/CommandInput.h"
 #include "cli/CsvReader.h"
 #include "cli/EntryRefusal.h"
 #include "cli/JsonLinesReader.h"
 #include "form/EntryFields.h"
 #include "form/StoredForm.h"
 #include "io/AtomicFile.h"
-#include "io/FileRead.h"
 #include "license/AsciiCase.h"
 #include "license/LicenseBuilder.h"
 
@@ -111,22 +111,6 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
     return {};
 }
 
-// Where an entry came from, for the start of its messages ("line 3: "). The
-// text is made only when a message is written: a long input has an entry on
-// every line.
-struct EntryPlace {
-    const IEntryReader* reader = nullptr; // none for an entry given by flags
-
-    std::string Text() const { return reader ? reader->Where() + ": " : std::string(); }
-};
-
-std::ostream& operator<<(std::ostream& out, EntryPlace place)
-{
-    if (place.reader)
-        out << place.reader->Where() << ": ";
-    return out;
-}
-
 // Composes entries into one window, as a user pressing "Make License" would.
 class CMakeRun {
 public:
@@ -146,10 +130,9 @@ public:
     // refused entry a failure.
     int Add(const EntryInput& entry, EntryPlace where)
     {
-        const bool fromFile = where.reader != nullptr;
         LicenseFields fields;
         if (Result<void> resolved
-            = ResolveEntry(entry, m_defaults, fromFile, m_today, m_texts, fields);
+            = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts, fields);
             !resolved) {
             m_err << "pellam-cli: " << where << resolved.reason() << '\n';
             return kExitUsage;
@@ -159,7 +142,7 @@ public:
 
         // What the checker would call an error in the composed line refuses
         // the entry before anything is written.
-        const EntrySource source { fromFile, where.Text(),
+        const EntrySource source { where,
             [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
         if (!ReportMissingFields(fields, source, m_err))
             return kExitFailed;
@@ -267,28 +250,6 @@ private:
     std::string m_serverHostId;
 };
 
-// The input of `make`: a file (mapped when it is a regular file), or
-// standard input for "-".
-bool ReadInput(const std::string& name, std::istream& in, CInputText& input, std::ostream& err)
-{
-    if (name == "-") {
-        Result<std::string> text = ReadStream(in);
-        if (!text) {
-            err << "pellam-cli: could not read standard input: " << text.reason() << '\n';
-            return false;
-        }
-        input = CInputText(std::move(*text));
-        return true;
-    }
-    Result<CInputText> opened = OpenInput(name);
-    if (!opened) {
-        err << "pellam-cli: cannot read \"" << name << "\": " << opened.reason() << '\n';
-        return false;
-    }
-    input = std::move(*opened);
-    return true;
-}
-
 // The reader for the input's format: CSV when --format says so or the
 // file's name ends in .csv, JSON Lines otherwise.
 std::unique_ptr<IEntryReader> MakeReader(const MakeOptions& o, std::string_view text)
@@ -322,12 +283,13 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
                "it\n";
         return kExitUsage;
     }
-    CInputText input;
-    if (!ReadInput(o.input, in, input, err))
+    // The input is a mapping of the file where it can be, so it is not copied.
+    const std::optional<CInputText> input = OpenCommandInput(o.input, in, err);
+    if (!input)
         return kExitFailed;
 
     // Every entry is checked and composed before anything is in place.
-    const std::unique_ptr<IEntryReader> reader = MakeReader(o, input.Text());
+    const std::unique_ptr<IEntryReader> reader = MakeReader(o, input->Text());
     run.WriteOutputAsComposed();
     EntryInput entry;
     for (;;) {

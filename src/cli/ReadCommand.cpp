@@ -3,8 +3,8 @@
 
 #include "check/FieldRules.h"
 #include "check/LicenseChecker.h"
-#include "check/MappedFile.h"
 
+#include "cli/CommandInput.h"
 #include "cli/FindingsOutput.h"
 #include "cli/JsonText.h"
 #include "form/EntryFields.h"
@@ -147,12 +147,10 @@ bool CReadCommand::Parsed() const
 int CReadCommand::Run(
     std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
 {
-    auto file = CMappedFile::Open(m_file, in);
-    if (!file) {
-        err << "pellam-cli: " << file.reason() << '\n';
+    const std::optional<CInputText> file = OpenCommandInput(m_file, in, err);
+    if (!file)
         return kUnreadable;
-    }
-    const std::string_view text = (*file)->Text();
+    const std::string_view text = file->Text();
     std::string entries;
     // About what the entries take: a JSON line runs to some three times the
     // FEATURE line it comes from, a CSV row to about its size.
@@ -175,6 +173,14 @@ int CReadCommand::Run(
     err << report;
     if (std::any_of(findings.begin(), findings.end(), IsError)) {
         err << "pellam-cli: " << name << " has errors; nothing was read\n";
+        return kRefused;
+    }
+    // Its entries would write the file again without those lines, or with
+    // other ones: refused, so that nothing is dropped unnoticed.
+    if (std::any_of(findings.begin(), findings.end(),
+            [](const Finding& finding) { return finding.lostByRead; })) {
+        err << "pellam-cli: " << name
+            << " has lines that its entries cannot give back; nothing was read\n";
         return kRefused;
     }
     // JSON and CSV carry text, not bytes: a file that is not UTF-8 cannot be

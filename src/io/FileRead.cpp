@@ -52,13 +52,15 @@ int ReadInto(int fd, std::string& text)
     }
 }
 
-// A regular file's whole text; `fd` has been checked to be one.
-Result<std::string> ReadRegular(int fd, const struct stat& info)
+// Everything left to read from `fd`, as text. `expected` is the size the
+// text is likely to have (a regular file's size, or 0 when not known); one
+// byte more is reserved, so a file's end is seen without growing.
+Result<std::string> ReadAll(int fd, std::size_t expected)
 {
     try {
         std::string text;
-        // One more byte than the size, so the end is seen without growing.
-        text.reserve(std::size_t(info.st_size) + 1);
+        if (expected != 0)
+            text.reserve(expected + 1);
         if (const int error = ReadInto(fd, text))
             return SystemFailure(error);
         return text;
@@ -101,7 +103,7 @@ Result<std::string> ReadWholeFile(const std::string& path)
     Result<CFileDescriptor> fd = OpenRegular(path, info, openError);
     if (!fd)
         return Fail(fd.reason());
-    return ReadRegular(fd->Get(), info);
+    return ReadAll(fd->Get(), std::size_t(info.st_size));
 }
 
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path)
@@ -114,24 +116,10 @@ Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path)
             return std::optional<std::string>();
         return Fail(fd.reason());
     }
-    Result<std::string> text = ReadRegular(fd->Get(), info);
+    Result<std::string> text = ReadAll(fd->Get(), std::size_t(info.st_size));
     if (!text)
         return Fail(text.reason());
     return std::optional<std::string>(std::move(*text));
-}
-
-Result<std::string> ReadToEnd(int fd)
-{
-    try {
-        std::string text;
-        if (const int error = ReadInto(fd, text))
-            return SystemFailure(error);
-        return text;
-    } catch (const std::bad_alloc&) {
-        return SystemFailure(ENOMEM);
-    } catch (const std::length_error&) {
-        return SystemFailure(EFBIG);
-    }
 }
 
 Result<std::string> ReadStream(std::istream& in)
@@ -200,10 +188,10 @@ void CInputText::Unmap()
     m_mappedSize = 0;
 }
 
-Result<CInputText> OpenInput(const std::string& name)
+Result<CInputText> OpenInput(const std::string& name, std::istream& standardInput)
 {
     if (name == "-") {
-        Result<std::string> text = ReadToEnd(STDIN_FILENO);
+        Result<std::string> text = ReadStream(standardInput);
         if (!text)
             return Fail(text.reason());
         return CInputText(std::move(*text));
@@ -220,7 +208,7 @@ Result<CInputText> OpenInput(const std::string& name)
     if (S_ISDIR(info.st_mode))
         return SystemFailure(EISDIR);
     if (!S_ISREG(info.st_mode)) {
-        Result<std::string> text = ReadToEnd(fd.Get());
+        Result<std::string> text = ReadAll(fd.Get(), 0);
         if (!text)
             return Fail(text.reason());
         return CInputText(std::move(*text));
@@ -231,10 +219,11 @@ Result<CInputText> OpenInput(const std::string& name)
     if (std::uintmax_t(info.st_size) > SIZE_MAX)
         return SystemFailure(EFBIG);
     const std::size_t size = std::size_t(info.st_size);
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
+    // The whole file is read at once, so its pages are brought in up front.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
     if (mapped == MAP_FAILED) {
         // Some file systems cannot map; read those instead.
-        Result<std::string> text = ReadRegular(fd.Get(), info);
+        Result<std::string> text = ReadAll(fd.Get(), size);
         if (!text)
             return Fail(text.reason());
         return CInputText(std::move(*text));

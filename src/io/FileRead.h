@@ -22,9 +22,6 @@ Result<std::string> ReadWholeFile(const std::string& path);
 // Any other error (no permission, a loop of links) is still a failure.
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path);
 
-// Everything that can be read from `fd` until its end: a pipe, a terminal.
-Result<std::string> ReadToEnd(int fd);
-
 // Everything left in `in`, read in large chunks.
 Result<std::string> ReadStream(std::istream& in);
 
@@ -44,7 +41,7 @@ public:
     bool IsMapped() const { return m_mapped != nullptr; }
 
 private:
-    friend Result<CInputText> OpenInput(const std::string& name);
+    friend Result<CInputText> OpenInput(const std::string& name, std::istream& standardInput);
     void Unmap();
 
     void* m_mapped = nullptr;
@@ -52,11 +49,11 @@ private:
     std::string m_text;
 };
 
-// Input named on a command line: "-" is standard input, read to its end; a
+// Input named on a command line: "-" is `standardInput`, read to its end; a
 // regular file is mapped, so a large input is not copied; a pipe or another
 // stream (a FIFO, /dev/stdin, a process substitution) is read to its end. A
 // directory is refused.
 //
 // A mapped file that another program shortens while it is being read ends
 // the reading process (SIGBUS), as with any mapped input.
-Result<CInputText> OpenInput(const std::string& name);
+Result<CInputText> OpenInput(const std::string& name, std::istream& standardInput);

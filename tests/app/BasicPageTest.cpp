@@ -324,7 +324,7 @@ TEST_F(BasicPageTest, SaveWithAnEmptyPathAsksForAFileAndShowsIt)
     EXPECT_EQ(
         m_dialogs.TakeShown(), (std::vector<Shown> { { Kind::kSaveFile, kSaveFilter, "DAT" } }));
     EXPECT_EQ(Text("licenseFileEdit"), path);
-    EXPECT_EQ(ReadFile(path), std::string(kFloatingServer) + kFloatingFeature + kDemoFeature);
+    EXPECT_EQ(ReadBytes(path), std::string(kFloatingServer) + kFloatingFeature + kDemoFeature);
 
     // Saved: "Quit" closes without a question.
     Click("quitButton");
@@ -338,7 +338,7 @@ TEST_F(BasicPageTest, AnEntryAfterASaveStartsAFreshWindowAndSavingAgainReplacesT
     FillFloating();
     Click("makeLicenseButton");
     Click("saveButton");
-    EXPECT_EQ(ReadFile(path), std::string(kFloatingServer) + kFloatingFeature);
+    EXPECT_EQ(ReadBytes(path), std::string(kFloatingServer) + kFloatingFeature);
 
     // The server fields open again with the fresh window's first entry.
     FillEntry("demoRadio", "paint");
@@ -352,7 +352,7 @@ TEST_F(BasicPageTest, AnEntryAfterASaveStartsAFreshWindowAndSavingAgainReplacesT
     EXPECT_EQ(m_dialogs.TakeShown(),
         (std::vector<Shown> { { Kind::kYesNo,
             "The file \"" + path + "\" already exists.\n\nDo you wish to overwrite it?", {} } }));
-    EXPECT_EQ(ReadFile(path), "FEATURE paint acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(ReadBytes(path), "FEATURE paint acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     Click("quitButton");
 }
 
@@ -414,7 +414,7 @@ TEST_F(BasicPageTest, ClosingSavesToThePathLastTakenOutOfTheField)
     EXPECT_EQ(m_dialogs.TakeShown(),
         (std::vector<Shown> { { Kind::kYesNoOrCancel, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
-    EXPECT_EQ(ReadFile(taken), kDemoFeature);
+    EXPECT_EQ(ReadBytes(taken), kDemoFeature);
     EXPECT_FALSE(std::filesystem::exists(typedLater));
 }
 
@@ -430,7 +430,7 @@ TEST_F(BasicPageTest, TheCloseBoxAsksOnAnyTabWithThePathTakenOutWhenTheTabChange
     EXPECT_EQ(m_dialogs.TakeShown(),
         (std::vector<Shown> { { Kind::kYesNoOrCancel, kSaveQuestion, {} } }));
     EXPECT_FALSE(m_sheet->isVisible());
-    EXPECT_EQ(ReadFile(path), kDemoFeature);
+    EXPECT_EQ(ReadBytes(path), kDemoFeature);
 }
 
 TEST_F(BasicPageTest, ClosingKeepsTheWindowOpenWhenTheAnsweredSaveWroteNothing)
@@ -463,7 +463,7 @@ TEST_F(BasicPageTest, ClosingKeepsTheWindowOpenWhenTheAnsweredSaveWroteNothing)
                 "The file \"" + existing + "\" already exists.\n\nDo you wish to overwrite it?",
                 {} } }));
     EXPECT_TRUE(m_sheet->isVisible());
-    EXPECT_EQ(ReadFile(existing), "keep");
+    EXPECT_EQ(ReadBytes(existing), "keep");
     EXPECT_EQ(WindowText(), kDemoFeature);
 
     // No closes, as it always does.
@@ -505,7 +505,7 @@ TEST_F(BasicPageTest, TextsReachTheFileAsUtf8)
     Type("hostIdCombo", "café");
     Click("makeLicenseButton");
     Click("saveButton");
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(ReadBytes(path),
         "FEATURE gr\xC3\xB6\xC3\x9F"
         "e acme 1.000 1-jan-0 0 0 HOSTID=caf\xC3\xA9 \r\n");
     Click("quitButton");

@@ -69,13 +69,13 @@ TEST_F(FailedSaveTest, ASavePastTheFileSizeLimitIsShownAndTheWindowKeepsItsText)
             { Kind::kOk, "Sorry, could not create the file \"" + path + "\".\nFile too large",
                 {} } }));
     EXPECT_EQ(WindowText(), text);
-    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+    EXPECT_EQ(ReadBytes(path), "old licence\r\n");
 
     // Still unsaved: quitting asks, and No leaves the old file as it was.
     m_dialogs.answers = { false };
     Click("quitButton");
     EXPECT_EQ(m_dialogs.TakeShown().size(), 1u);
-    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+    EXPECT_EQ(ReadBytes(path), "old licence\r\n");
 }
 
 } // namespace

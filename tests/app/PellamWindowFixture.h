@@ -4,8 +4,9 @@
 
 #include "app/TabSheet.h"
 #include "settings/HiveRegistry.h"
-#include "support/TempDir.h"
 #include "support/FakeDialogs.h"
+#include "support/FileBytes.h"
+#include "support/TempDir.h"
 #include "ui/WindowTest.h"
 
 #include <QAbstractButton>
@@ -127,12 +128,6 @@ protected:
             Type("serverNameEdit", "lic1");
             Type("serverHostIdCombo", "80a1b2c3");
         }
-    }
-
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     CTempDir m_dir;

@@ -2,6 +2,8 @@
 #include "check/FieldRules.h"
 #include "check/LicenseChecker.h"
 
+#include "support/SampleFields.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,18 +16,11 @@ using namespace std::chrono;
 
 constexpr sys_days kToday = 2027y / June / 15d;
 
+// A floating entry that writes its server lines and checks clean.
 LicenseFields FloatingEntry()
 {
-    LicenseFields f;
-    f.feature = "draw";
-    f.expiration = "31-dec-2030";
-    f.count = "10";
-    f.serverName = "lic1";
-    f.serverHostId = "80a1";
-    f.type = kFloating;
-    f.version = "1.000";
+    LicenseFields f = SampleFields(kFloating);
     f.port = "27000";
-    f.vendorName = "acme";
     f.daemonPath = "/opt/acmed";
     return f;
 }
@@ -40,25 +35,30 @@ std::vector<Finding> CheckEntry(const LicenseFields& fields, bool writesServerLi
     return findings;
 }
 
+// One field of FloatingEntry() set to `text`, and the one finding it gives.
 struct EntryCase {
     const char* name;
-    void (*change)(LicenseFields&);
-    Severity severity;
     EntryField field;
     const char* text;
+    Severity severity;
+    const char* finding;
 };
 
 class EntryFindings : public ::testing::TestWithParam<EntryCase> { };
 
 TEST_P(EntryFindings, NameTheField)
 {
+    const EntryCase& c = GetParam();
     LicenseFields fields = FloatingEntry();
-    GetParam().change(fields);
+    if (c.field == EntryField::kExpiration)
+        fields.expiration = c.text;
+    else
+        fields.*LicenseFieldRowOf(c.field).text = c.text;
     const std::vector<Finding> findings = CheckEntry(fields);
     ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].severity, GetParam().severity);
-    EXPECT_EQ(findings[0].field, GetParam().field);
-    EXPECT_EQ(findings[0].text, GetParam().text);
+    EXPECT_EQ(findings[0].severity, c.severity);
+    EXPECT_EQ(findings[0].field, c.field);
+    EXPECT_EQ(findings[0].text, c.finding);
 }
 
 constexpr auto E = Severity::kError;
@@ -67,51 +67,40 @@ using F = EntryField;
 
 INSTANTIATE_TEST_SUITE_P(Checker, EntryFindings,
     ::testing::Values(
-        EntryCase { "FeatureWithABlank", [](LicenseFields& f) { f.feature = "two words"; }, E,
-            F::kFeature,
+        EntryCase { "FeatureWithABlank", F::kFeature, "two words", E,
             "<feature> holds a blank; a licence server would read \"words\" as the vendor "
             "name" },
-        EntryCase { "VendorWithABlank", [](LicenseFields& f) { f.vendorName = "Acme Ltd"; }, E,
-            F::kVendorName,
+        EntryCase { "VendorWithABlank", F::kVendorName, "Acme Ltd", E,
             "<vendorName> holds a blank; a licence server would read \"Ltd\" as the version" },
-        EntryCase { "ServerHostIdWithABlank", [](LicenseFields& f) { f.serverHostId = "80 a1"; }, E,
-            F::kServerHostId,
+        EntryCase { "ServerHostIdWithABlank", F::kServerHostId, "80 a1", E,
             "<serverHostId> holds a blank; a licence server would read \"a1\" as the port" },
-        EntryCase { "DaemonPathWithATab", [](LicenseFields& f) { f.daemonPath = "/opt/a\tb"; }, E,
-            F::kDaemonPath,
+        EntryCase { "DaemonPathWithATab", F::kDaemonPath, "/opt/a\tb", E,
             "<daemonPath> holds a blank; a licence server would read only \"/opt/a\" as the "
             "daemon path" },
-        EntryCase { "EmptyVersion", [](LicenseFields& f) { f.version = ""; }, E, F::kVersion,
+        EntryCase { "EmptyVersion", F::kVersion, "", E,
             "<version> is empty, so the line has two blanks in a row; a licence server would "
-            "read \"31-dec-2030\" as the version" },
-        EntryCase { "VersionOfBlanksAlone", [](LicenseFields& f) { f.version = "  "; }, E,
-            F::kVersion,
+            "read \"31-dec-2027\" as the version" },
+        EntryCase { "VersionOfBlanksAlone", F::kVersion, "  ", E,
             "<version> is empty, so the line has two blanks in a row; a licence server would "
-            "read \"31-dec-2030\" as the version" },
-        EntryCase { "HostNameOfBlanksAlone", [](LicenseFields& f) { f.serverName = " "; }, E,
-            F::kServerName,
-            "<serverName> holds only blanks; a licence server would not read it "
-            "as a field" },
-        EntryCase { "QuoteInVendorInfo", [](LicenseFields& f) { f.vendorInfo = "say \"hi\""; }, E,
-            F::kVendorInfo,
+            "read \"31-dec-2027\" as the version" },
+        EntryCase { "HostNameOfBlanksAlone", F::kServerName, " ", E,
+            "<serverName> holds only blanks; a licence server would not read it as a field" },
+        EntryCase { "QuoteInVendorInfo", F::kVendorInfo, "say \"hi\"", E,
             "<vendorInfo> holds a double quote; a licence server would end the vendor string "
             "there" },
-        EntryCase { "IsoDate", [](LicenseFields& f) { f.expiration = "2026-12-31"; }, E,
-            F::kExpiration,
+        EntryCase { "IsoDate", F::kExpiration, "2026-12-31", E,
             "<expiration> is not a date of the form dd-mmm-yyyy, such as 31-dec-2027" },
-        EntryCase { "StartDateFailsTheTest", [](LicenseFields& f) { f.startDate = "tomorrow"; }, E,
-            F::kStartDate,
+        EntryCase { "StartDateFailsTheTest", F::kStartDate, "tomorrow", E,
             "<startDate> is not a date of the form dd-mmm-yyyy, such as 31-dec-2027" },
-        EntryCase { "CountIsNoNumber", [](LicenseFields& f) { f.count = "abc"; }, E, F::kCount,
+        EntryCase { "CountIsNoNumber", F::kCount, "abc", E,
             "<count> is not a whole number above 0" },
-        EntryCase { "PortIsNoNumber", [](LicenseFields& f) { f.port = "notaport"; }, E, F::kPort,
+        EntryCase { "PortIsNoNumber", F::kPort, "notaport", E,
             "<port> is not a number from 1 to 65535" },
-        EntryCase {
-            "EmptyPort", [](LicenseFields& f) { f.port = ""; }, W, F::kPort, "<port> is empty" },
-        EntryCase { "PastExpiration", [](LicenseFields& f) { f.expiration = "1-jan-2027"; }, W,
-            F::kExpiration, "<expiration> is already past" },
-        EntryCase { "NoSuchDay", [](LicenseFields& f) { f.expiration = "31-apr-2030"; }, W,
-            F::kExpiration, "<expiration> is no date: that month has 30 days" }),
+        EntryCase { "EmptyPort", F::kPort, "", W, "<port> is empty" },
+        EntryCase { "PastExpiration", F::kExpiration, "1-jan-2027", W,
+            "<expiration> is already past" },
+        EntryCase { "NoSuchDay", F::kExpiration, "31-apr-2030", W,
+            "<expiration> is no date: that month has 30 days" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The server lines' fields count only in the entry that writes them, and

@@ -28,13 +28,14 @@ std::vector<Finding> Check(const std::string& text)
 void PrintTo(const Finding& f, std::ostream* os)
 {
     *os << f.line << ':' << f.column << ": " << (IsError(f) ? "error" : "warning") << ": ["
-        << (f.field ? FieldKey(*f.field) : "") << "] " << f.text;
+        << (f.field ? FieldKey(*f.field) : "") << "] " << f.text
+        << (f.lostByRead ? " (lost by read)" : "");
 }
 
 bool operator==(const Finding& a, const Finding& b)
 {
     return a.severity == b.severity && a.line == b.line && a.column == b.column
-        && a.field == b.field && a.text == b.text;
+        && a.field == b.field && a.text == b.text && a.lostByRead == b.lostByRead;
 }
 
 namespace {
@@ -45,6 +46,9 @@ using F = EntryField;
 
 // The server lines the builder writes before a floating entry.
 const std::string kServer = "SERVER lic1 80a1 27000\r\nDAEMON acme /opt/acmed\r\n";
+// A floating and a node-locked entry that check clean after kServer.
+const std::string kFloatingEntry = "FEATURE draw acme 1.0 1-jan-2030 5 0  \r\n";
+const std::string kNodeLockedEntry = "FEATURE glue acme 1.0 1-jan-2030 0 0 HOSTID=0a1b \r\n";
 
 struct MalformedCase {
     const char* name;
@@ -90,6 +94,15 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
         MalformedCase { "VendorStringNeverCloses",
             "FEATURE draw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO VENDOR_STRING=\"open\r\n",
             { { E, 1, 69, F::kVendorInfo, "the vendor string has no closing double quote" } } },
+        // The builder refuses both inside a field.
+        MalformedCase { "NulByte",
+            std::string("FEATURE dr") + '\0' + "aw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n",
+            { { E, 1, 11, std::nullopt,
+                "a NUL byte; a licence server may read the line only up to it" } } },
+        MalformedCase { "CrThatEndsNoLine",
+            "FEATURE dr\raw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n",
+            { { E, 1, 11, std::nullopt,
+                "a CR that ends no line; a licence server may read it as a line end" } } },
         // A field that holds a blank shifts the words after it.
         MalformedCase { "FeatureNameHoldsABlank",
             kServer + "FEATURE two words acme 1.000 1-jan-2030 5 0  \r\n",
@@ -181,9 +194,57 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
             "SERVER lic1 80a1 27000\r\nFEATURE draw acme 1.0 1-jan-2030 5 0  \r\n",
             { { E, 2, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no DAEMON line before it" } } },
-        MalformedCase { "SecondServerLine", kServer + "SERVER lic2 80a2 27001\r\n",
-            { { E, 3, 1, std::nullopt,
+        MalformedCase { "SecondServerLine", kServer + kFloatingEntry + "SERVER lic2 80a2 27001\r\n",
+            { { E, 4, 1, std::nullopt,
                 "a second SERVER line; line 1 holds the server of this file" } } },
+        // Server lines in an order the builder never writes: a licence server
+        // may take them, but no entry gives them back.
+        MalformedCase { "ServerLinesServeNothing",
+            "SERVER lic1 80a1 SPX:0001:02 TCP:27000\r\nDAEMON a TCP:cmP_GROUP=SITE\r\n",
+            { { W, 2, 1, std::nullopt,
+                "a DAEMON line with no floating FEATURE line (no HOSTID=) directly after it",
+                true } } },
+        MalformedCase { "NodeLockedEntryAfterTheServerLines", kServer + kNodeLockedEntry + kFloatingEntry,
+            { { W, 2, 1, std::nullopt,
+                "a DAEMON line with no floating FEATURE line (no HOSTID=) directly after it",
+                true } } },
+        MalformedCase { "ServerWithoutDaemon", "SERVER lic1 80a1 27000\r\n# no daemon\r\n" + kNodeLockedEntry,
+            { { W, 1, 1, std::nullopt, "a SERVER line with no DAEMON line directly after it",
+                true } } },
+        MalformedCase { "DaemonBeforeServer",
+            "DAEMON acme /opt/acmed\r\nSERVER lic1 80a1 27000\r\n" + kFloatingEntry,
+            { { W, 1, 1, std::nullopt, "a DAEMON line with no SERVER line directly before it",
+                  true },
+                { W, 2, 1, std::nullopt, "a SERVER line with no DAEMON line directly after it",
+                    true } } },
+        MalformedCase { "SecondDaemonLine",
+            kServer + kFloatingEntry + "DAEMON tools /opt/toolsd\r\n"
+                + "FEATURE saw tools 1.0 1-jan-2030 5 0  \r\n",
+            { { W, 4, 1, std::nullopt, "a DAEMON line with no SERVER line directly before it",
+                true } } },
+        MalformedCase { "DaemonForAnotherVendor",
+            kServer + "FEATURE draw tools 1.0 1-jan-2027 5 0  \r\n",
+            { { W, 3, 14, F::kVendorName,
+                  "the vendor name \"tools\" differs from \"acme\" on the DAEMON line (line 2)",
+                  true },
+                { W, 3, 24, F::kExpiration, "the expiration date \"1-jan-2027\" is already past" } } },
+        // What the builder writes on every entry with HOSTID=.
+        MalformedCase { "CountIsNoNumberOnANodeLockedEntry",
+            "FEATURE draw acme 1.0 1-jan-2030 fe!t 0 HOSTID=DE000 \r\n",
+            { { E, 1, 34, F::kCount,
+                "the number of licences \"fe!t\" is neither 0 nor a whole number above 0",
+                true } } },
+        MalformedCase { "CountOnADemoEntry", "FEATURE draw acme 1.0 1-jan-2030 5 0 HOSTID=DEMO \r\n",
+            { { W, 1, 34, F::kCount,
+                "the number of licences \"5\" is not 0, as on every entry with HOSTID= that this "
+                "program writes",
+                true } } },
+        MalformedCase { "SharingOnANodeLockedEntry",
+            "FEATURE draw acme 1.0 1-jan-2030 0 0 DUP_GROUP=U HOSTID=0a1b \r\n",
+            { { W, 1, 38, F::kSharing,
+                "the sharing text \"DUP_GROUP=U\" stands on an entry with HOSTID=; this program "
+                "writes it only on floating entries",
+                true } } },
         // Warnings.
         MalformedCase { "DayTheMonthDoesNotHave",
             "FEATURE draw acme 1.0 31-feb-2028 0 0 HOSTID=DEMO \r\n",
@@ -204,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
             { { W, 1, 23, F::kExpiration,
                 "the expiration date \"1-jan-30\" has a two-digit year; a licence server may "
                 "read it in another century than meant" } } },
-        MalformedCase { "EmptyPortAndDaemonPath", "SERVER lic1 80a1 \r\nDAEMON acme \r\n",
+        MalformedCase { "EmptyPortAndDaemonPath",
+            "SERVER lic1 80a1 \r\nDAEMON acme \r\n" + kFloatingEntry,
             { { W, 1, 17, F::kPort, "the port is empty" },
                 { W, 2, 12, F::kDaemonPath, "the daemon path is empty" } } },
         MalformedCase { "MixedLineEnds", "# made by hand\r\n# edited\n# again\n",
@@ -224,6 +286,7 @@ TEST(Checker, BuilderSyntaxChecksClean)
                              "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
                              "SERVER lic1 80a1 SPX:01:02 TCP:27000\r\n"
                              "DAEMON acme /opt/acmed\r\n"
+                             "# the server's first entry\r\n"
                              "FEATURE paint acme 2.1 31-dec-2030 10 start:1-jan-2028 DUP_GROUP=UH  "
                              "VENDOR_STRING=\"Example Ltd, 10 seats\" \r\n"
                              "FEATURE view acme 2.1 29-feb-2028 3 0  \r\n"

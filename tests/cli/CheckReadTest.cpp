@@ -137,30 +137,78 @@ TEST_F(CheckReadTest, CheckReadsStandardInput)
         "1 error, 0 warnings in 1 file\n");
 }
 
-TEST_F(CheckReadTest, ReadRefusesAFileWithErrors)
+struct ReadRefusalCase {
+    const char* name;
+    std::string text;
+    std::string err;
+};
+
+class ReadRefusals : public CheckReadTest,
+                     public ::testing::WithParamInterface<ReadRefusalCase> { };
+
+// read writes no entry at all from a file that its entries would not give
+// back: one with errors, bytes that JSON cannot carry, or server lines that
+// no entry writes again.
+TEST_P(ReadRefusals, PrintTheFindingsAndNoEntry)
 {
-    WriteFile("bad.lic",
-        "FEATURE ok acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
-        "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO VENDOR_STRING=\"a\"b\" \r\n");
+    WriteFile("bad.lic", GetParam().text);
     const CliRun run = Pellam({ "read", "bad.lic" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-        "bad.lic:2:65: error: the vendor string holds a double quote; a licence server would end "
-        "it there\n"
-        "pellam-cli: bad.lic has errors; nothing was read\n");
+    EXPECT_EQ(run.err, GetParam().err);
 }
 
-TEST_F(CheckReadTest, ReadRefusesBytesThatJsonCannotCarry)
+INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
+    ::testing::Values(
+        ReadRefusalCase { "Errors",
+            "FEATURE ok acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
+            "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO VENDOR_STRING=\"a\"b\" \r\n",
+            "bad.lic:2:65: error: the vendor string holds a double quote; a licence server would "
+            "end it there\n"
+            "pellam-cli: bad.lic has errors; nothing was read\n" },
+        ReadRefusalCase { "BytesThatJsonCannotCarry",
+            "FEATURE caf\xe9 acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n",
+            "bad.lic:1:12: warning: a byte that is not UTF-8\n"
+            "pellam-cli: bad.lic holds bytes that are not UTF-8, which JSON and CSV cannot carry; "
+            "nothing was read\n" },
+        // The entries of these would be written without the SERVER and
+        // DAEMON lines, or with them elsewhere.
+        ReadRefusalCase { "ServerLinesWithoutAnEntry",
+            "SERVER lic1 80a1 SPX:0001:02 TCP:27000\r\nDAEMON a TCP:cmP_GROUP=SITE  \r\n",
+            "bad.lic:2:1: warning: a DAEMON line with no floating FEATURE line (no HOSTID=) "
+            "directly after it\n"
+            "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was read\n" },
+        ReadRefusalCase { "NodeLockedEntryBeforeTheFloatingOne",
+            "SERVER lic1 80a1 27000\r\nDAEMON acme \r\n"
+            "FEATURE glue acme 1.000 1-jan-0 0 0 HOSTID=0a1b \r\n"
+            "FEATURE draw acme 1.000 1-jan-0 5 0  \r\n",
+            "bad.lic:2:1: warning: a DAEMON line with no floating FEATURE line (no HOSTID=) "
+            "directly after it\n"
+            "bad.lic:2:12: warning: the daemon path is empty\n"
+            "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was read\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A licence server reads any run of blanks or tabs as one blank, so a file
+// spaced by hand checks clean; read keeps its fields, and make writes them
+// with its own spacing and line ends.
+TEST_F(CheckReadTest, ReadThenMakeKeepsTheWordsOfAHandSpacedFile)
 {
-    WriteFile("latin1.lic", "FEATURE caf\xe9 acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
-    const CliRun run = Pellam({ "read", "latin1.lic" });
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-        "latin1.lic:1:12: warning: a byte that is not UTF-8\n"
-        "pellam-cli: latin1.lic holds bytes that are not UTF-8, which JSON and CSV cannot carry; "
-        "nothing was read\n");
+    WriteFile("hand.lic",
+        "SERVER\tlic1  80a1 27000\n"
+        "DAEMON acme /opt/acmed  \n"
+        "FEATURE draw acme 1.000 1-jan-0 5 0\n"
+        "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO\n");
+    const CliRun checked = Pellam({ "check", "hand.lic" });
+    EXPECT_EQ(checked.out, "0 errors, 0 warnings in 1 file\n");
+    const CliRun read = Pellam({ "read", "hand.lic" });
+    ASSERT_EQ(read.status, 0) << read.err;
+    const CliRun made = Pellam({ "make", "--input", "-", "-o", "-" }, read.out);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out,
+        "SERVER lic1 80a1 27000\r\n"
+        "DAEMON acme /opt/acmed\r\n"
+        "FEATURE draw acme 1.000 1-jan-0 5 0  \r\n"
+        "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
 }
 
 TEST_F(CheckReadTest, ReadCsvHasAHeaderOfTheJsonKeysAndQuotesAsRfc4180)

@@ -5,6 +5,7 @@
 #include "cli/Cli.h"
 #include "io/FileLock.h"
 #include "io/Limits.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,14 +38,6 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct ChildRun {
     int status = -1; // pellam-cli's exit status, or 1000 + a signal
@@ -84,8 +77,8 @@ protected:
         ::waitpid(pid, &status, 0);
         ChildRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-        run.out = ReadFile(outPath);
-        run.err = ReadFile(errPath);
+        run.out = ReadBytes(outPath);
+        run.err = ReadBytes(errPath);
         fs::remove(outPath);
         fs::remove(errPath);
         return run;
@@ -149,7 +142,7 @@ TEST_F(CliLimitsTest, ASavePastTheFileSizeLimitFailsAndKeepsTheOldFile)
         });
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(output), "old licence\r\n");
+    EXPECT_EQ(ReadBytes(output), "old licence\r\n");
     EXPECT_EQ(Files(), std::vector<std::string> { "out.lic" });
 }
 

@@ -1,6 +1,6 @@
 // pellam-cli end to end: arguments in, the exact bytes out, real files on disk.
-#include "cli/Cli.h"
-
+#include "support/FileBytes.h"
+#include "support/RunPellamCli.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,42 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 using namespace std::chrono;
-
-// The day the tests run on, as far as --days is concerned.
-constexpr sys_days kToday = sys_days(year_month_day(year(2026), December, day(28)));
-
-CliResult RunPellamCli(std::vector<std::string> args, const std::string& input = std::string(),
-    sys_days today = kToday)
-{
-    args.insert(args.begin(), "pellam-cli");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = RunCli(int(argv.size()), argv.data(), in, out, err, today);
-    return { status, out.str(), err.str() };
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A fresh directory for each test, which is also the current directory.
 // The stored settings live in the same directory, so every test starts as a
@@ -81,7 +46,7 @@ TEST_P(CliFlags, OneEntryFromFlagsGoesToStandardOutput)
 {
     std::vector<std::string> args = { "make" };
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CliResult result = RunPellamCli(args);
+    const CliRun result = RunPellamCli(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, GetParam().text);
     EXPECT_EQ(result.err, "");
@@ -118,7 +83,7 @@ TEST_F(CliTest, JsonLinesComposeOneWindowInOrder)
           "{\"feature\":\"b\",\"type\":1,\"count\":\"1\",\"expiration\":null}\n"
           "{\"feature\":\"c\",\"type\":3,\"expiration\":\"9-dec-27\",\"startDate\":\"TODAY\"}\r\n"
           "{\"feature\":\"d\\u00e9\",\"type\":\"node-locked\",\"hostId\":\"Any\"}";
-    const CliResult result = RunPellamCli({ "make", "--input", "-" }, input);
+    const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
         "pellam-cli: line 1: warning: \"port\" is empty\n"
@@ -140,7 +105,7 @@ TEST_F(CliTest, FloatingEntryNamingAnotherServerIsRefused)
         = "{\"feature\":\"a\",\"type\":1,\"count\":\"2\",\"serverName\":\"s\",\"serverHostId\":"
           "\"h\"}\n"
           "{\"feature\":\"b\",\"type\":1,\"count\":\"2\",\"serverName\":\"t\"}\n";
-    const CliResult result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
+    const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("line 2: "), std::string::npos) << result.err;
@@ -153,12 +118,12 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
 {
     const std::string input = "{\"feature\":\"a\"}\n{\"feature\":\"b\"}\n{\"feature\":\"\"}\n"
                               "{\"feature\":\"c\"}\n";
-    const CliResult result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
+    const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "pellam-cli: line 3: needs \"feature\"\n");
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
-    const CliResult flags = RunPellamCli({ "make", "--feature", "a" });
+    const CliRun flags = RunPellamCli({ "make", "--feature", "a" });
     EXPECT_EQ(flags.status, 1);
     EXPECT_EQ(flags.out, "");
     EXPECT_EQ(flags.err, "pellam-cli: needs --expiration (a date), or --permanent\n");
@@ -175,7 +140,7 @@ class CliBadInput : public CliTest, public ::testing::WithParamInterface<BadLine
 TEST_P(CliBadInput, IsAUsageErrorNamingLineAndKey)
 {
     const std::string input = std::string("{\"feature\":\"ok\"}\n") + GetParam().line + "\n";
-    const CliResult result = RunPellamCli({ "make", "--input", "-" }, input);
+    const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     const std::string prefix = std::string("pellam-cli: line 2: ") + GetParam().error;
@@ -222,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
 TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
 {
     const std::vector<std::string> args = { "make", "--feature", "a", "--expiration", "32-jan-98" };
-    const CliResult result = RunPellamCli(args);
+    const CliRun result = RunPellamCli(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
@@ -231,7 +196,7 @@ TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
 
     std::vector<std::string> forced = args;
     forced.push_back("--force");
-    const CliResult written = RunPellamCli(forced);
+    const CliRun written = RunPellamCli(forced);
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.out, "FEATURE a unknown 1.000 32-jan-98 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(written.err,
@@ -250,23 +215,23 @@ TEST_F(CliTest, OutputFileIsWrittenThroughSaveWithItsQuestions)
     const std::string text = "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
 
     // A relative path lies in the current directory.
-    CliResult result = with({ "-o", "out.lic" });
+    CliRun result = with({ "-o", "out.lic" });
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(ReadFile(m_dir / "out.lic"), text);
+    EXPECT_EQ(ReadBytes(m_dir / "out.lic"), text);
 
     // An existing file is refused without --yes, with the question on stderr.
-    WriteFile(m_dir / "out.lic", "old");
+    WriteBytes(m_dir / "out.lic", "old");
     result = with({ "-o", "out.lic" });
     EXPECT_EQ(result.status, 1);
     const std::string question = "The file \"" + (m_dir / "out.lic").string()
         + "\" already exists.\n\nDo you wish to overwrite it?";
     EXPECT_NE(result.err.find(question), std::string::npos) << result.err;
-    EXPECT_EQ(ReadFile(m_dir / "out.lic"), "old");
+    EXPECT_EQ(ReadBytes(m_dir / "out.lic"), "old");
 
     result = with({ "-o", "out.lic", "--yes" });
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadFile(m_dir / "out.lic"), text);
+    EXPECT_EQ(ReadBytes(m_dir / "out.lic"), text);
 
     // A missing directory is refused without --yes and created with it.
     const fs::path deep = m_dir / "a" / "b" / "new.dat";
@@ -280,7 +245,7 @@ TEST_F(CliTest, OutputFileIsWrittenThroughSaveWithItsQuestions)
 
     result = with({ "-o", deep.string(), "-y" });
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadFile(deep), text);
+    EXPECT_EQ(ReadBytes(deep), text);
 
     // A directory in the file's place is refused with the design's message.
     result = with({ "-o", (m_dir / "a").string(), "--yes" });
@@ -296,7 +261,7 @@ TEST_F(CliTest, ALongRunReplacesTheFileWholeOrNotAtAll)
     const std::string info(700, 'i');
     for (int i = 0; i < 5000; ++i)
         input += "{\"feature\":\"f" + std::to_string(i) + "\",\"vendorInfo\":\"" + info + "\"}\n";
-    const CliResult whole = RunPellamCli({ "make", "--input", "-" }, input);
+    const CliRun whole = RunPellamCli({ "make", "--input", "-" }, input);
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_GT(whole.out.size(), std::size_t(3) << 20) << "more than a few chunks of text";
     const fs::path out = m_dir / "out.lic";
@@ -307,31 +272,31 @@ TEST_F(CliTest, ALongRunReplacesTheFileWholeOrNotAtAll)
         return names;
     };
 
-    WriteFile(out, "old");
+    WriteBytes(out, "old");
     // The last entry is refused: nothing of the run shows.
-    CliResult result = RunPellamCli(
+    CliRun result = RunPellamCli(
         { "make", "--input", "-", "-o", "out.lic", "--yes" }, input + "{\"feature\":\"\"}\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("line 5001: "), std::string::npos) << result.err;
-    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_EQ(ReadBytes(out), "old");
     EXPECT_EQ(listing(), std::set<std::string> { "out.lic" });
 
     // Overwriting is declined: the same.
     result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(ReadFile(out), "old");
+    EXPECT_EQ(ReadBytes(out), "old");
     EXPECT_EQ(listing(), std::set<std::string> { "out.lic" });
 
     result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic", "--yes" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(ReadFile(out) == whole.out) << "the file holds the same bytes as standard output";
+    EXPECT_TRUE(ReadBytes(out) == whole.out) << "the file holds the same bytes as standard output";
     EXPECT_EQ(listing(), std::set<std::string> { "out.lic" });
 }
 
 TEST_F(CliTest, InputFileIsRead)
 {
-    WriteFile(m_dir / "entries.jsonl", "{\"feature\":\"x\",\"type\":\"run-anywhere\"}\n");
-    CliResult result = RunPellamCli({ "make", "--input", "entries.jsonl" });
+    WriteBytes(m_dir / "entries.jsonl", "{\"feature\":\"x\",\"type\":\"run-anywhere\"}\n");
+    CliRun result = RunPellamCli({ "make", "--input", "entries.jsonl" });
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "FEATURE x unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n");
 
@@ -347,15 +312,15 @@ TEST_F(CliTest, InputFileIsRead)
 TEST_F(CliTest, EmptyInputToAFileSaysNothingWasWrittenAndFails)
 {
     for (const char* input : { "", "\n\n", "\xEF\xBB\xBF" }) {
-        const CliResult result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
+        const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err,
             "pellam-cli: the input holds no entries; nothing was written to \"out.lic\"\n");
         EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
     }
     // A CSV file with its header and no rows is as empty.
-    WriteFile(m_dir / "none.csv", "feature,type\r\n");
-    CliResult result = RunPellamCli({ "make", "--input", "none.csv", "-o", "out.lic" });
+    WriteBytes(m_dir / "none.csv", "feature,type\r\n");
+    CliRun result = RunPellamCli({ "make", "--input", "none.csv", "-o", "out.lic" });
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
@@ -375,7 +340,7 @@ class CliUsage : public CliTest, public ::testing::WithParamInterface<UsageCase>
 
 TEST_P(CliUsage, FollowsTheUsualExitStatus)
 {
-    const CliResult result = RunPellamCli(GetParam().args);
+    const CliRun result = RunPellamCli(GetParam().args);
     EXPECT_EQ(result.status, GetParam().status) << result.err;
     if (GetParam().status == 2)
         EXPECT_NE(result.err, "");
@@ -413,7 +378,7 @@ TEST_F(CliTest, MakeTakesTheStoredValuesWhereTheWindowWould)
 
     const std::vector<std::string> floating = { "make", "--feature", "f", "--permanent", "--type",
         "floating", "--count", "2", "--server-name", "s", "--server-hostid", "h" };
-    CliResult result = RunPellamCli(floating);
+    CliRun result = RunPellamCli(floating);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
         "SERVER s h SPX:01:02 TCP:27000\r\n"
@@ -443,20 +408,20 @@ TEST_F(CliTest, StoredStartDateOfTheWrongFormIsDropped)
 {
     // `settings set` refuses such a date; it can only come from elsewhere.
     fs::create_directories(HivePath().parent_path());
-    WriteFile(HivePath(),
+    WriteBytes(HivePath(),
         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\n"
         "\"Start Date\"=\"32-jan-1999\"\n");
-    const CliResult result = RunPellamCli({ "make", "--feature", "f", "--permanent" });
+    const CliRun result = RunPellamCli({ "make", "--feature", "f", "--permanent" });
     EXPECT_EQ(result.out, "FEATURE f unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
 }
 
 TEST_F(CliTest, DamagedSettingsAreNeverRewritten)
 {
     fs::create_directories(HivePath().parent_path());
-    WriteFile(HivePath(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\n\"Version\"=\"9\"\n");
-    const std::string before = ReadFile(HivePath());
+    WriteBytes(HivePath(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\n\"Version\"=\"9\"\n");
+    const std::string before = ReadBytes(HivePath());
 
-    CliResult result = RunPellamCli({ "settings", "set", "Vendor Name", "acme" });
+    CliRun result = RunPellamCli({ "settings", "set", "Vendor Name", "acme" });
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("line 3"), std::string::npos) << result.err;
 
@@ -468,7 +433,7 @@ TEST_F(CliTest, DamagedSettingsAreNeverRewritten)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "FEATURE f unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_NE(result.err.find("warning"), std::string::npos);
-    EXPECT_EQ(ReadFile(HivePath()), before);
+    EXPECT_EQ(ReadBytes(HivePath()), before);
 }
 
 TEST_F(CliTest, EveryFlagAndItsJsonKeyGiveTheSameField)
@@ -479,7 +444,7 @@ TEST_F(CliTest, EveryFlagAndItsJsonKeyGiveTheSameField)
                                  "DAEMON vendor /daemon\r\n"
                                  "FEATURE feat vendor ver 1-jan-30 count start:2-feb-31 "
                                  "DUP_GROUP=H  VENDOR_STRING=\"info\" \r\n";
-    const CliResult flags = RunPellamCli({ "make", "--feature", "feat", "--expiration", "1-jan-30",
+    const CliRun flags = RunPellamCli({ "make", "--feature", "feat", "--expiration", "1-jan-30",
         "--count", "count", "--server-name", "host", "--server-hostid", "hid", "--type", "floating",
         "--hostid", "unused", "--version", "ver", "--start-date", "2-feb-31", "--sharing", "host",
         "--port", "port", "--spx", "spx", "--vendor", "vendor", "--daemon-path", "/daemon",
@@ -487,7 +452,7 @@ TEST_F(CliTest, EveryFlagAndItsJsonKeyGiveTheSameField)
     EXPECT_EQ(flags.status, 0) << flags.err;
     EXPECT_EQ(flags.out, expected);
 
-    const CliResult json = RunPellamCli({ "make", "--input", "-", "--force" },
+    const CliRun json = RunPellamCli({ "make", "--input", "-", "--force" },
         R"({"feature":"feat","expiration":"1-jan-30","count":"count","serverName":"host",)"
         R"("serverHostId":"hid","type":"floating","hostId":"unused","version":"ver",)"
         R"("startDate":"2-feb-31","sharing":"Host","port":"port","spxAddress":"spx",)"
@@ -498,7 +463,7 @@ TEST_F(CliTest, EveryFlagAndItsJsonKeyGiveTheSameField)
 
 TEST_F(CliTest, DashAsOutputIsStandardOutput)
 {
-    const CliResult result = RunPellamCli({ "make", "--feature", "a", "--permanent", "-o", "-" });
+    const CliRun result = RunPellamCli({ "make", "--feature", "a", "--permanent", "-o", "-" });
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_FALSE(fs::exists(m_dir / "-"));
@@ -511,7 +476,7 @@ TEST_F(CliTest, JsonNumbersAreTakenAsWrittenAndAByteOrderMarkIsSkipped)
                               R"("serverHostId":"h","port":27000,"version":1.000,"days":5})"
                               "\n"
                               R"({"feature":"b","type":1,"count":-2.5e3})";
-    const CliResult result = RunPellamCli({ "make", "--input", "-", "--force" }, input);
+    const CliRun result = RunPellamCli({ "make", "--input", "-", "--force" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
         "pellam-cli: line 1: warning: \"daemonPath\" is empty\n"
@@ -535,7 +500,7 @@ class CliDays : public CliTest, public ::testing::WithParamInterface<DaysCase> {
 
 TEST_P(CliDays, CountFromTodayWithALowerCaseMonth)
 {
-    const CliResult result = RunPellamCli(
+    const CliRun result = RunPellamCli(
         { "make", "--feature", "a", "--days", GetParam().days }, {}, GetParam().today);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -544,8 +509,8 @@ TEST_P(CliDays, CountFromTodayWithALowerCaseMonth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, CliDays,
-    ::testing::Values(DaysCase { "Today", kToday, "0", "28-dec-2026" },
-        DaysCase { "IntoTheNextYear", kToday, "5", "2-jan-2027" },
+    ::testing::Values(DaysCase { "Today", kTestToday, "0", "28-dec-2026" },
+        DaysCase { "IntoTheNextYear", kTestToday, "5", "2-jan-2027" },
         DaysCase { "LeapDay", sys_days(year(2028) / February / 28), "1", "29-feb-2028" },
         DaysCase { "NoLeapDay", sys_days(year(2027) / February / 28), "1", "1-mar-2027" },
         DaysCase { "AYear", sys_days(year(2027) / January / 31), "365", "31-jan-2028" },
@@ -563,8 +528,8 @@ class CliCsv : public CliTest, public ::testing::WithParamInterface<CsvCase> { }
 
 TEST_P(CliCsv, ComposesOneEntryARow)
 {
-    WriteFile(m_dir / "customers.csv", GetParam().csv);
-    const CliResult result = RunPellamCli({ "make", "--input", "customers.csv", "--force" });
+    WriteBytes(m_dir / "customers.csv", GetParam().csv);
+    const CliRun result = RunPellamCli({ "make", "--input", "customers.csv", "--force" });
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, GetParam().err);
     EXPECT_EQ(result.out, GetParam().out);
@@ -604,13 +569,13 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
 
 TEST_F(CliTest, FormatFlagChoosesTheReader)
 {
-    const CliResult csv
+    const CliRun csv
         = RunPellamCli({ "make", "--input", "-", "--format", "csv" }, "feature\nx\n");
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out, "FEATURE x unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
 
-    WriteFile(m_dir / "lines.CSV", "{\"feature\":\"y\"}\n");
-    const CliResult jsonl = RunPellamCli({ "make", "--input", "lines.CSV", "--format", "jsonl" });
+    WriteBytes(m_dir / "lines.CSV", "{\"feature\":\"y\"}\n");
+    const CliRun jsonl = RunPellamCli({ "make", "--input", "lines.CSV", "--format", "jsonl" });
     EXPECT_EQ(jsonl.status, 0) << jsonl.err;
     EXPECT_EQ(jsonl.out, "FEATURE y unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
 
@@ -629,7 +594,7 @@ class CliCsvError : public CliTest, public ::testing::WithParamInterface<CsvErro
 
 TEST_P(CliCsvError, NamesLineAndColumn)
 {
-    const CliResult result = RunPellamCli(
+    const CliRun result = RunPellamCli(
         { "make", "--input", "-", "--format", "csv", "-o", "out.lic" }, GetParam().csv);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.err, GetParam().err);
@@ -668,7 +633,7 @@ class CliMessages : public CliTest, public ::testing::WithParamInterface<Message
 
 TEST_P(CliMessages, UsageErrorsStartWithTheProgramName)
 {
-    const CliResult result = RunPellamCli(GetParam().args);
+    const CliRun result = RunPellamCli(GetParam().args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("pellam-cli: ", 0), 0u) << result.err;
@@ -694,26 +659,42 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CliMessages,
             "passes the year 9999" },
         MessageCase { "BadTypeFlag", { "make", "--feature", "a", "--type", "server" },
             "--type: unknown licence type \"server\"" },
-        MessageCase { "HelpOfNoCommand", { "help", "frobnicate" }, "no command \"frobnicate\"" }),
+        MessageCase { "HelpOfNoCommand", { "help", "frobnicate" }, "no command \"frobnicate\"" },
+        MessageCase { "HelpOfNoSubcommand", { "help", "settings", "frob" },
+            "no command \"settings frob\"" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
 {
-    const CliResult makeHelp = RunPellamCli({ "make", "--help" });
+    const CliRun makeHelp = RunPellamCli({ "make", "--help" });
     EXPECT_EQ(makeHelp.status, 0);
     for (const char* shown : { "--expiration DATE", "--count N", "--days N", "-o,--output FILE",
              "--type TYPE", "Examples:", "pellam-cli make --input customers.csv" })
         EXPECT_NE(makeHelp.out.find(shown), std::string::npos) << shown << "\n" << makeHelp.out;
 
-    const CliResult helpMake = RunPellamCli({ "help", "make" });
+    const CliRun helpMake = RunPellamCli({ "help", "make" });
     EXPECT_EQ(helpMake.status, 0) << helpMake.err;
     EXPECT_EQ(helpMake.out, makeHelp.out);
 
-    const CliResult help = RunPellamCli({ "help" });
+    const CliRun help = RunPellamCli({ "help" });
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out, RunPellamCli({ "--help" }).out);
     EXPECT_NE(help.out.find("Examples:"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("make"), std::string::npos) << help.out;
+
+    // A command's command, as its own --help shows it.
+    const CliRun helpGet = RunPellamCli({ "help", "settings", "get" });
+    EXPECT_EQ(helpGet.status, 0) << helpGet.err;
+    EXPECT_EQ(helpGet.out, RunPellamCli({ "settings", "get", "--help" }).out);
+    EXPECT_NE(helpGet.out.find("Usage: pellam-cli settings get"), std::string::npos) << helpGet.out;
+
+    // The program's examples are of make; they are not shown as another
+    // command's own.
+    for (const char* command : { "check", "read", "settings" }) {
+        const CliRun commandHelp = RunPellamCli({ "help", command });
+        EXPECT_EQ(commandHelp.out.find("pellam-cli make --feature"), std::string::npos)
+            << commandHelp.out;
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // pellam-cli settings end to end: the listing with its defaults, get, set of
 // several values at once, unset, JSON, texts with line breaks, and the
 // refusals that leave the hive as it was.
-#include "cli/Cli.h"
-
+#include "support/FileBytes.h"
 #include "support/FileWatch.h"
+#include "support/RunPellamCli.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult RunPellamCli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "pellam-cli");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = RunCli(int(argv.size()), argv.data(), in, out, err);
-    return { status, out.str(), err.str() };
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 const std::string kFreshListing = "Start Date=\"\" (default)\n"
                                   "Vendor Data=\"\" (default)\n"
@@ -60,7 +34,7 @@ protected:
 
     fs::path HivePath() const { return m_dir / "pellam32/system.reg"; }
 
-    CliResult Run(std::vector<std::string> args)
+    CliRun Run(std::vector<std::string> args)
     {
         args.insert(args.begin(), "settings");
         return RunPellamCli(std::move(args));
@@ -69,7 +43,7 @@ protected:
     // Runs a command that must succeed without a word on standard error.
     std::string Ok(std::vector<std::string> args)
     {
-        const CliResult result = Run(std::move(args));
+        const CliRun result = Run(std::move(args));
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         return result.out;
@@ -118,7 +92,7 @@ TEST_F(SettingsCommandTest, SetStoresSeveralValuesInOneReplacementOfTheHive)
         "Vendor Daemon=\"\" (default)\n"
         "Vendor Name=\"Acme\"\n");
     EXPECT_EQ(Ok({ "get", "VENDOR NAME" }), "Acme\n");
-    EXPECT_NE(ReadFile(HivePath()).find("\"Vendor Name\"=\"Acme\"\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(HivePath()).find("\"Vendor Name\"=\"Acme\"\n"), std::string::npos);
     EXPECT_EQ(watch.Replacements(), 0) << "reading replaces nothing";
 }
 
@@ -143,7 +117,7 @@ TEST_F(SettingsCommandTest, MakeReadsTheHiveOnce)
 {
     Ok({ "set", "Vendor Name", "acme", "Version", "2.0", "TCP/IP Port", "27000" });
     CFileWatch watch(HivePath().parent_path(), "system.reg");
-    const CliResult result = RunPellamCli({ "make", "--feature", "f", "--permanent" });
+    const CliRun result = RunPellamCli({ "make", "--feature", "f", "--permanent" });
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "FEATURE f acme 2.0 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(watch.Opens(), 1);
@@ -168,7 +142,7 @@ TEST_F(SettingsCommandTest, UnsetBringsBackTheDefault)
 
 TEST_F(SettingsCommandTest, ForceStoresAValueTheProgramDoesNotRead)
 {
-    CliResult result = Run({ "set", "Colour", "red" });
+    CliRun result = Run({ "set", "Colour", "red" });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("pellam-cli: the program reads no value \"Colour\"; it reads "
                                "\"Start Date\", \"Vendor Data\", \"Version\"",
@@ -199,17 +173,17 @@ class SettingsRefusalTest : public SettingsCommandTest,
 TEST_P(SettingsRefusalTest, RefusesWithTheReasonAndStoresNothing)
 {
     Ok({ "set", "Version", "2.0" });
-    const std::string before = ReadFile(HivePath());
+    const std::string before = ReadBytes(HivePath());
 
     std::vector<std::string> args = { "set", "Vendor Data", "fine" };
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CliResult result = Run(args);
+    const CliRun result = Run(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind(std::string("pellam-cli: ") + GetParam().reason, 0), 0u)
         << result.err;
     EXPECT_NE(result.err.find("pellam-cli: nothing was stored\n"), std::string::npos);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(ReadFile(HivePath()), before);
+    EXPECT_EQ(ReadBytes(HivePath()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
@@ -248,7 +222,7 @@ TEST_F(SettingsCommandTest, WellFormedEdgeValuesAreStored)
 
 TEST_F(SettingsCommandTest, MistakenNamesAndArgumentsFail)
 {
-    CliResult result = Run({ "get", "Colour" });
+    CliRun result = Run({ "get", "Colour" });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("pellam-cli: no value \"Colour\" is stored; the program reads", 0),
@@ -270,13 +244,13 @@ TEST_F(SettingsCommandTest, DamagedHiveIsReportedAndLeftAlone)
 {
     fs::create_directories(HivePath().parent_path());
     std::ofstream(HivePath()) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\n";
-    const std::string before = ReadFile(HivePath());
+    const std::string before = ReadBytes(HivePath());
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
              {}, { "get", "Version" }, { "set", "Version", "2.0" }, { "unset", "Version" } }) {
-        const CliResult result = Run(args);
+        const CliRun result = Run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err.rfind("pellam-cli: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find("line 3"), std::string::npos) << result.err;
     }
-    EXPECT_EQ(ReadFile(HivePath()), before);
+    EXPECT_EQ(ReadBytes(HivePath()), before);
 }

@@ -245,30 +245,14 @@ TEST_P(AtomicFileTest, ALinkPlantedInAStickyFolderIsNotFollowedByRoot)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the attack is on root";
-    const char* kSetting = "/proc/sys/fs/protected_symlinks";
-    const std::string before = ReadBytes(kSetting);
-    if (before.empty())
-        GTEST_SKIP() << "fs.protected_symlinks cannot be read here";
-    if (before[0] != '1') {
-        std::ofstream setting(kSetting);
-        setting << "1\n";
-        setting.close();
-        if (!setting || ReadBytes(kSetting)[0] != '1')
-            GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
-    }
+    const CProtectedSymlinks protectedLinks;
+    if (!protectedLinks.IsOn())
+        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    const std::string planted = PlantLinkInStickyFolder(m_dir.Path());
     const std::string sticky = m_dir / "tmp";
-    std::filesystem::create_directory(sticky);
-    ::chmod(m_dir.Path().c_str(), 0755);
-    ::chmod(sticky.c_str(), 01777);
-    WriteBytes(m_dir / "victim", "root's file", 0644);
-    const std::string planted = sticky + "/evil.lic";
-    ASSERT_EQ(::symlink((m_dir / "victim").c_str(), planted.c_str()), 0);
-    ASSERT_EQ(::lchown(planted.c_str(), kNobody, kNobody), 0);
 
     const Result<FileEntry> entry = LookUpFile(planted);
     const Result<void> saved = ReplaceFile(planted, "attacker's choice", Options());
-    if (before[0] != '1')
-        std::ofstream(kSetting) << before;
 
     ASSERT_FALSE(entry) << "the planted link was followed";
     EXPECT_EQ(entry.reason(), std::strerror(EACCES));

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -88,8 +89,9 @@ TEST_F(FileReadTest, InputMapsARegularFileAndReadsAPipe)
     const std::string text = "{\"feature\":\"a\"}\n{\"feature\":\"b\"}\n";
     WriteBytes(m_dir / "input.jsonl", text);
     WriteBytes(m_dir / "empty.jsonl", "");
+    std::istringstream noStandardInput;
 
-    Result<CInputText> mapped = OpenInput(m_dir / "input.jsonl");
+    Result<CInputText> mapped = OpenInput(m_dir / "input.jsonl", noStandardInput);
     ASSERT_TRUE(mapped) << mapped.reason();
     EXPECT_TRUE(mapped->IsMapped());
     EXPECT_EQ(mapped->Text(), text);
@@ -97,7 +99,7 @@ TEST_F(FileReadTest, InputMapsARegularFileAndReadsAPipe)
     CInputText moved = std::move(*mapped);
     EXPECT_EQ(moved.Text(), text);
 
-    Result<CInputText> empty = OpenInput(m_dir / "empty.jsonl");
+    Result<CInputText> empty = OpenInput(m_dir / "empty.jsonl", noStandardInput);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->Text(), "");
 
@@ -106,18 +108,25 @@ TEST_F(FileReadTest, InputMapsARegularFileAndReadsAPipe)
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::write(ends[1], text.data(), text.size()), ssize_t(text.size()));
     ::close(ends[1]);
-    Result<CInputText> piped = OpenInput("/proc/self/fd/" + std::to_string(ends[0]));
+    Result<CInputText> piped = OpenInput("/proc/self/fd/" + std::to_string(ends[0]), noStandardInput);
     ::close(ends[0]);
     ASSERT_TRUE(piped) << piped.reason();
     EXPECT_FALSE(piped->IsMapped());
     EXPECT_EQ(piped->Text(), text);
 
-    const Result<CInputText> dir = OpenInput(m_dir.Path());
+    const Result<CInputText> dir = OpenInput(m_dir.Path(), noStandardInput);
     ASSERT_FALSE(dir);
     EXPECT_EQ(dir.reason(), std::strerror(EISDIR));
-    const Result<CInputText> missing = OpenInput(m_dir / "missing");
+    const Result<CInputText> missing = OpenInput(m_dir / "missing", noStandardInput);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.reason(), std::strerror(ENOENT));
+
+    // "-" is the standard input the caller hands over, read whole.
+    std::istringstream standardInput(text);
+    Result<CInputText> dash = OpenInput("-", standardInput);
+    ASSERT_TRUE(dash) << dash.reason();
+    EXPECT_FALSE(dash->IsMapped());
+    EXPECT_EQ(dash->Text(), text);
 }
 
 TEST_F(FileReadTest, MakesEveryMissingLevelAndNamesTheOneThatCannotBe)

@@ -3,6 +3,7 @@
 // limit for what might never return).
 #pragma once
 
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <grp.h>
@@ -12,24 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
 #include <string>
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes, mode_t mode = 0644)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    ::chmod(path.c_str(), mode);
-}
 
 inline mode_t ModeOf(const std::string& path)
 {
@@ -76,3 +67,51 @@ inline int RunInChild(const std::function<int()>& body, unsigned seconds = 10)
 }
 
 constexpr int kChildSkipped = 77;
+
+// Turns fs.protected_symlinks on while it lives and puts the old value back.
+// With it, the kernel does not follow a link that another user planted in a
+// sticky world-writable folder, which is what the tests of such links rely on.
+class CProtectedSymlinks {
+public:
+    CProtectedSymlinks()
+    {
+        m_before = ReadBytes(kSetting);
+        if (m_before.empty() || m_before[0] == '1')
+            return;
+        std::ofstream setting(kSetting);
+        setting << "1\n";
+        setting.close();
+        m_changed = bool(setting);
+    }
+    ~CProtectedSymlinks()
+    {
+        if (m_changed)
+            std::ofstream(kSetting) << m_before;
+    }
+    CProtectedSymlinks(const CProtectedSymlinks&) = delete;
+    CProtectedSymlinks& operator=(const CProtectedSymlinks&) = delete;
+
+    bool IsOn() const { return ReadBytes(kSetting).starts_with('1'); }
+
+private:
+    static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+    std::string m_before;
+    bool m_changed = false;
+};
+
+// Does in `dir` what another user would: makes `dir`/tmp a sticky
+// world-writable folder and plants there a link, owned by nobody, to
+// `dir`/victim, a file of root's holding "root's file". Gives the link's path.
+inline std::string PlantLinkInStickyFolder(const std::string& dir)
+{
+    const std::string sticky = dir + "/tmp";
+    std::filesystem::create_directory(sticky);
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(sticky.c_str(), 01777);
+    WriteBytes(dir + "/victim", "root's file", 0644);
+    const std::string planted = sticky + "/evil.lic";
+    if (::symlink((dir + "/victim").c_str(), planted.c_str()) != 0
+        || ::lchown(planted.c_str(), kNobody, kNobody) != 0)
+        ADD_FAILURE() << "cannot plant the link: " << std::strerror(errno);
+    return planted;
+}

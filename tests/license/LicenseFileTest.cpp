@@ -2,6 +2,7 @@
 // temporary folder, with a scripted user answering its questions. Failures
 // that need other limits or another user run in a forked child.
 #include "io/AtomicFile.h"
+#include "io/IoTestSupport.h"
 #include "license/LicenseBuilder.h"
 #include "support/FakePrompt.h"
 #include "support/SampleFields.h"
@@ -31,35 +32,6 @@ namespace {
 
 constexpr const char* kFilter
     = "DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||";
-
-std::optional<std::string> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644)
-{
-    std::ofstream(path, std::ios::binary) << text;
-    ::chmod(path.c_str(), mode);
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// Every name in a directory, hidden ones included: a left-over new file shows.
-std::set<std::string> Listing(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 std::string Quoted(const std::string& text)
 {
@@ -189,16 +161,11 @@ protected:
     CLicenseBuilder m_builder { m_prompt };
 };
 
-// Gives up root in a child so that permission bits apply; a test run as an
-// ordinary user is already there. False when that is not possible here.
-bool BecomeOrdinaryUser(const std::string& dirToReach)
+// Gives up root in a child, as BecomeOrdinaryUser does, and checks that the
+// ordinary user can still reach `dir`. False when that is not possible here.
+bool BecomeOrdinaryUserReaching(const std::string& dir)
 {
-    if (::geteuid() == 0) {
-        const uid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            return false;
-    }
-    return ::access(dirToReach.c_str(), X_OK) == 0;
+    return BecomeOrdinaryUser() && ::access(dir.c_str(), X_OK) == 0;
 }
 
 TEST_F(CLicenseFileTest, EmptyWindowSavesNothingAndAsksNothing)
@@ -225,7 +192,7 @@ TEST_F(CLicenseFileTest, WritesTheWindowTextToANewFile)
 
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(m_prompt.shown.empty());
-    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(path), m_builder.GetText());
     EXPECT_NE(m_builder.GetText().find("\r\n"), std::string::npos);
     EXPECT_EQ(m_builder.IsSaved(), 1);
     // A new file gets the bits the user's umask allows, as any other would.
@@ -247,7 +214,7 @@ TEST_F(CLicenseFileTest, AsksForAFileWhenNoPathIsGiven)
 
     EXPECT_EQ(m_builder.Save(path), 1);
     EXPECT_EQ(path, chosen);
-    EXPECT_EQ(ReadFile(chosen), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(chosen), m_builder.GetText());
     EXPECT_EQ(m_builder.IsSaved(), 1);
 
     const CFakePrompt::Shown dialog { CFakePrompt::Shown::kSaveDialog, kFilter, "DAT" };
@@ -258,15 +225,15 @@ TEST_F(CLicenseFileTest, OverwritesAnExistingFileOnlyOnYes)
 {
     AddEntry("alpha");
     std::string path = m_dir / "old.dat";
-    WriteFile(path, "old licence\r\n", 0604);
+    WriteBytes(path, "old licence\r\n", 0604);
     m_prompt.answers = { false, true };
 
     EXPECT_EQ(m_builder.Save(path), 0);
-    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+    EXPECT_EQ(ReadBytes(path), "old licence\r\n");
     EXPECT_EQ(m_builder.IsSaved(), 0);
 
     EXPECT_EQ(m_builder.Save(path), 1);
-    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(path), m_builder.GetText());
     EXPECT_EQ(m_builder.IsSaved(), 1);
     EXPECT_EQ(ModeOf(path), 0604u) << "the old file's permission bits are kept";
     EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "old.dat" });
@@ -285,7 +252,7 @@ TEST_F(CLicenseFileTest, SavingTwiceAsksTheSecondTime)
     m_prompt.answers = { true };
     EXPECT_EQ(m_builder.Save(path), 1);
     EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { OverwriteText(path) });
-    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(path), m_builder.GetText());
 }
 
 TEST_F(CLicenseFileTest, SaveAfterANewEntryLeavesOnlyTheNewEntry)
@@ -298,7 +265,7 @@ TEST_F(CLicenseFileTest, SaveAfterANewEntryLeavesOnlyTheNewEntry)
     m_prompt.answers = { true };
     ASSERT_EQ(m_builder.Save(path), 1);
 
-    const std::string text = ReadFile(path).value_or("");
+    const std::string text = ReadBytes(path);
     EXPECT_EQ(text, m_builder.GetText());
     EXPECT_EQ(text.find("alpha"), std::string::npos);
     EXPECT_EQ(text.rfind("SERVER lic1 ", 0), 0u) << "the fresh window has its own server lines";
@@ -332,16 +299,16 @@ TEST_F(CLicenseFileTest, RefusesAFileTheUserMayNotWrite)
 {
     AddEntry("alpha");
     const std::string path = m_dir / "readonly.dat";
-    WriteFile(path, "old licence\r\n", 0444);
+    WriteBytes(path, "old licence\r\n", 0444);
     ::chmod(m_dir.Path().c_str(), 0755);
 
-    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUser(m_dir.Path()); });
+    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUserReaching(m_dir.Path()); });
     if (saved.skipped)
         GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(saved.result, 0);
     EXPECT_EQ(saved.saved, 0);
     EXPECT_EQ(saved.texts, std::vector<std::string> { NotWritableText(path) });
-    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+    EXPECT_EQ(ReadBytes(path), "old licence\r\n");
 }
 
 // The owner's write bit decides, so a file made read-only is kept even when
@@ -352,11 +319,11 @@ TEST_F(CLicenseFileTest, ReadOnlyFilesAreRefusedEvenForRoot)
     for (const mode_t mode : { 0400, 0444, 0466 }) {
         SCOPED_TRACE(mode);
         std::string path = m_dir / ("readonly-" + std::to_string(mode) + ".dat");
-        WriteFile(path, "old licence\r\n", mode);
+        WriteBytes(path, "old licence\r\n", mode);
         m_prompt.shown.clear();
         EXPECT_EQ(m_builder.Save(path), 0);
         EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { NotWritableText(path) });
-        EXPECT_EQ(ReadFile(path), "old licence\r\n");
+        EXPECT_EQ(ReadBytes(path), "old licence\r\n");
         EXPECT_EQ(ModeOf(path), mode);
     }
     EXPECT_EQ(m_builder.IsSaved(), 0);
@@ -368,18 +335,18 @@ TEST_F(CLicenseFileTest, APathThatCannotBeLookedUpIsReportedNotCreated)
 {
     AddEntry("alpha");
     std::filesystem::create_directory(m_dir / "shut");
-    WriteFile(m_dir / "shut/licence.dat", "old licence\r\n", 0666);
+    WriteBytes(m_dir / "shut/licence.dat", "old licence\r\n", 0666);
     ::chmod((m_dir / "shut").c_str(), 0);
     ::chmod(m_dir.Path().c_str(), 0755);
     const std::string path = m_dir / "shut/licence.dat";
 
-    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUser(m_dir.Path()); });
+    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUserReaching(m_dir.Path()); });
     ::chmod((m_dir / "shut").c_str(), 0700);
     if (saved.skipped)
         GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(saved.result, 0);
     EXPECT_EQ(saved.texts, std::vector<std::string> { CouldNotCreateText(path, EACCES) });
-    EXPECT_EQ(ReadFile(path), "old licence\r\n");
+    EXPECT_EQ(ReadBytes(path), "old licence\r\n");
 }
 
 // Another user plants a link in a sticky world-writable folder; root saves to
@@ -390,34 +357,17 @@ TEST_F(CLicenseFileTest, ALinkPlantedInAStickyFolderIsNotFollowedByRoot)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the attack is on root";
-    const char* kSetting = "/proc/sys/fs/protected_symlinks";
-    const std::string before = ReadFile(kSetting).value_or("");
-    if (before.empty())
-        GTEST_SKIP() << "fs.protected_symlinks cannot be read here";
-    if (before[0] != '1') {
-        std::ofstream setting(kSetting);
-        setting << "1\n";
-        setting.close();
-        if (!setting || ReadFile(kSetting).value_or("0")[0] != '1')
-            GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
-    }
+    const CProtectedSymlinks protectedLinks;
+    if (!protectedLinks.IsOn())
+        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
     AddEntry("alpha");
-    const std::string sticky = m_dir / "tmp";
-    std::filesystem::create_directory(sticky);
-    ::chmod(m_dir.Path().c_str(), 0755);
-    ::chmod(sticky.c_str(), 01777);
-    WriteFile(m_dir / "victim", "root's file", 0644);
-    std::string planted = sticky + "/evil.lic";
-    ASSERT_EQ(::symlink((m_dir / "victim").c_str(), planted.c_str()), 0);
-    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    std::string planted = PlantLinkInStickyFolder(m_dir.Path());
 
     const int result = m_builder.Save(planted);
-    if (before[0] != '1')
-        std::ofstream(kSetting) << before;
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { CouldNotCreateText(planted, EACCES) });
-    EXPECT_EQ(ReadFile(m_dir / "victim"), "root's file");
+    EXPECT_EQ(ReadBytes(m_dir / "victim"), "root's file");
     EXPECT_TRUE(std::filesystem::is_symlink(planted));
 }
 
@@ -433,7 +383,7 @@ TEST_F(CLicenseFileTest, CreatesMissingDirectoriesOnlyOnYes)
     EXPECT_EQ(m_builder.IsSaved(), 0);
 
     EXPECT_EQ(m_builder.Save(path), 1);
-    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(path), m_builder.GetText());
     EXPECT_EQ(Listing(m_dir / "a%s/b/c%d"), std::set<std::string> { "licence.dat" });
     EXPECT_EQ(m_prompt.Texts(),
         (std::vector<std::string> { MissingDirectoryText(path), MissingDirectoryText(path) }));
@@ -451,7 +401,7 @@ TEST_F(CLicenseFileTest, BareFileNameIsWrittenToTheCurrentDirectoryAfterAsking)
 
     EXPECT_EQ(m_builder.Save(path), 1);
     EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "bare.dat" });
-    EXPECT_EQ(ReadFile(m_dir / "bare.dat"), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(m_dir / "bare.dat"), m_builder.GetText());
     EXPECT_EQ(m_prompt.Texts(),
         (std::vector<std::string> { MissingDirectoryText(path), MissingDirectoryText(path) }));
 }
@@ -459,7 +409,7 @@ TEST_F(CLicenseFileTest, BareFileNameIsWrittenToTheCurrentDirectoryAfterAsking)
 TEST_F(CLicenseFileTest, ReportsADirectoryLevelThatCannotBeMade)
 {
     AddEntry("alpha");
-    WriteFile(m_dir / "blocker", "a file, not a directory");
+    WriteBytes(m_dir / "blocker", "a file, not a directory");
     std::string path = m_dir / "blocker/sub/licence.dat";
     m_prompt.answers = { true };
 
@@ -467,14 +417,14 @@ TEST_F(CLicenseFileTest, ReportsADirectoryLevelThatCannotBeMade)
     EXPECT_EQ(m_prompt.Texts(),
         (std::vector<std::string> { MissingDirectoryText(path),
             "Can't create " + Quoted(path) + ": Can't make " + (m_dir / "blocker") }));
-    EXPECT_EQ(ReadFile(m_dir / "blocker"), "a file, not a directory");
+    EXPECT_EQ(ReadBytes(m_dir / "blocker"), "a file, not a directory");
     EXPECT_EQ(m_builder.IsSaved(), 0);
 }
 
 TEST_F(CLicenseFileTest, RefusesAPathWithANulByte)
 {
     // Cut at the NUL, the path would name this existing file.
-    WriteFile(m_dir / "a", "keep me");
+    WriteBytes(m_dir / "a", "keep me");
     AddEntry("alpha");
     std::string path = m_dir / "a";
     path += std::string("\0b.dat", 6);
@@ -483,7 +433,7 @@ TEST_F(CLicenseFileTest, RefusesAPathWithANulByte)
     EXPECT_EQ(m_prompt.Texts(),
         std::vector<std::string> { "Sorry, " + Quoted(path)
             + " is not a valid path. (Input string contains a NUL byte)" });
-    EXPECT_EQ(ReadFile(m_dir / "a"), "keep me");
+    EXPECT_EQ(ReadBytes(m_dir / "a"), "keep me");
     EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "a" });
     EXPECT_EQ(m_builder.IsSaved(), 0);
 }
@@ -499,7 +449,7 @@ TEST_F(CLicenseFileTest, LongPathsAndMessagesAreNotCut)
 
     EXPECT_EQ(m_builder.Save(path), 1);
     EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { MissingDirectoryText(path) });
-    EXPECT_EQ(ReadFile(path), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(path), m_builder.GetText());
 }
 
 TEST_F(CLicenseFileTest, FollowsSymbolicLinksAndKeepsThem)
@@ -507,7 +457,7 @@ TEST_F(CLicenseFileTest, FollowsSymbolicLinksAndKeepsThem)
     AddEntry("alpha");
     std::filesystem::create_directory(m_dir / "links");
     std::filesystem::create_directory(m_dir / "real");
-    WriteFile(m_dir / "real/licence.dat", "old licence\r\n", 0600);
+    WriteBytes(m_dir / "real/licence.dat", "old licence\r\n", 0600);
     std::filesystem::create_symlink("../real/licence.dat", m_dir / "links/current.dat");
     // A link to a file not there yet makes that file.
     std::filesystem::create_symlink("../real/next.dat", m_dir / "links/next.dat");
@@ -519,9 +469,9 @@ TEST_F(CLicenseFileTest, FollowsSymbolicLinksAndKeepsThem)
     EXPECT_EQ(m_builder.Save(dangling), 1);
 
     EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { OverwriteText(linked) });
-    EXPECT_EQ(ReadFile(m_dir / "real/licence.dat"), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(m_dir / "real/licence.dat"), m_builder.GetText());
     EXPECT_EQ(ModeOf(m_dir / "real/licence.dat"), 0600u);
-    EXPECT_EQ(ReadFile(m_dir / "real/next.dat"), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(m_dir / "real/next.dat"), m_builder.GetText());
     EXPECT_TRUE(std::filesystem::is_symlink(linked));
     EXPECT_TRUE(std::filesystem::is_symlink(dangling));
     EXPECT_EQ(Listing(m_dir / "links"), (std::set<std::string> { "current.dat", "next.dat" }));
@@ -534,12 +484,12 @@ protected:
     void SetUp() override
     {
         AddEntry(std::string(20000, 'f'));
-        WriteFile(m_path, m_oldText, 0640);
+        WriteBytes(m_path, m_oldText, 0640);
     }
 
     void ExpectOldFileUntouched()
     {
-        EXPECT_EQ(ReadFile(m_path), m_oldText);
+        EXPECT_EQ(ReadBytes(m_path), m_oldText);
         EXPECT_EQ(ModeOf(m_path), 0640u);
         EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "licence.dat" });
     }
@@ -575,11 +525,11 @@ TEST_F(CFailedWriteTest, AFullFileSystemKeepsTheOldFile)
         GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     }
     std::string path = mount + "/licence.dat";
-    WriteFile(path, m_oldText, 0640);
+    WriteBytes(path, m_oldText, 0640);
     m_prompt.answers = { true };
 
     const int result = m_builder.Save(path);
-    const std::optional<std::string> text = ReadFile(path);
+    const std::optional<std::string> text = ReadBytes(path);
     const std::set<std::string> names = Listing(mount);
     ::umount(mount.c_str());
     std::filesystem::remove(mount);
@@ -600,7 +550,7 @@ TEST_F(CFailedWriteTest, CreateFailureKeepsTheOldFile)
     ::chmod(m_dir.Path().c_str(), 0555);
     const ChildSave saved = SaveInChild(m_path, [this] {
         m_prompt.answers = { true };
-        return BecomeOrdinaryUser(m_dir.Path());
+        return BecomeOrdinaryUserReaching(m_dir.Path());
     });
     ::chmod(m_dir.Path().c_str(), 0700);
     ::chmod(m_path.c_str(), 0640);
@@ -664,7 +614,7 @@ protected:
 
 TEST_F(CComposedSaveTest, SaveWritesTheBytesOfTheWholeWindowAndNothingShowsBefore)
 {
-    WriteFile(m_path, m_old, 0640);
+    WriteBytes(m_path, m_old, 0640);
     CAtomicFile file;
     ASSERT_TRUE(file.Open(m_path));
     m_builder.WriteAsComposed(&file);
@@ -676,12 +626,12 @@ TEST_F(CComposedSaveTest, SaveWritesTheBytesOfTheWholeWindowAndNothingShowsBefor
     // Only the latest part of the text is held; the rest went to the file,
     // which is not in place yet.
     EXPECT_LT(m_builder.GetText().size(), whole.GetText().size() / 2);
-    EXPECT_EQ(ReadFile(m_path), m_old);
+    EXPECT_EQ(ReadBytes(m_path), m_old);
 
     m_prompt.answers = { true };
     EXPECT_EQ(m_builder.Save(m_path), 1);
     EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { OverwriteText(m_path) });
-    EXPECT_EQ(ReadFile(m_path), whole.GetText());
+    EXPECT_EQ(ReadBytes(m_path), whole.GetText());
     EXPECT_EQ(ModeOf(m_path), 0640u);
     EXPECT_EQ(m_builder.IsSaved(), 1);
     EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "made.lic" });
@@ -689,7 +639,7 @@ TEST_F(CComposedSaveTest, SaveWritesTheBytesOfTheWholeWindowAndNothingShowsBefor
 
 TEST_F(CComposedSaveTest, ARunThatIsNotSavedLeavesTheOldFile)
 {
-    WriteFile(m_path, m_old);
+    WriteBytes(m_path, m_old);
     {
         CAtomicFile file;
         ASSERT_TRUE(file.Open(m_path));
@@ -698,7 +648,7 @@ TEST_F(CComposedSaveTest, ARunThatIsNotSavedLeavesTheOldFile)
         m_prompt.answers = { false }; // do not overwrite
         EXPECT_EQ(m_builder.Save(m_path), 0);
     }
-    EXPECT_EQ(ReadFile(m_path), m_old);
+    EXPECT_EQ(ReadBytes(m_path), m_old);
     EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "made.lic" });
 }
 
@@ -713,7 +663,7 @@ TEST_F(CComposedSaveTest, ClearDropsTheTextAlreadyWritten)
     AddEntry("after");
 
     EXPECT_EQ(m_builder.Save(m_path), 1);
-    EXPECT_EQ(ReadFile(m_path), m_builder.GetText());
+    EXPECT_EQ(ReadBytes(m_path), m_builder.GetText());
     // The one line of the entry made after the clear, and nothing before it.
     const std::string& text = m_builder.GetText();
     EXPECT_TRUE(text.starts_with("FEATURE after ")) << text.substr(0, 80);

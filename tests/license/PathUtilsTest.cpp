@@ -2,6 +2,7 @@
 // directory test and creation on real directories in a temporary folder.
 #include "license/PathUtils.h"
 
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,6 @@ bool IsDirectory(const std::string& path)
 {
     struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 PathParts Split(const std::string& text, PathSyntax syntax = kNativePathSyntax)
@@ -186,7 +182,7 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directory(m_dir / "dir");
-        WriteFile(m_dir / "file", "not a directory");
+        WriteBytes(m_dir / "file", "not a directory");
         std::filesystem::create_directory_symlink("dir", m_dir / "link-to-dir");
     }
 
@@ -269,7 +265,7 @@ TEST_F(CDirectoryTest, MakeDirectoriesNamesTheLevelThatCannotBeMade)
             "Can't make " + (m_dir / "new1/new2/" + longName),
             { m_dir / "new1", m_dir / "new1/new2" } },
     };
-    WriteFile(m_dir / "dir/file-below", "");
+    WriteBytes(m_dir / "dir/file-below", "");
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.path);
         const PathParts parts = Split(c.path);

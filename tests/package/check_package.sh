@@ -3,7 +3,8 @@
 # `cpack -G DEB`, then checks what it holds: the two programs, the desktop
 # entry, the AppStream file (with a release of the package's version), the
 # icon in every size (each PNG really of its size), the manual pages (which
-# must render without a warning), the shell completions and the declared
+# must render without a warning), the shell completions, the documents (every
+# link between them must lead to a file of the package) and the declared
 # dependencies.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
@@ -38,8 +39,9 @@ expected=(
     /usr/share/fish/vendor_completions.d/pellam-cli.fish
     /usr/share/fish/vendor_completions.d/pellam.fish
     /usr/share/doc/pellam/copyright
-    /usr/share/doc/pellam/guide.md
-    /usr/share/doc/pellam/images/entry.svg
+    /usr/share/doc/pellam/README.md
+    /usr/share/doc/pellam/docs/guide.md
+    /usr/share/doc/pellam/docs/images/entry.svg
     /usr/share/doc/pellam/examples/northwind.jsonl
 )
 sizes=(16 22 24 32 48 64 128 256)
@@ -69,6 +71,14 @@ done
 for page in pellam pellam-cli; do
     warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
     [[ -z $warnings ]] || fail "$page(1) renders with warnings: $warnings"
+done
+# Every relative link of the installed documents, [text](target), names a
+# file that the package installs.
+for doc in "$root"/usr/share/doc/pellam/README.md "$root"/usr/share/doc/pellam/docs/guide.md; do
+    while read -r target; do
+        [[ -e $(dirname "$doc")/$target ]] \
+            || fail "${doc#"$root"} links to $target, which the package does not hold"
+    done < <(grep -o '](\([^)#:]*\))' "$doc" | sed 's/^](\(.*\))$/\1/')
 done
 "$root/usr/bin/pellam-cli" --version | grep -q "pellam-cli" || fail "the packaged pellam-cli does not run"
 echo "check_package: $(basename "$deb") holds ${#expected[@]} checked files"
