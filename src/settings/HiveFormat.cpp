@@ -180,36 +180,28 @@ bool IsPlainText(const HiveValue& value)
         && IsUtf8(std::string_view(data).substr(0, data.size() - 1));
 }
 
-std::string Quoted(std::string_view text)
+// Appends `text` in quotes, with its backslashes, quotes and line breaks
+// escaped; the runs between them are copied whole.
+void AppendQuoted(std::string& out, std::string_view text)
 {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
     out += '"';
-    return out;
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' && c != '"' && c != '\r' && c != '\n')
+            continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        out += '\\';
+        out += c == '\r' ? 'r' : c == '\n' ? 'n' : c;
+    }
+    out.append(text, plain);
+    out += '"';
 }
 
-std::string HexList(std::string_view bytes)
+void AppendHexList(std::string& out, std::string_view bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0)
             out += ',';
@@ -217,26 +209,73 @@ std::string HexList(std::string_view bytes)
         out += kDigits[byte >> 4];
         out += kDigits[byte & 0xf];
     }
-    return out;
 }
 
-std::string FormatData(const HiveValue& value)
+void AppendData(std::string& out, const HiveValue& value)
 {
-    if (IsPlainText(value))
-        return Quoted(std::string_view(value.data).substr(0, value.data.size() - 1));
+    if (IsPlainText(value)) {
+        AppendQuoted(out, std::string_view(value.data).substr(0, value.data.size() - 1));
+        return;
+    }
+    char prefix[24];
     if (value.type == kRegDword && value.data.size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i)
             number = number * 256 + static_cast<unsigned char>(value.data[std::size_t(i)]);
-        char text[16];
-        std::snprintf(text, sizeof text, "dword:%08x", unsigned(number));
-        return text;
+        std::snprintf(prefix, sizeof prefix, "dword:%08x", unsigned(number));
+        out += prefix;
+        return;
     }
     if (value.type == kRegBinary)
-        return "hex:" + HexList(value.data);
-    char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "hex(%x):", unsigned(value.type));
-    return prefix + HexList(value.data);
+        out += "hex:";
+    else {
+        std::snprintf(prefix, sizeof prefix, "hex(%x):", unsigned(value.type));
+        out += prefix;
+    }
+    AppendHexList(out, value.data);
+}
+
+// The lines of a text one after another, without their line ends (LF or
+// CR LF); a last line without its line feed still counts.
+class CLineReader {
+public:
+    explicit CLineReader(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    bool Next(std::string_view& line)
+    {
+        if (m_start >= m_text.size())
+            return false;
+        const std::size_t end = std::min(m_text.find('\n', m_start), m_text.size());
+        line = m_text.substr(m_start, end - m_start);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        m_start = end + 1;
+        ++m_number;
+        return true;
+    }
+
+    // The number of the line last read, counting from 1.
+    int Number() const { return m_number; }
+
+private:
+    std::string_view m_text;
+    std::size_t m_start = 0;
+    int m_number = 0;
+};
+
+// How many lines of `text` begin as a value line does, with a quote or @.
+std::size_t CountValueLines(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        if (text[start] == '"' || text[start] == '@')
+            ++count;
+        start = std::min(text.find('\n', start), text.size()) + 1;
+    }
+    return count;
 }
 
 // Checks one line's bytes; returns what is wrong, or nothing.
@@ -371,14 +410,6 @@ const HiveValue* FindHiveValue(const HiveKey& key, std::string_view name)
     return FindHiveValue(const_cast<HiveKey&>(key), name);
 }
 
-std::string AsciiLowered(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        c = ToAsciiLower(c);
-    return lowered;
-}
-
 std::size_t CNameTable::Hash(std::string_view name)
 {
     // FNV-1a over the bytes with A to Z taken as a to z.
@@ -405,9 +436,9 @@ void CNameTable::Add(std::size_t hash, std::size_t place)
         Rehash(m_slots.empty() ? 16 : 2 * m_slots.size());
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = hash & mask;
-    while (m_slots[i].place != kNone)
+    while (m_slots[i].place != kEmpty)
         i = (i + 1) & mask;
-    m_slots[i] = Slot { hash, place };
+    m_slots[i] = Slot { std::uint32_t(hash), std::uint32_t(place) };
     ++m_count;
 }
 
@@ -417,35 +448,49 @@ void CNameTable::Rehash(std::size_t slotCount)
     old.swap(m_slots);
     m_count = 0;
     for (const Slot& slot : old) {
-        if (slot.place != kNone)
+        if (slot.place != kEmpty)
             Add(slot.hash, slot.place);
     }
 }
 
-CHiveIndex::CHiveIndex(const Hive& hive)
-    : m_hive(hive)
+HiveNameTables MakeHiveNameTables(const Hive& hive)
 {
-    m_keys.Reserve(hive.keys.size());
-    m_values.resize(hive.keys.size());
+    HiveNameTables tables;
+    tables.keys.Reserve(hive.keys.size());
+    tables.values.resize(hive.keys.size());
     for (std::size_t k = 0; k < hive.keys.size(); ++k) {
         const HiveKey& key = hive.keys[k];
-        const std::string_view path = key.path;
-        m_keys.Add(CNameTable::Hash(path), k);
+        tables.keys.Add(CNameTable::Hash(key.path), k);
+        CNameTable& values = tables.values[k];
+        values.Reserve(key.values.size());
+        for (std::size_t v = 0; v < key.values.size(); ++v)
+            values.Add(CNameTable::Hash(key.values[v].name), v);
+    }
+    return tables;
+}
+
+CHiveIndex::CHiveIndex(const Hive& hive)
+    : CHiveIndex(hive, MakeHiveNameTables(hive))
+{
+}
+
+CHiveIndex::CHiveIndex(const Hive& hive, HiveNameTables tables)
+    : m_hive(hive)
+    , m_tables(std::move(tables))
+{
+    for (const HiveKey& key : hive.keys) {
         // The levels above a key line exist through it.
+        const std::string_view path = key.path;
         for (std::size_t slash = path.find('\\'); slash != std::string_view::npos;
              slash = path.find('\\', slash + 1))
             m_present.insert(path.substr(0, slash));
         m_present.insert(path);
-        CNameTable& values = m_values[k];
-        values.Reserve(key.values.size());
-        for (std::size_t v = 0; v < key.values.size(); ++v)
-            values.Add(CNameTable::Hash(key.values[v].name), v);
     }
 }
 
 const HiveKey* CHiveIndex::FindKey(std::string_view path) const
 {
-    const std::size_t place = m_keys.Find(path, CNameTable::Hash(path),
+    const std::size_t place = m_tables.keys.Find(path, CNameTable::Hash(path),
         [this](std::size_t k) -> std::string_view { return m_hive.keys[k].path; });
     return place == CNameTable::kNone ? nullptr : &m_hive.keys[place];
 }
@@ -458,55 +503,52 @@ bool CHiveIndex::KeyExists(std::string_view path) const
 const HiveValue* CHiveIndex::FindValue(const HiveKey& key, std::string_view name) const
 {
     const std::size_t place
-        = m_values[std::size_t(&key - m_hive.keys.data())].Find(name, CNameTable::Hash(name),
+        = m_tables.values[std::size_t(&key - m_hive.keys.data())].Find(name, CNameTable::Hash(name),
             [&key](std::size_t v) -> std::string_view { return key.values[v].name; });
     return place == CNameTable::kNone ? nullptr : &key.values[place];
 }
 
-int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error)
+int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error,
+    HiveNameTables* tables)
 {
     hive.keys.clear();
     // A key line or value may come again; the later one wins. Hashing their
     // names keeps that check from growing with the square of the file.
-    CNameTable keyPlaces;
-    std::vector<CNameTable> valuePlaces; // by key
+    HiveNameTables ownTables;
+    HiveNameTables& places = tables != nullptr ? *tables : ownTables;
+    places = {};
     std::size_t currentIndex = 0;
     if (text.starts_with(kByteOrderMark))
         text.remove_prefix(kByteOrderMark.size());
 
-    // Split into lines first; a final line without its line feed still counts.
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
-
     if (!AllLineBytesFine(text)) {
         // Only a damaged file is looked at line by line, to name the line.
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::string_view what = CheckLineBytes(lines[i]);
+        CLineReader damaged(text);
+        for (std::string_view line; damaged.Next(line);) {
+            std::string_view what = CheckLineBytes(line);
             if (!what.empty()) {
-                error = LineError(fileName, int(i + 1), what);
+                error = LineError(fileName, damaged.Number(), what);
                 return 0;
             }
         }
     }
-    if (lines.empty() || TrimRight(lines[0]) != kFirstLine) {
+    CLineReader lines(text);
+    std::string_view first;
+    if (!lines.Next(first) || TrimRight(first) != kFirstLine) {
         error = LineError(fileName, 1, "the first line is not REGEDIT4");
         return 0;
     }
 
+    // Nearly every hive keeps its values under one key. The first key to get
+    // a value is given room for every value line of the file at once, so that
+    // a key of many thousand values is not copied again and again as it
+    // grows; what goes unused is bounded by the size of the file.
+    std::size_t roomForValues = CountValueLines(text);
+
     HiveKey* current = nullptr;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const int lineNumber = int(i + 1);
-        std::string_view line = TrimRight(lines[i]);
+    for (std::string_view rawLine; lines.Next(rawLine);) {
+        const int lineNumber = lines.Number();
+        std::string_view line = TrimRight(rawLine);
         if (line.empty())
             continue;
 
@@ -519,13 +561,13 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
             }
             path.remove_suffix(1);
             const std::size_t hash = CNameTable::Hash(path);
-            currentIndex = keyPlaces.Find(path, hash,
+            currentIndex = places.keys.Find(path, hash,
                 [&hive](std::size_t k) -> std::string_view { return hive.keys[k].path; });
             if (currentIndex == CNameTable::kNone) {
                 currentIndex = hive.keys.size();
-                keyPlaces.Add(hash, currentIndex);
+                places.keys.Add(hash, currentIndex);
                 hive.keys.push_back(HiveKey { std::string(path), {} });
-                valuePlaces.emplace_back();
+                places.values.emplace_back();
             }
             current = &hive.keys[currentIndex];
             continue;
@@ -560,14 +602,14 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
         std::string joined;
         if (data.starts_with("hex") && data.ends_with('\\')) {
             joined = data;
-            while (joined.ends_with('\\')) {
+            for (std::string_view next; joined.ends_with('\\');) {
                 joined.pop_back();
-                if (++i >= lines.size()) {
+                if (!lines.Next(next)) {
                     error = LineError(
                         fileName, lineNumber, "a continued byte list that ends with the file");
                     return 0;
                 }
-                joined += TrimLeft(TrimRight(lines[i]));
+                joined += TrimLeft(TrimRight(next));
             }
             data = joined;
         }
@@ -575,16 +617,21 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
             error = LineError(fileName, lineNumber, problem);
             return 0;
         }
-        CNameTable& places = valuePlaces[currentIndex];
+        CNameTable& valuePlaces = places.values[currentIndex];
         const std::size_t hash = CNameTable::Hash(value.name);
-        const std::size_t same = places.Find(value.name, hash,
+        const std::size_t same = valuePlaces.Find(value.name, hash,
             [current](std::size_t v) -> std::string_view { return current->values[v].name; });
         if (same != CNameTable::kNone) {
             HiveValue& existing = current->values[same];
             existing.type = value.type;
             existing.data = std::move(value.data);
         } else {
-            places.Add(hash, current->values.size());
+            if (roomForValues != 0) {
+                current->values.reserve(roomForValues);
+                valuePlaces.Reserve(roomForValues);
+                roomForValues = 0;
+            }
+            valuePlaces.Add(hash, current->values.size());
             current->values.push_back(std::move(value));
         }
     }
@@ -593,16 +640,29 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
 
 std::string FormatHive(const Hive& hive)
 {
-    std::string out(kFirstLine);
+    // Room for the longest form of every line, so that the text is never
+    // copied as it grows.
+    std::size_t room = kFirstLine.size() + 2;
+    for (const HiveKey& key : hive.keys) {
+        room += key.path.size() + 4;
+        for (const HiveValue& value : key.values)
+            room += 2 * value.name.size() + 3 * value.data.size() + 24;
+    }
+    std::string out;
+    out.reserve(room);
+    out += kFirstLine;
     out += "\n\n";
     for (const HiveKey& key : hive.keys) {
         out += '[';
         out += key.path;
         out += "]\n";
         for (const HiveValue& value : key.values) {
-            out += value.name.empty() ? std::string("@") : Quoted(value.name);
+            if (value.name.empty())
+                out += '@';
+            else
+                AppendQuoted(out, value.name);
             out += '=';
-            out += FormatData(value);
+            AppendData(out, value);
             out += '\n';
         }
         out += '\n';

@@ -28,12 +28,6 @@ struct Hive {
     std::vector<HiveKey> keys;
 };
 
-// Fills `hive` from the file's text. Returns 1, or 0 with `error` naming
-// `fileName`, the line and what is wrong with it. Anything the writer would not
-// produce, other than blank lines, CR LF line ends and a leading byte order
-// mark, is refused so that a damaged file is never taken for a valid one.
-int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error);
-
 // The file's text for `hive`: "REGEDIT4", a blank line, then each key's line
 // and its values followed by a blank line.
 std::string FormatHive(const Hive& hive);
@@ -74,9 +68,9 @@ public:
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = m_slots[i];
-            if (slot.place == kNone)
+            if (slot.place == kEmpty)
                 return kNone;
-            if (slot.hash == hash && EqualsIgnoringCase(nameAt(slot.place), name))
+            if (slot.hash == std::uint32_t(hash) && EqualsIgnoringCase(nameAt(slot.place), name))
                 return slot.place;
         }
     }
@@ -85,15 +79,37 @@ public:
     void Add(std::size_t hash, std::size_t place);
 
 private:
+    // Eight bytes a slot: the low half of the hash is enough to pass over
+    // almost every other name, and no list holds four thousand million.
+    static constexpr std::uint32_t kEmpty = std::uint32_t(-1);
     struct Slot {
-        std::size_t hash = 0;
-        std::size_t place = kNone;
+        std::uint32_t hash = 0;
+        std::uint32_t place = kEmpty;
     };
     void Rehash(std::size_t slotCount);
 
     std::vector<Slot> m_slots; // a power of two of them, at most half in use
     std::size_t m_count = 0;
 };
+
+// The hashed places of a hive's keys, and of each key's values in the
+// hive's order of keys.
+struct HiveNameTables {
+    CNameTable keys;
+    std::vector<CNameTable> values;
+};
+
+// The tables for `hive` as it stands.
+HiveNameTables MakeHiveNameTables(const Hive& hive);
+
+// Fills `hive` from the file's text. Returns 1, or 0 with `error` naming
+// `fileName`, the line and what is wrong with it. Anything the writer would not
+// produce, other than blank lines, CR LF line ends and a leading byte order
+// mark, is refused so that a damaged file is never taken for a valid one.
+// The parse finds repeated names with the tables of `hive`; given `tables`,
+// it leaves them there for an index to take over.
+int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error,
+    HiveNameTables* tables = nullptr);
 
 // Finds keys and values of a hive that no longer changes by their hashed
 // names, so that a hive of many thousand values is searched as fast as a
@@ -102,6 +118,9 @@ private:
 class CHiveIndex {
 public:
     explicit CHiveIndex(const Hive& hive);
+    // Takes over `tables`, which ParseHive or MakeHiveNameTables made for
+    // `hive`, instead of hashing every name again.
+    CHiveIndex(const Hive& hive, HiveNameTables tables);
 
     // As FindHiveKey, HiveKeyExists and FindHiveValue.
     const HiveKey* FindKey(std::string_view path) const;
@@ -120,14 +139,10 @@ private:
     };
 
     const Hive& m_hive;
-    CNameTable m_keys; // every key line
+    HiveNameTables m_tables;
     // Every path at or above a key line, as views of the hive's own texts.
     std::unordered_set<std::string_view, NameHash, NameEqual> m_present;
-    std::vector<CNameTable> m_values; // each key's values, as the hive orders the keys
 };
-
-// `text` with A to Z turned into a to z.
-std::string AsciiLowered(std::string_view text);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view text);

@@ -108,24 +108,23 @@ class CValueFinder {
 public:
     HiveValue* Find(HiveKey& key, std::string_view name)
     {
-        const auto& names = NamesOf(key);
-        auto found = names.find(AsciiLowered(name));
-        return found == names.end() ? nullptr : &key.values[found->second];
+        const std::size_t place = TableOf(key).Find(name, CNameTable::Hash(name),
+            [&key](std::size_t v) -> std::string_view { return key.values[v].name; });
+        return place == CNameTable::kNone ? nullptr : &key.values[place];
     }
 
     void Add(HiveKey& key, HiveValue value)
     {
-        NamesOf(key).emplace(AsciiLowered(value.name), key.values.size());
+        TableOf(key).Add(CNameTable::Hash(value.name), key.values.size());
         key.values.push_back(std::move(value));
     }
 
     bool Remove(HiveKey& key, std::string_view name)
     {
-        auto& names = NamesOf(key);
-        auto found = names.find(AsciiLowered(name));
-        if (found == names.end())
+        const HiveValue* value = Find(key, name);
+        if (value == nullptr)
             return false;
-        key.values.erase(key.values.begin() + std::ptrdiff_t(found->second));
+        key.values.erase(key.values.begin() + (value - key.values.data()));
         m_keys.erase(&key); // the values after it moved
         return true;
     }
@@ -134,17 +133,18 @@ public:
     void Forget() { m_keys.clear(); }
 
 private:
-    std::unordered_map<std::string, std::size_t>& NamesOf(HiveKey& key)
+    CNameTable& TableOf(HiveKey& key)
     {
         auto [at, added] = m_keys.try_emplace(&key);
         if (added) {
-            for (std::size_t i = 0; i < key.values.size(); ++i)
-                at->second.emplace(AsciiLowered(key.values[i].name), i);
+            at->second.Reserve(key.values.size());
+            for (std::size_t v = 0; v < key.values.size(); ++v)
+                at->second.Add(CNameTable::Hash(key.values[v].name), v);
         }
         return at->second;
     }
 
-    std::unordered_map<const HiveKey*, std::unordered_map<std::string, std::size_t>> m_keys;
+    std::unordered_map<const HiveKey*, CNameTable> m_keys;
 };
 
 } // namespace
@@ -256,14 +256,15 @@ bool CHiveRegistry::ReadHive(std::shared_ptr<const Snapshot>& snapshot, std::str
         return false;
     }
     Hive hive;
-    if (text->has_value() && ParseHive(**text, m_hivePath, hive, error) != 1)
+    HiveNameTables tables;
+    if (text->has_value() && ParseHive(**text, m_hivePath, hive, error, &tables) != 1)
         return false;
     if (!text->has_value()) {
         // Removed since it was looked at: nothing to keep.
         snapshot = std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
         return true;
     }
-    m_snapshot = std::make_shared<const Snapshot>(identity, std::move(hive));
+    m_snapshot = std::make_shared<const Snapshot>(identity, std::move(hive), std::move(tables));
     snapshot = m_snapshot;
     return true;
 }

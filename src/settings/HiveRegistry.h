@@ -99,6 +99,13 @@ private:
             , index(hive)
         {
         }
+        // With the name tables that parsing the file made.
+        Snapshot(const FileIdentity& fileIdentity, Hive fileHive, HiveNameTables tables)
+            : identity(fileIdentity)
+            , hive(std::move(fileHive))
+            , index(hive, std::move(tables))
+        {
+        }
         Snapshot(const Snapshot&) = delete;
         Snapshot& operator=(const Snapshot&) = delete;
 

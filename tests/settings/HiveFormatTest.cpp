@@ -216,8 +216,12 @@ TEST(HiveFormat, RepeatedValuesAmongManyKeepTheirPlace)
     EXPECT_EQ(key.values[299].type, kRegDword);
     EXPECT_EQ(key.values[300].data, Sz("last"));
     const CHiveIndex index(hive);
-    for (const HiveValue& value : key.values)
-        EXPECT_EQ(index.FindValue(key, AsciiLowered(value.name)), &value) << value.name;
+    for (const HiveValue& value : key.values) {
+        std::string lowered = value.name;
+        for (char& c : lowered)
+            c = ToAsciiLower(c);
+        EXPECT_EQ(index.FindValue(key, lowered), &value) << value.name;
+    }
     EXPECT_EQ(index.FindValue(key, "Value 301"), nullptr);
 }
 
