@@ -101,9 +101,7 @@ int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& 
     // them out; a known name stands for the first value of that name.
     const StoredValue* known[std::size(kKnownStoredValues)] = {};
     std::vector<const StoredValue*> others;
-    std::size_t bytes = 0;
     for (const StoredValue& value : stored) {
-        bytes += value.name.size() + value.text.size();
         if (const KnownStoredValue* row = FindKnownStoredValue(value.name)) {
             const StoredValue*& first = known[std::size_t(row - kKnownStoredValues)];
             if (first == nullptr)
@@ -113,19 +111,27 @@ int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& 
         }
     }
 
-    // The listing is made in one buffer and written at once. Room for the
-    // texts and their quotes; escapes may grow it further.
+    // The lines are made in a buffer that goes out whenever it holds 64 KB:
+    // few writes, and little memory however many values there are.
+    constexpr std::size_t kChunk = 64 * 1024;
     std::string listing;
-    listing.reserve(bytes + 48 * (stored.size() + std::size(kKnownStoredValues)));
+    listing.reserve(kChunk + 1024);
+    const auto add = [&](std::string_view name, std::string_view text, bool isDefault) {
+        AppendListed(listing, name, text, isDefault, json);
+        if (listing.size() >= kChunk) {
+            out.write(listing.data(), std::streamsize(listing.size()));
+            listing.clear();
+        }
+    };
     for (std::size_t i = 0; i < std::size(kKnownStoredValues); ++i) {
         const KnownStoredValue& row = kKnownStoredValues[i];
         if (known[i] != nullptr)
-            AppendListed(listing, row.name, known[i]->text, false, json);
+            add(row.name, known[i]->text, false);
         else
-            AppendListed(listing, row.name, row.defaultText, true, json);
+            add(row.name, row.defaultText, true);
     }
     for (const StoredValue* value : others)
-        AppendListed(listing, value->name, value->text, false, json);
+        add(value->name, value->text, false);
 
     out.write(listing.data(), std::streamsize(listing.size()));
     out.flush();

@@ -153,17 +153,13 @@ int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std:
     values.clear();
     error.clear();
     CRegSettings store(registry);
-    std::vector<std::pair<std::string, std::string>> read;
-    if (!store.IsOpen() || !store.ReadAllValues(read)) {
+    if (!store.IsOpen() || !store.ReadAllValues(values)) {
         // Nothing saved yet is an empty list, not a failure.
         if (store.LastWasAbsent())
             return 1;
         error = "cannot read the settings: " + store.LastError();
         return 0;
     }
-    values.reserve(read.size());
-    for (auto& [name, text] : read)
-        values.push_back(StoredValue { std::move(name), std::move(text) });
     return 1;
 }
 

@@ -67,13 +67,6 @@ inline int SaveOptionalSettings(
 // The stored "Vendor Name", or "unknown" when it is absent or empty.
 std::string LoadVendorName(IRegistry& registry);
 
-// One stored value as the command line shows it: its name and its text (the
-// data up to its first NUL).
-struct StoredValue {
-    std::string name;
-    std::string text;
-};
-
 // Every value of the program's key, in stored order. Returns 1 (with no values
 // when nothing has been saved yet), or 0 with `error` set when the settings
 // cannot be read.

@@ -173,27 +173,28 @@ int CRegSettings::ReadValueNames(std::vector<std::string>& names)
     return Succeeded(m_registry.ListValueNames(m_key, names, error), error);
 }
 
-int CRegSettings::ReadAllValues(std::vector<std::pair<std::string, std::string>>& values)
+int CRegSettings::ReadAllValues(std::vector<StoredValue>& values)
 {
     values.clear();
     if (!CheckHeld(false))
         return 0;
     // One walk over the values by their places: each is read once, with no
-    // search by name.
-    std::string name;
-    std::string data;
+    // search by name, straight into its place in `values`.
     std::uint32_t type = kRegNone;
     std::string error;
     for (std::size_t index = 0;; ++index) {
-        const RegStatus status = m_registry.EnumValue(m_key, index, name, type, data, error);
+        StoredValue& value = values.emplace_back();
+        const RegStatus status
+            = m_registry.EnumValue(m_key, index, value.name, type, value.text, error);
+        if (status != RegStatus::kOk)
+            values.pop_back();
         if (status == RegStatus::kAbsent)
             return 1; // past the last value
         if (!Succeeded(status, error)) {
             values.clear();
             return 0;
         }
-        data.resize(std::min(data.size(), data.find('\0')));
-        values.emplace_back(std::move(name), std::move(data));
+        value.text.resize(std::min(value.text.size(), value.text.find('\0')));
     }
 }
 

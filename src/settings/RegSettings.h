@@ -40,6 +40,13 @@ inline constexpr DefaultSettingRow kDefaultSettings[] = {
 // no row has that name.
 std::optional<std::string_view> DefaultSetting(std::string_view name);
 
+// One stored value as the command line shows it: its name and its text (the
+// data up to its first NUL).
+struct StoredValue {
+    std::string name;
+    std::string text;
+};
+
 // A short-lived store object: made on the program's key, opened for reading at
 // once, used for a handful of values and destroyed before the operation that
 // made it returns.
@@ -87,7 +94,7 @@ public:
     // stored order. The texts are copies: however many values the key holds,
     // none is added to the texts the store hands out. Returns 1, or 0 when
     // the store is not open for reading or the registry cannot read them.
-    int ReadAllValues(std::vector<std::pair<std::string, std::string>>& values);
+    int ReadAllValues(std::vector<StoredValue>& values);
 
     // The names of every value of the key, in stored order. Returns 1, or 0 when
     // the store is not open for reading or the registry cannot list them.

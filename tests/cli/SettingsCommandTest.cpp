@@ -211,6 +211,33 @@ INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
             "the program reads no value \"Vendor\"" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A listing longer than the buffer it is made in comes out whole and in
+// stored order, as text and as JSON.
+TEST_F(SettingsCommandTest, LongListingComesOutWhole)
+{
+    std::vector<std::string> args = { "set", "--force" };
+    std::string expected = kFreshListing;
+    std::string expectedJson;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "Imported " + std::to_string(i);
+        const std::string text
+            = "a text of some length with a \"quote\" in it: " + std::to_string(i);
+        args.push_back(name);
+        args.push_back(text);
+        expected += name
+            + "=\"a text of some length with a \\\"quote\\\" in it: " + std::to_string(i) + "\"\n";
+        expectedJson += "{\"name\":\"" + name
+            + "\",\"text\":\"a text of some length with a \\\"quote\\\" in it: " + std::to_string(i)
+            + "\",\"default\":false}\n";
+    }
+    Ok(args);
+    const std::string listing = Ok({});
+    ASSERT_GT(listing.size(), 3u * 64 * 1024);
+    EXPECT_EQ(listing, expected);
+    const std::string json = Ok({ "--json" });
+    EXPECT_EQ(json.substr(json.size() - expectedJson.size()), expectedJson);
+}
+
 TEST_F(SettingsCommandTest, WellFormedEdgeValuesAreStored)
 {
     Ok({ "set", "TCP/IP Port", "65535", "Start Date", "31-Dec-99", "License Sharing", "SITE",
