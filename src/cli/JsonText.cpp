@@ -1,16 +1,19 @@
-// JSON strings and CSV cells.
+// JSON strings, C-quoted texts and CSV cells.
 #include "cli/JsonText.h"
 
 #include "check/FieldRules.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-// The escape of a byte below 0x20, a double quote or a backslash.
-void AppendEscape(std::string& out, unsigned char c)
+// The escape of a byte that cannot stand as it is in a quoted text: the
+// short escapes for a double quote, a backslash, a line feed, a carriage
+// return and a tab, `hexPrefix` and two hex digits for any other byte.
+void AppendEscape(std::string& out, unsigned char c, std::string_view hexPrefix)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
@@ -30,16 +33,15 @@ void AppendEscape(std::string& out, unsigned char c)
         out += "\\t";
         break;
     default:
-        out += "\\u00";
+        out += hexPrefix;
         out += kHex[c >> 4];
         out += kHex[c & 15];
         break;
     }
 }
 
-// Whether any of the eight bytes of `block` needs more than copying: a byte
-// below 0x20 or from 0x80 on, a double quote or a backslash.
-bool NeedsCare(std::uint64_t block)
+// Whether any of the eight bytes of `block` is special to FindSpecialByte.
+bool HoldsSpecialByte(std::uint64_t block, bool stopAtDel)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -47,38 +49,56 @@ bool NeedsCare(std::uint64_t block)
     const auto hasLess
         = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
     return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * '"'), 1)
-               | hasLess(block ^ (kOnes * '\\'), 1))
+               | hasLess(block ^ (kOnes * '\\'), 1)
+               | (stopAtDel ? hasLess(block ^ (kOnes * 0x7f), 1) : 0))
         != 0;
 }
 
-} // namespace
-
-void AppendJsonString(std::string& out, std::string_view text)
+// The place of the first byte of `text` from `from` on that cannot always be
+// copied into a quoted text as it stands: below 0x20, from 0x80 on, a double
+// quote, a backslash, or DEL when `stopAtDel`; the size of `text` when there
+// is none. Plain ASCII is passed over eight bytes at a time.
+std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAtDel)
 {
-    out += '"';
-    // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
-    // the rest is escaped, and each byte that is not part of well-formed
-    // UTF-8 becomes U+FFFD.
     const std::size_t size = text.size();
-    std::size_t plain = 0;
-    std::size_t i = 0;
+    std::size_t i = from;
     while (i < size) {
         if (i + 8 <= size) {
             std::uint64_t block;
             std::memcpy(&block, text.data() + i, 8);
-            if (!NeedsCare(block)) {
+            if (!HoldsSpecialByte(block, stopAtDel)) {
                 i += 8;
                 continue;
             }
         }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            ++i;
-            continue;
+        // The byte is among these eight, or among the few left.
+        for (const std::size_t end = std::min(i + 8, size); i < end; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (c == 0x7f && stopAtDel))
+                return i;
         }
-        if (c < 0x80) {
+    }
+    return size;
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
+{
+    out += '"';
+    // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
+    // the rest is escaped.
+    const bool escapeDel = bytes == JsonBytes::kKeepBytes;
+    const bool asBytes
+        = bytes == JsonBytes::kKeepBytes && FindInvalidUtf8(text) != std::string_view::npos;
+    const std::size_t size = text.size();
+    std::size_t plain = 0;
+    std::size_t i = 0;
+    while ((i = FindSpecialByte(text, i, escapeDel)) < size) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 || asBytes) {
             out.append(text, plain, i - plain);
-            AppendEscape(out, c);
+            AppendEscape(out, c, "\\u00");
             plain = ++i;
             continue;
         }
@@ -92,6 +112,24 @@ void AppendJsonString(std::string& out, std::string_view text)
         out.append(text, plain, i - plain);
         out += "\\ufffd";
         plain = ++i;
+    }
+    out.append(text, plain);
+    out += '"';
+}
+
+void AppendCQuoted(std::string& out, std::string_view text)
+{
+    // Bytes from 0x80 on stand as they are when the whole text is UTF-8.
+    const bool utf8 = FindInvalidUtf8(text) == std::string_view::npos;
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; (i = FindSpecialByte(text, i, true)) < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 && utf8)
+            continue;
+        out.append(text, plain, i - plain);
+        AppendEscape(out, c, "\\x");
+        plain = i + 1;
     }
     out.append(text, plain);
     out += '"';

@@ -1,12 +1,32 @@
-// Writing JSON strings and CSV cells for the command line's outputs.
+// Writing JSON strings, C-quoted texts and CSV cells for the command line's
+// outputs.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Appends `text` as a JSON string with its quotes. Bytes that are not UTF-8
-// become U+FFFD, so the output is always valid JSON.
-void AppendJsonString(std::string& out, std::string_view text);
+// What a JSON string does with bytes that are not UTF-8 text; the output is
+// valid JSON either way.
+enum class JsonBytes {
+    // Each byte that is not part of well-formed UTF-8 becomes U+FFFD: for
+    // texts that are meant to be UTF-8, such as a licence file's fields.
+    kReplaceInvalid,
+    // A text that is not UTF-8 throughout is taken byte by byte as 8-bit
+    // characters of the same numbers (\u0080 to \u00ff), so that every byte
+    // can be had back: for stored values, which are 8-bit text. DEL is
+    // escaped with the other control characters.
+    kKeepBytes,
+};
+
+// Appends `text` as a JSON string with its quotes.
+void AppendJsonString(
+    std::string& out, std::string_view text, JsonBytes bytes = JsonBytes::kReplaceInvalid);
+
+// Appends `text` in double quotes with C escapes (\", \\, \n, \r, \t, and \xHH
+// for other control characters and DEL), so that a line break or a quote in
+// it cannot be taken for the end of the line or of the text. Bytes from 0x80
+// on stand as they are when the whole text is UTF-8, and are \xHH otherwise.
+void AppendCQuoted(std::string& out, std::string_view text);
 
 // Appends `text` as one CSV cell (RFC 4180): quoted, with its double quotes
 // doubled, when it holds a comma, a double quote, a line break or a blank at

@@ -5,92 +5,34 @@
 #include "cli/SettingsCommand.h"
 
 #include "cli/Cli.h"
+#include "cli/JsonText.h"
 #include "form/StoredForm.h"
 #include "license/AsciiCase.h"
-#include "settings/HiveFormat.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// One line of the listing.
-struct ListedValue {
-    std::string name;
-    std::string text;
-    bool isDefault = false;
-};
-
-std::string Hex2(unsigned char byte)
+// One line of the listing, as text or as a JSON object.
+void AppendListed(
+    std::string& out, std::string_view name, std::string_view text, bool isDefault, bool json)
 {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02x", unsigned(byte));
-    return text;
-}
-
-// The text in double quotes with C escapes, so that a line break or a quote in
-// it cannot be taken for the end of the line or of the text.
-std::string QuotedText(std::string_view text)
-{
-    const bool utf8 = IsUtf8(text);
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7f || (byte >= 0x80 && !utf8))
-                out += "\\x" + Hex2(byte);
-            else
-                out += c;
-        }
+    if (json) {
+        out += "{\"name\":";
+        AppendJsonString(out, name, JsonBytes::kKeepBytes);
+        out += ",\"text\":";
+        AppendJsonString(out, text, JsonBytes::kKeepBytes);
+        out += isDefault ? ",\"default\":true}\n" : ",\"default\":false}\n";
+    } else {
+        out += name;
+        out += '=';
+        AppendCQuoted(out, text);
+        out += isDefault ? " (default)\n" : "\n";
     }
-    out += '"';
-    return out;
-}
-
-// The text as a JSON string. Bytes that are not UTF-8 are taken one by one as
-// the 8-bit characters of the same number.
-std::string JsonText(std::string_view text)
-{
-    const bool utf8 = IsUtf8(text);
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f || (byte >= 0x80 && !utf8)) {
-            out += "\\u00" + Hex2(byte);
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
 }
 
 std::string KnownNames()
@@ -155,28 +97,37 @@ int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& 
         return kExitFailed;
 
     // The values the program reads come first, in the pages' order, then any
-    // other value that the key holds.
-    std::vector<ListedValue> listing;
-    for (const KnownStoredValue& known : kKnownStoredValues) {
-        if (const StoredValue* value = FindStored(stored, known.name))
-            listing.push_back({ std::string(known.name), value->text, false });
-        else
-            listing.push_back({ std::string(known.name), std::string(known.defaultText), true });
-    }
+    // other value that the key holds. One pass over the stored values sorts
+    // them out; a known name stands for the first value of that name.
+    const StoredValue* known[std::size(kKnownStoredValues)] = {};
+    std::vector<const StoredValue*> others;
+    std::size_t bytes = 0;
     for (const StoredValue& value : stored) {
-        if (FindKnownStoredValue(value.name) == nullptr)
-            listing.push_back({ value.name, value.text, false });
-    }
-
-    for (const ListedValue& value : listing) {
-        if (json) {
-            out << "{\"name\":" << JsonText(value.name) << ",\"text\":" << JsonText(value.text)
-                << ",\"default\":" << (value.isDefault ? "true" : "false") << "}\n";
+        bytes += value.name.size() + value.text.size();
+        if (const KnownStoredValue* row = FindKnownStoredValue(value.name)) {
+            const StoredValue*& first = known[std::size_t(row - kKnownStoredValues)];
+            if (first == nullptr)
+                first = &value;
         } else {
-            out << value.name << '=' << QuotedText(value.text)
-                << (value.isDefault ? " (default)" : "") << '\n';
+            others.push_back(&value);
         }
     }
+
+    // The listing is made in one buffer and written at once. Room for the
+    // texts and their quotes; escapes may grow it further.
+    std::string listing;
+    listing.reserve(bytes + 48 * (stored.size() + std::size(kKnownStoredValues)));
+    for (std::size_t i = 0; i < std::size(kKnownStoredValues); ++i) {
+        const KnownStoredValue& row = kKnownStoredValues[i];
+        if (known[i] != nullptr)
+            AppendListed(listing, row.name, known[i]->text, false, json);
+        else
+            AppendListed(listing, row.name, row.defaultText, true, json);
+    }
+    for (const StoredValue* value : others)
+        AppendListed(listing, value->name, value->text, false, json);
+
+    out.write(listing.data(), std::streamsize(listing.size()));
     out.flush();
     return out ? kExitOk : kExitFailed;
 }

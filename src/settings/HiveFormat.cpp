@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -42,18 +43,23 @@ std::string_view TrimLeft(std::string_view text)
     return text;
 }
 
-// Reads a quoted text that starts at line[pos]; on success `pos` is just past
-// its closing quote.
+// Reads a quoted text that starts at line[pos] and appends it to `out`; on
+// success `pos` is just past its closing quote. The runs between escapes are
+// found with memchr and copied whole.
 bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, std::string& what)
 {
     ++pos;
-    while (pos < line.size()) {
-        char c = line[pos++];
-        if (c == '"')
-            return true;
-        if (c != '\\') {
-            out += c;
-            continue;
+    // The closing quote, unless an escape turns out to hold it; the end of the
+    // line when there is none, so that a bad escape before it is still named.
+    std::size_t close = std::min(line.find('"', pos), line.size());
+    while (true) {
+        const std::size_t backslash = std::min(line.substr(0, close).find('\\', pos), close);
+        out.append(line, pos, backslash - pos);
+        pos = backslash + 1;
+        if (backslash == close) {
+            if (close < line.size())
+                return true;
+            break;
         }
         if (pos >= line.size())
             break;
@@ -77,6 +83,8 @@ bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, std:
                 what += std::string(" (\\") + escaped + ")";
             return false;
         }
+        if (pos > close) // the escape took the quote
+            close = std::min(line.find('"', pos), line.size());
     }
     what = "a text without its closing quote (the line is cut off)";
     return false;
@@ -110,15 +118,15 @@ bool ParseData(std::string_view data, HiveValue& value, std::string& what)
 {
     if (!data.empty() && data.front() == '"') {
         std::size_t pos = 0;
-        std::string text;
-        if (!ParseQuoted(data, pos, text, what))
+        value.data.clear();
+        value.data.reserve(data.size()); // the text and its NUL take no more than its quotes
+        if (!ParseQuoted(data, pos, value.data, what))
             return false;
         if (pos != data.size()) {
             what = "something after the closing quote of a text";
             return false;
         }
         value.type = kRegSz;
-        value.data = std::move(text);
         value.data += '\0';
         return true;
     }
@@ -243,6 +251,22 @@ std::string_view CheckLineBytes(std::string_view line)
     return {};
 }
 
+// Whether every line of `text` passes CheckLineBytes, looked at in one pass
+// over the whole text: no NUL, UTF-8 throughout (a line feed, being ASCII,
+// cannot fall inside a sequence) and no carriage return but one that ends a
+// line.
+bool AllLineBytesFine(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos || !IsUtf8(text))
+        return false;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        if (cr + 1 < text.size() && text[cr + 1] != '\n')
+            return false;
+    }
+    return true;
+}
+
 bool CheckKeyPath(std::string_view path)
 {
     if (path.empty() || path.front() == '-')
@@ -265,6 +289,15 @@ bool IsUtf8(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size()) {
+        // ASCII, most of any text here, is passed over eight bytes at a time.
+        if (i + 8 <= text.size()) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + i, 8);
+            if ((block & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
             ++i;
@@ -346,7 +379,7 @@ std::string AsciiLowered(std::string_view text)
     return lowered;
 }
 
-std::size_t CHiveIndex::NameHash::operator()(std::string_view name) const
+std::size_t CNameTable::Hash(std::string_view name)
 {
     // FNV-1a over the bytes with A to Z taken as a to z.
     std::uint64_t hash = 14695981039346656037ull;
@@ -357,34 +390,64 @@ std::size_t CHiveIndex::NameHash::operator()(std::string_view name) const
     return std::size_t(hash);
 }
 
-bool CHiveIndex::NameEqual::operator()(std::string_view a, std::string_view b) const
+void CNameTable::Reserve(std::size_t count)
 {
-    return EqualsIgnoringCase(a, b);
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * count)
+        slotCount *= 2;
+    if (slotCount > m_slots.size())
+        Rehash(slotCount);
+}
+
+void CNameTable::Add(std::size_t hash, std::size_t place)
+{
+    if (2 * (m_count + 1) > m_slots.size())
+        Rehash(m_slots.empty() ? 16 : 2 * m_slots.size());
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].place != kNone)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot { hash, place };
+    ++m_count;
+}
+
+void CNameTable::Rehash(std::size_t slotCount)
+{
+    std::vector<Slot> old(slotCount);
+    old.swap(m_slots);
+    m_count = 0;
+    for (const Slot& slot : old) {
+        if (slot.place != kNone)
+            Add(slot.hash, slot.place);
+    }
 }
 
 CHiveIndex::CHiveIndex(const Hive& hive)
     : m_hive(hive)
 {
-    m_values.reserve(hive.keys.size());
-    for (const HiveKey& key : hive.keys) {
+    m_keys.Reserve(hive.keys.size());
+    m_values.resize(hive.keys.size());
+    for (std::size_t k = 0; k < hive.keys.size(); ++k) {
+        const HiveKey& key = hive.keys[k];
         const std::string_view path = key.path;
-        m_keys.emplace(path, &key);
+        m_keys.Add(CNameTable::Hash(path), k);
         // The levels above a key line exist through it.
         for (std::size_t slash = path.find('\\'); slash != std::string_view::npos;
              slash = path.find('\\', slash + 1))
-            m_present.emplace(path.substr(0, slash), true);
-        m_present.emplace(path, true);
-        auto& values = m_values.emplace_back();
-        values.reserve(key.values.size());
-        for (const HiveValue& value : key.values)
-            values.emplace(value.name, &value);
+            m_present.insert(path.substr(0, slash));
+        m_present.insert(path);
+        CNameTable& values = m_values[k];
+        values.Reserve(key.values.size());
+        for (std::size_t v = 0; v < key.values.size(); ++v)
+            values.Add(CNameTable::Hash(key.values[v].name), v);
     }
 }
 
 const HiveKey* CHiveIndex::FindKey(std::string_view path) const
 {
-    auto found = m_keys.find(path);
-    return found == m_keys.end() ? nullptr : found->second;
+    const std::size_t place = m_keys.Find(path, CNameTable::Hash(path),
+        [this](std::size_t k) -> std::string_view { return m_hive.keys[k].path; });
+    return place == CNameTable::kNone ? nullptr : &m_hive.keys[place];
 }
 
 bool CHiveIndex::KeyExists(std::string_view path) const
@@ -394,9 +457,10 @@ bool CHiveIndex::KeyExists(std::string_view path) const
 
 const HiveValue* CHiveIndex::FindValue(const HiveKey& key, std::string_view name) const
 {
-    const auto& values = m_values[std::size_t(&key - m_hive.keys.data())];
-    auto found = values.find(name);
-    return found == values.end() ? nullptr : found->second;
+    const std::size_t place
+        = m_values[std::size_t(&key - m_hive.keys.data())].Find(name, CNameTable::Hash(name),
+            [&key](std::size_t v) -> std::string_view { return key.values[v].name; });
+    return place == CNameTable::kNone ? nullptr : &key.values[place];
 }
 
 int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error)
@@ -404,10 +468,8 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
     hive.keys.clear();
     // A key line or value may come again; the later one wins. Hashing their
     // names keeps that check from growing with the square of the file.
-    // By name hash: the keys' places, and each key's values' places.
-    std::unordered_multimap<std::size_t, std::size_t> keyIndex;
-    std::vector<std::unordered_multimap<std::size_t, std::size_t>> valueIndex;
-    const CHiveIndex::NameHash hashName;
+    CNameTable keyPlaces;
+    std::vector<CNameTable> valuePlaces; // by key
     std::size_t currentIndex = 0;
     if (text.starts_with(kByteOrderMark))
         text.remove_prefix(kByteOrderMark.size());
@@ -426,11 +488,14 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
         start = end + 1;
     }
 
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view what = CheckLineBytes(lines[i]);
-        if (!what.empty()) {
-            error = LineError(fileName, int(i + 1), what);
-            return 0;
+    if (!AllLineBytesFine(text)) {
+        // Only a damaged file is looked at line by line, to name the line.
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string_view what = CheckLineBytes(lines[i]);
+            if (!what.empty()) {
+                error = LineError(fileName, int(i + 1), what);
+                return 0;
+            }
         }
     }
     if (lines.empty() || TrimRight(lines[0]) != kFirstLine) {
@@ -453,17 +518,14 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
                 return 0;
             }
             path.remove_suffix(1);
-            const std::size_t hash = hashName(path);
-            auto [first, last] = keyIndex.equal_range(hash);
-            auto same = std::find_if(first, last,
-                [&](const auto& entry) { return EqualsIgnoringCase(hive.keys[entry.second].path, path); });
-            if (same != last) {
-                currentIndex = same->second;
-            } else {
+            const std::size_t hash = CNameTable::Hash(path);
+            currentIndex = keyPlaces.Find(path, hash,
+                [&hive](std::size_t k) -> std::string_view { return hive.keys[k].path; });
+            if (currentIndex == CNameTable::kNone) {
                 currentIndex = hive.keys.size();
-                keyIndex.emplace(hash, currentIndex);
+                keyPlaces.Add(hash, currentIndex);
                 hive.keys.push_back(HiveKey { std::string(path), {} });
-                valueIndex.emplace_back();
+                valuePlaces.emplace_back();
             }
             current = &hive.keys[currentIndex];
             continue;
@@ -492,35 +554,37 @@ int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std:
             return 0;
         }
 
-        // Byte lists may run on over lines that end in a backslash.
-        std::string data(line.substr(pos + 1));
-        if (data.starts_with("hex")) {
-            while (data.ends_with('\\')) {
-                data.pop_back();
+        // Byte lists may run on over lines that end in a backslash; only
+        // those are joined into a text of their own.
+        std::string_view data = line.substr(pos + 1);
+        std::string joined;
+        if (data.starts_with("hex") && data.ends_with('\\')) {
+            joined = data;
+            while (joined.ends_with('\\')) {
+                joined.pop_back();
                 if (++i >= lines.size()) {
                     error = LineError(
                         fileName, lineNumber, "a continued byte list that ends with the file");
                     return 0;
                 }
-                data += TrimLeft(TrimRight(lines[i]));
+                joined += TrimLeft(TrimRight(lines[i]));
             }
+            data = joined;
         }
         if (!ParseData(data, value, problem)) {
             error = LineError(fileName, lineNumber, problem);
             return 0;
         }
-        auto& values = valueIndex[currentIndex];
-        const std::size_t hash = hashName(value.name);
-        auto [first, last] = values.equal_range(hash);
-        auto same = std::find_if(first, last, [&](const auto& entry) {
-            return EqualsIgnoringCase(current->values[entry.second].name, value.name);
-        });
-        if (same != last) {
-            HiveValue& existing = current->values[same->second];
+        CNameTable& places = valuePlaces[currentIndex];
+        const std::size_t hash = CNameTable::Hash(value.name);
+        const std::size_t same = places.Find(value.name, hash,
+            [current](std::size_t v) -> std::string_view { return current->values[v].name; });
+        if (same != CNameTable::kNone) {
+            HiveValue& existing = current->values[same];
             existing.type = value.type;
             existing.data = std::move(value.data);
         } else {
-            values.emplace(hash, current->values.size());
+            places.Add(hash, current->values.size());
             current->values.push_back(std::move(value));
         }
     }

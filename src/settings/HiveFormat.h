@@ -2,10 +2,13 @@
 // import, parsed into keys and typed values and written back.
 #pragma once
 
+#include "license/AsciiCase.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct HiveValue {
@@ -46,10 +49,56 @@ bool HiveKeyExists(const Hive& hive, std::string_view path);
 HiveValue* FindHiveValue(HiveKey& key, std::string_view name);
 const HiveValue* FindHiveValue(const HiveKey& key, std::string_view name);
 
-// Finds keys and values of a hive that no longer changes by hashing their
-// names in lower case, as the registry compares them, so that a hive of many
-// thousand values is searched as fast as a small one. The hive must outlive
-// the index and stay unchanged while the index is in use.
+// Places in a list (of keys, of values) found by their names, which compare
+// as the registry compares them: without regard to the letter case of A to Z.
+// The table keeps each place with its name's hash in one flat array, so it
+// allocates nothing per entry, and it holds places rather than pointers, so
+// the list may grow while the table is in use.
+class CNameTable {
+public:
+    static constexpr std::size_t kNone = std::size_t(-1);
+
+    // The hash under which a name is found, the same for every letter case.
+    static std::size_t Hash(std::string_view name);
+
+    // Makes room for `count` entries at once.
+    void Reserve(std::size_t count);
+
+    // The place of the name equal to `name`, whose hash is `hash`, or kNone.
+    // `nameAt(place)` gives the name that stands at a place of the list.
+    template <class NameAt>
+    std::size_t Find(std::string_view name, std::size_t hash, const NameAt& nameAt) const
+    {
+        if (m_slots.empty())
+            return kNone;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.place == kNone)
+                return kNone;
+            if (slot.hash == hash && EqualsIgnoringCase(nameAt(slot.place), name))
+                return slot.place;
+        }
+    }
+
+    // Adds `place`, whose name has the hash `hash` and is not in the table.
+    void Add(std::size_t hash, std::size_t place);
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t place = kNone;
+    };
+    void Rehash(std::size_t slotCount);
+
+    std::vector<Slot> m_slots; // a power of two of them, at most half in use
+    std::size_t m_count = 0;
+};
+
+// Finds keys and values of a hive that no longer changes by their hashed
+// names, so that a hive of many thousand values is searched as fast as a
+// small one. The hive must outlive the index and stay unchanged while the
+// index is in use.
 class CHiveIndex {
 public:
     explicit CHiveIndex(const Hive& hive);
@@ -59,24 +108,22 @@ public:
     bool KeyExists(std::string_view path) const;
     const HiveValue* FindValue(const HiveKey& key, std::string_view name) const;
 
-    // Hashes and compares names as the registry does, without regard to the
-    // letter case of A to Z.
+private:
     struct NameHash {
-        std::size_t operator()(std::string_view name) const;
+        std::size_t operator()(std::string_view name) const { return CNameTable::Hash(name); }
     };
     struct NameEqual {
-        bool operator()(std::string_view a, std::string_view b) const;
+        bool operator()(std::string_view a, std::string_view b) const
+        {
+            return EqualsIgnoringCase(a, b);
+        }
     };
 
-private:
-    // The names are views of the hive's own texts, which do not move.
-    template <class T>
-    using NameMap = std::unordered_map<std::string_view, T, NameHash, NameEqual>;
-
     const Hive& m_hive;
-    NameMap<const HiveKey*> m_keys; // every key line by its path
-    NameMap<bool> m_present; // every path at or above a key line
-    std::vector<NameMap<const HiveValue*>> m_values; // by key, as the hive orders them
+    CNameTable m_keys; // every key line
+    // Every path at or above a key line, as views of the hive's own texts.
+    std::unordered_set<std::string_view, NameHash, NameEqual> m_present;
+    std::vector<CNameTable> m_values; // each key's values, as the hive orders the keys
 };
 
 // `text` with A to Z turned into a to z.

@@ -46,6 +46,22 @@ Result<std::optional<std::string>> ReadHiveFile(const std::string& path)
     return text;
 }
 
+// Whether `name` holds none of the bytes `forbidden` (which `forbiddenText`
+// names) and is UTF-8 text; `kind` says what the name is in the error.
+bool CheckNameBytes(std::string_view name, std::string_view kind, std::string_view forbidden,
+    std::string_view forbiddenText, std::string& error)
+{
+    if (name.find_first_of(forbidden) != std::string_view::npos) {
+        error = std::string(kind) + " cannot hold " + std::string(forbiddenText);
+        return false;
+    }
+    if (!IsUtf8(name)) {
+        error = std::string(kind) + " must be UTF-8 text";
+        return false;
+    }
+    return true;
+}
+
 bool CheckKeyName(std::string_view name, std::string& error)
 {
     if (name.empty()) {
@@ -56,33 +72,18 @@ bool CheckKeyName(std::string_view name, std::string& error)
         error = "a key name cannot hold a backslash: keys are opened one level at a time";
         return false;
     }
-    if (name.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
-        error = "a key name cannot hold a line break or a NUL";
-        return false;
-    }
-    if (!IsUtf8(name)) {
-        error = "a key name must be UTF-8 text";
-        return false;
-    }
-    return true;
+    return CheckNameBytes(
+        name, "a key name", std::string_view("\0\r\n", 3), "a line break or a NUL", error);
 }
 
 bool CheckValueName(std::string_view name, std::string& error)
 {
-    if (name.find('\0') != std::string_view::npos) {
-        error = "a value name cannot hold a NUL";
-        return false;
-    }
-    if (!IsUtf8(name)) {
-        error = "a value name must be UTF-8 text";
-        return false;
-    }
-    return true;
+    return CheckNameBytes(name, "a value name", std::string_view("\0", 1), "a NUL", error);
 }
 
-std::string ValueLabel(std::string_view name, const std::string& path)
+std::string ValueLabel(std::string_view name, std::string_view path)
 {
-    return "the value \"" + std::string(name) + "\" of " + path;
+    return "the value \"" + std::string(name) + "\" of " + std::string(path);
 }
 
 // The key's own line, added when the key so far exists only through the keys
@@ -168,7 +169,7 @@ bool CHiveRegistry::FileIdentity::operator==(const FileIdentity& other) const
         && mode == other.mode;
 }
 
-bool CHiveRegistry::Resolve(RegKey key, Use use, std::string& path, std::string& error) const
+bool CHiveRegistry::Resolve(RegKey key, Use use, std::string_view& path, std::string& error) const
 {
     if (key == RegKey::kLocalMachine) {
         path = kRootPath;
@@ -181,30 +182,28 @@ bool CHiveRegistry::Resolve(RegKey key, Use use, std::string& path, std::string&
     }
     path = found->second.path;
     const Access access = found->second.access;
-    if (access == Access::kQuery && use == Use::kCreateKey) {
-        error = path + " was opened for querying; it cannot create keys";
-        return false;
-    }
-    if (access == Access::kQuery && use == Use::kSetValue) {
-        error = path + " was opened for querying; it cannot set values";
-        return false;
-    }
-    if (access == Access::kQuery && use == Use::kFlush) {
-        error = path + " was opened for querying; it has no changes to flush";
-        return false;
-    }
-    if (access == Access::kSet && use == Use::kQueryValue) {
-        error = path + " was opened for setting values; it cannot query them";
-        return false;
-    }
-    return true;
+    std::string_view refusal;
+    if (access == Access::kQuery && use == Use::kCreateKey)
+        refusal = " was opened for querying; it cannot create keys";
+    else if (access == Access::kQuery && use == Use::kSetValue)
+        refusal = " was opened for querying; it cannot set values";
+    else if (access == Access::kQuery && use == Use::kFlush)
+        refusal = " was opened for querying; it has no changes to flush";
+    else if (access == Access::kSet && use == Use::kQueryValue)
+        refusal = " was opened for setting values; it cannot query them";
+    if (refusal.empty())
+        return true;
+    error = std::string(path) + std::string(refusal);
+    return false;
 }
 
 bool CHiveRegistry::ResolveChild(
     RegKey parent, Use use, std::string_view name, std::string& path, std::string& error) const
 {
-    if (!Resolve(parent, use, path, error) || !CheckKeyName(name, error))
+    std::string_view parentPath;
+    if (!Resolve(parent, use, parentPath, error) || !CheckKeyName(name, error))
         return false;
+    path = parentPath;
     path += '\\';
     path += name;
     return true;
@@ -441,61 +440,60 @@ RegStatus CHiveRegistry::CreateKey(
 RegStatus CHiveRegistry::SetValue(RegKey key, std::string_view name, std::uint32_t type,
     std::string_view data, std::string& error)
 {
-    std::string path;
+    std::string_view path;
     if (!Resolve(key, Use::kSetValue, path, error) || !CheckValueName(name, error))
         return RegStatus::kFailed;
-    m_pending.push_back(PendingChange {
-        PendingChange::Kind::kSetValue, std::move(path), std::string(name), type, std::string(data) });
+    m_pending.push_back(PendingChange { PendingChange::Kind::kSetValue, std::string(path),
+        std::string(name), type, std::string(data) });
     return RegStatus::kOk;
 }
 
 RegStatus CHiveRegistry::DeleteValue(RegKey key, std::string_view name, std::string& error)
 {
-    std::string path;
+    std::string_view path;
     if (!Resolve(key, Use::kSetValue, path, error) || !CheckValueName(name, error))
         return RegStatus::kFailed;
     m_pending.push_back(PendingChange {
-        PendingChange::Kind::kDeleteValue, std::move(path), std::string(name), 0, {} });
+        PendingChange::Kind::kDeleteValue, std::string(path), std::string(name), 0, {} });
     return RegStatus::kOk;
 }
 
 RegStatus CHiveRegistry::FlushKey(RegKey key, std::string& error)
 {
-    std::string path;
+    std::string_view path;
     if (!Resolve(key, Use::kFlush, path, error))
         return RegStatus::kFailed;
     return Commit(error) ? RegStatus::kOk : RegStatus::kFailed;
 }
 
-bool CHiveRegistry::SnapshotOf(
-    RegKey key, std::shared_ptr<const Snapshot>& snapshot, std::string& error)
+RegStatus CHiveRegistry::KeyLineOf(RegKey key, std::string_view path,
+    std::shared_ptr<const Snapshot>& snapshot, const HiveKey*& line, std::string& error)
 {
-    auto found = m_openKeys.find(static_cast<std::uint32_t>(key));
-    if (found != m_openKeys.end() && found->second.snapshot) {
-        snapshot = found->second.snapshot;
-        return true;
-    }
-    return ReadHive(snapshot, error);
-}
-
-RegStatus CHiveRegistry::FindValue(RegKey key, const std::string& path, std::string_view name,
-    std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error)
-{
-    const HiveKey* line = nullptr;
     auto open = m_openKeys.find(static_cast<std::uint32_t>(key));
     if (open != m_openKeys.end() && open->second.snapshot) {
         // Found when the handle was opened; its key exists in that snapshot.
         snapshot = open->second.snapshot;
         line = open->second.line;
-    } else {
-        if (!ReadHive(snapshot, error))
-            return RegStatus::kFailed;
-        if (!snapshot->index.KeyExists(path)) {
-            error = "there is no key " + path;
-            return RegStatus::kAbsent;
-        }
-        line = snapshot->index.FindKey(path);
+        return RegStatus::kOk;
     }
+    if (!ReadHive(snapshot, error))
+        return RegStatus::kFailed;
+    if (!snapshot->index.KeyExists(path)) {
+        error = "there is no key " + std::string(path);
+        return RegStatus::kAbsent;
+    }
+    line = snapshot->index.FindKey(path);
+    return RegStatus::kOk;
+}
+
+RegStatus CHiveRegistry::FindValue(RegKey key, std::string_view name, std::string_view& path,
+    std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error)
+{
+    if (!Resolve(key, Use::kQueryValue, path, error))
+        return RegStatus::kFailed;
+    const HiveKey* line = nullptr;
+    if (RegStatus status = KeyLineOf(key, path, snapshot, line, error); status != RegStatus::kOk)
+        return status;
     value = line == nullptr ? nullptr : snapshot->index.FindValue(*line, name);
     if (value == nullptr) {
         error = "there is no " + ValueLabel(name, path);
@@ -507,12 +505,10 @@ RegStatus CHiveRegistry::FindValue(RegKey key, const std::string& path, std::str
 RegStatus CHiveRegistry::QueryValueSize(
     RegKey key, std::string_view name, std::size_t& size, std::string& error)
 {
-    std::string path;
-    if (!Resolve(key, Use::kQueryValue, path, error))
-        return RegStatus::kFailed;
+    std::string_view path;
     std::shared_ptr<const Snapshot> snapshot;
     const HiveValue* value = nullptr;
-    RegStatus status = FindValue(key, path, name, snapshot, value, error);
+    RegStatus status = FindValue(key, name, path, snapshot, value, error);
     if (status == RegStatus::kOk)
         size = value->data.size();
     return status;
@@ -521,12 +517,10 @@ RegStatus CHiveRegistry::QueryValueSize(
 RegStatus CHiveRegistry::QueryValue(RegKey key, std::string_view name, std::uint32_t& type,
     char* buffer, std::size_t& size, std::string& error)
 {
-    std::string path;
-    if (!Resolve(key, Use::kQueryValue, path, error))
-        return RegStatus::kFailed;
+    std::string_view path;
     std::shared_ptr<const Snapshot> snapshot;
     const HiveValue* value = nullptr;
-    RegStatus status = FindValue(key, path, name, snapshot, value, error);
+    RegStatus status = FindValue(key, name, path, snapshot, value, error);
     if (status != RegStatus::kOk)
         return status;
     if (buffer == nullptr || value->data.size() > size) {
@@ -544,21 +538,39 @@ RegStatus CHiveRegistry::ListValueNames(
     RegKey key, std::vector<std::string>& names, std::string& error)
 {
     names.clear();
-    std::string path;
+    std::string_view path;
     if (!Resolve(key, Use::kQueryValue, path, error))
         return RegStatus::kFailed;
     std::shared_ptr<const Snapshot> snapshot;
-    if (!SnapshotOf(key, snapshot, error))
-        return RegStatus::kFailed;
-    if (!snapshot->index.KeyExists(path)) {
-        error = "there is no key " + path;
-        return RegStatus::kAbsent;
-    }
-    if (const HiveKey* line = snapshot->index.FindKey(path)) {
+    const HiveKey* line = nullptr;
+    if (RegStatus status = KeyLineOf(key, path, snapshot, line, error); status != RegStatus::kOk)
+        return status;
+    if (line != nullptr) {
         names.reserve(line->values.size());
         for (const HiveValue& value : line->values)
             names.push_back(value.name);
     }
+    return RegStatus::kOk;
+}
+
+RegStatus CHiveRegistry::EnumValue(RegKey key, std::size_t index, std::string& name,
+    std::uint32_t& type, std::string& data, std::string& error)
+{
+    std::string_view path;
+    if (!Resolve(key, Use::kQueryValue, path, error))
+        return RegStatus::kFailed;
+    std::shared_ptr<const Snapshot> snapshot;
+    const HiveKey* line = nullptr;
+    if (RegStatus status = KeyLineOf(key, path, snapshot, line, error); status != RegStatus::kOk)
+        return status;
+    if (line == nullptr || index >= line->values.size()) {
+        error = std::string(path) + " has no value number " + std::to_string(index);
+        return RegStatus::kAbsent;
+    }
+    const HiveValue& value = line->values[index];
+    name = value.name;
+    type = value.type;
+    data = value.data;
     return RegStatus::kOk;
 }
 

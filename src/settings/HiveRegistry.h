@@ -52,6 +52,8 @@ public:
         std::size_t& size, std::string& error) override;
     RegStatus ListValueNames(
         RegKey key, std::vector<std::string>& names, std::string& error) override;
+    RegStatus EnumValue(RegKey key, std::size_t index, std::string& name, std::uint32_t& type,
+        std::string& data, std::string& error) override;
     RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) override;
     RegStatus FlushKey(RegKey key, std::string& error) override;
     void CloseKey(RegKey key) override;
@@ -106,8 +108,8 @@ private:
     };
 
     // The path of `key`, when it is open and its access allows `use`; the
-    // root allows everything.
-    bool Resolve(RegKey key, Use use, std::string& path, std::string& error) const;
+    // root allows everything. The path stays valid while the handle is open.
+    bool Resolve(RegKey key, Use use, std::string_view& path, std::string& error) const;
 
     // The path of the level `name` below `parent`, when `parent` allows `use`
     // and `name` can be a key's name.
@@ -115,13 +117,14 @@ private:
         std::string& error) const;
     RegKey AddHandle(
         std::string path, Access access, std::shared_ptr<const Snapshot> snapshot = nullptr);
-    // The value `name` of the key at `path`, as the file holds it now.
-    // The file as the query handle `key` reads it; the root reads it as it
-    // stands now.
-    bool SnapshotOf(RegKey key, std::shared_ptr<const Snapshot>& snapshot, std::string& error);
-    // The value `name` of the key at `path`, as `key` reads it; `snapshot`
-    // keeps the value alive while the caller uses it.
-    RegStatus FindValue(RegKey key, const std::string& path, std::string_view name,
+    // The line of the key `key` (at `path`) in the file as `key` reads it:
+    // as it was when a query handle was opened, as it stands now for the
+    // root. Null when the key exists only through the keys below it;
+    // `snapshot` keeps the line alive while the caller uses it.
+    RegStatus KeyLineOf(RegKey key, std::string_view path,
+        std::shared_ptr<const Snapshot>& snapshot, const HiveKey*& line, std::string& error);
+    // The value `name` of `key`, as `key` reads it, and the key's path.
+    RegStatus FindValue(RegKey key, std::string_view name, std::string_view& path,
         std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error);
     // The file's keys as they stand; a missing file is an empty hive. The
     // parse is kept and handed out again while the file stays the same.

@@ -4,6 +4,8 @@
 
 #include "license/AsciiCase.h"
 
+#include <algorithm>
+
 namespace {
 
 // The texts handed out by ReadValue are kept in an array that grows by this
@@ -94,40 +96,43 @@ void CRegSettings::EnsureWritable()
     Open(1);
 }
 
+bool CRegSettings::CheckHeld(bool forWriting)
+{
+    if (m_key == RegKey::kNone) {
+        NoteFailure(RegStatus::kFailed, "the settings key is not open");
+        return false;
+    }
+    if (forWriting && !m_writable) {
+        NoteFailure(RegStatus::kFailed, "the settings key was opened for reading only");
+        return false;
+    }
+    return true;
+}
+
+int CRegSettings::Succeeded(RegStatus status, std::string& error)
+{
+    if (status == RegStatus::kOk)
+        return 1;
+    NoteFailure(status, std::move(error));
+    return 0;
+}
+
 int CRegSettings::WriteValue(std::string_view name, std::string_view text)
 {
-    if (m_key == RegKey::kNone || !m_writable) {
-        NoteFailure(RegStatus::kFailed,
-            m_key == RegKey::kNone ? "the settings key is not open"
-                                   : "the settings key was opened for reading only");
+    if (!CheckHeld(true))
         return 0;
-    }
     std::string data(text);
     data += '\0';
     std::string error;
-    RegStatus status = m_registry.SetValue(m_key, name, kRegSz, data, error);
-    if (status != RegStatus::kOk) {
-        NoteFailure(status, std::move(error));
-        return 0;
-    }
-    return 1;
+    return Succeeded(m_registry.SetValue(m_key, name, kRegSz, data, error), error);
 }
 
 int CRegSettings::DeleteValue(std::string_view name)
 {
-    if (m_key == RegKey::kNone || !m_writable) {
-        NoteFailure(RegStatus::kFailed,
-            m_key == RegKey::kNone ? "the settings key is not open"
-                                   : "the settings key was opened for reading only");
+    if (!CheckHeld(true))
         return 0;
-    }
     std::string error;
-    RegStatus status = m_registry.DeleteValue(m_key, name, error);
-    if (status != RegStatus::kOk) {
-        NoteFailure(status, std::move(error));
-        return 0;
-    }
-    return 1;
+    return Succeeded(m_registry.DeleteValue(m_key, name, error), error);
 }
 
 int CRegSettings::Flush()
@@ -135,36 +140,23 @@ int CRegSettings::Flush()
     if (m_key == RegKey::kNone || !m_writable)
         return 1;
     std::string error;
-    RegStatus status = m_registry.FlushKey(m_key, error);
-    if (status != RegStatus::kOk) {
-        NoteFailure(status, std::move(error));
-        return 0;
-    }
-    return 1;
+    return Succeeded(m_registry.FlushKey(m_key, error), error);
 }
 
 int CRegSettings::ReadValue(std::string_view name, const char*& text)
 {
-    if (m_key == RegKey::kNone) {
-        NoteFailure(RegStatus::kFailed, "the settings key is not open");
+    if (!CheckHeld(false))
         return 0;
-    }
     std::size_t size = 0;
     std::string error;
-    RegStatus status = m_registry.QueryValueSize(m_key, name, size, error);
-    if (status != RegStatus::kOk) {
-        NoteFailure(status, std::move(error));
+    if (!Succeeded(m_registry.QueryValueSize(m_key, name, size, error), error))
         return 0;
-    }
     // The spare zero bytes end the text even when the data holds no NUL.
     std::size_t capacity = size + 10;
     auto buffer = std::make_unique<char[]>(capacity);
     std::uint32_t type = kRegNone;
-    status = m_registry.QueryValue(m_key, name, type, buffer.get(), capacity, error);
-    if (status != RegStatus::kOk) {
-        NoteFailure(status, std::move(error));
+    if (!Succeeded(m_registry.QueryValue(m_key, name, type, buffer.get(), capacity, error), error))
         return 0;
-    }
     if (m_readTexts.size() == m_readTexts.capacity())
         m_readTexts.reserve(m_readTexts.capacity() + kReadTextsStep);
     m_readTexts.push_back(std::move(buffer));
@@ -175,48 +167,34 @@ int CRegSettings::ReadValue(std::string_view name, const char*& text)
 int CRegSettings::ReadValueNames(std::vector<std::string>& names)
 {
     names.clear();
-    if (m_key == RegKey::kNone) {
-        NoteFailure(RegStatus::kFailed, "the settings key is not open");
+    if (!CheckHeld(false))
         return 0;
-    }
     std::string error;
-    RegStatus status = m_registry.ListValueNames(m_key, names, error);
-    if (status != RegStatus::kOk) {
-        NoteFailure(status, std::move(error));
-        return 0;
-    }
-    return 1;
+    return Succeeded(m_registry.ListValueNames(m_key, names, error), error);
 }
 
 int CRegSettings::ReadAllValues(std::vector<std::pair<std::string, std::string>>& values)
 {
     values.clear();
-    std::vector<std::string> names;
-    if (!ReadValueNames(names))
+    if (!CheckHeld(false))
         return 0;
-    values.reserve(names.size());
-    std::string buffer;
-    for (std::string& name : names) {
-        std::size_t size = 0;
-        std::string error;
-        RegStatus status = m_registry.QueryValueSize(m_key, name, size, error);
-        std::uint32_t type = kRegNone;
-        if (status == RegStatus::kOk) {
-            buffer.resize(size);
-            status = m_registry.QueryValue(m_key, name, type, buffer.data(), size, error);
-        }
+    // One walk over the values by their places: each is read once, with no
+    // search by name.
+    std::string name;
+    std::string data;
+    std::uint32_t type = kRegNone;
+    std::string error;
+    for (std::size_t index = 0;; ++index) {
+        const RegStatus status = m_registry.EnumValue(m_key, index, name, type, data, error);
         if (status == RegStatus::kAbsent)
-            continue; // removed since the names were read
-        if (status != RegStatus::kOk) {
-            NoteFailure(status, std::move(error));
+            return 1; // past the last value
+        if (!Succeeded(status, error)) {
             values.clear();
             return 0;
         }
-        buffer.resize(size);
-        std::string text = buffer.substr(0, buffer.find('\0'));
-        values.emplace_back(std::move(name), std::move(text));
+        data.resize(std::min(data.size(), data.find('\0')));
+        values.emplace_back(std::move(name), std::move(data));
     }
-    return 1;
 }
 
 void CRegSettings::Close()

@@ -106,6 +106,12 @@ public:
 
 private:
     void NoteFailure(RegStatus status, std::string reason);
+    // Whether a key is held, and opened for writing when `forWriting`;
+    // notes the failure when not.
+    bool CheckHeld(bool forWriting);
+    // 1 when `status` is kOk; otherwise notes the failure with `error` and
+    // returns 0.
+    int Succeeded(RegStatus status, std::string& error);
 
     IRegistry& m_registry;
     std::vector<std::unique_ptr<char[]>> m_readTexts;

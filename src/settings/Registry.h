@@ -82,6 +82,14 @@ public:
         RegKey key, std::vector<std::string>& names, std::string& error)
         = 0;
 
+    // The value at `index` of `key`, counting from 0 in stored order: its
+    // name, type and data. Absent once `index` is past the last value, so
+    // that a caller walks the values by counting up until then. Needs a
+    // handle opened for querying.
+    virtual RegStatus EnumValue(RegKey key, std::size_t index, std::string& name,
+        std::uint32_t& type, std::string& data, std::string& error)
+        = 0;
+
     // Gives back a handle. Closing the root or a handle that is not open does
     // nothing.
     virtual void CloseKey(RegKey key) = 0;

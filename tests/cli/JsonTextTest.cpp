@@ -8,10 +8,10 @@
 
 namespace {
 
-std::string Json(const std::string& text)
+std::string Json(const std::string& text, JsonBytes bytes = JsonBytes::kReplaceInvalid)
 {
     std::string out;
-    AppendJsonString(out, text);
+    AppendJsonString(out, text, bytes);
     return out;
 }
 
@@ -49,15 +49,56 @@ TEST(JsonString, FindsEscapesAtEveryOffset)
 {
     const struct {
         std::string byte, escaped;
+        JsonBytes bytes = JsonBytes::kReplaceInvalid;
     } specials[] = { { "\"", "\\\"" }, { "\\", "\\\\" }, { "\x01", "\\u0001" },
-        { "\x1f", "\\u001f" }, { "\x80", "\\ufffd" }, { "\xff", "\\ufffd" } };
+        { "\x1f", "\\u001f" }, { "\x80", "\\ufffd" }, { "\xff", "\\ufffd" },
+        { "\x7f", "\\u007f", JsonBytes::kKeepBytes },
+        { "\xff", "\\u00ff", JsonBytes::kKeepBytes } };
     for (const auto& special : specials) {
         for (std::size_t at = 0; at <= 17; ++at) {
             const std::string before(at, 'a'), after(17 - at, 'b');
-            EXPECT_EQ(
-                Json(before + special.byte + after), '"' + before + special.escaped + after + '"')
+            EXPECT_EQ(Json(before + special.byte + after, special.bytes),
+                '"' + before + special.escaped + after + '"')
                 << "at " << at;
         }
+    }
+}
+
+// Stored values are 8-bit text: one that is not UTF-8 throughout keeps every
+// byte as the character of the same number, so none is lost; UTF-8 text
+// stands as it is.
+TEST(JsonString, KeepsTheBytesOfTextThatIsNotUtf8)
+{
+    const struct {
+        std::string text, json;
+    } cases[] = {
+        { "caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\"" },
+        // One stray byte makes the whole text 8-bit, the well-formed pair too.
+        { "caf\xc3\xa9 \xe9", "\"caf\\u00c3\\u00a9 \\u00e9\"" },
+        { "a\x7f\x01\n\"\\", "\"a\\u007f\\u0001\\n\\\"\\\\\"" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Json(c.text, JsonBytes::kKeepBytes), c.json) << c.text;
+}
+
+// The listing's C-quoted texts: the same rule for bytes from 0x80 on as the
+// 8-bit JSON strings, with \x escapes.
+TEST(CQuotedText, EscapesControlsAndKeepsUtf8)
+{
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        { "", "\"\"" },
+        { "two\nlines \"q\" back\\slash\ttab\r",
+            "\"two\\nlines \\\"q\\\" back\\\\slash\\ttab\\r\"" },
+        { "\x01\x1f\x7f end of a longer text", "\"\\x01\\x1f\\x7f end of a longer text\"" },
+        { "caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\"" },
+        { "caf\xc3\xa9 \xe9", "\"caf\\xc3\\xa9 \\xe9\"" },
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendCQuoted(out, c.text);
+        EXPECT_EQ(out, c.quoted) << c.text;
     }
 }
 

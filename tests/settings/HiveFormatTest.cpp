@@ -66,6 +66,10 @@ TEST(HiveFormat, TextsWithSpecialCharactersStayOnOneLineAndReadBack)
         { "Grüße, 東京 €", "\"V\"=\"Grüße, 東京 €\"" },
         { "tab\there ; [x] @=", "\"V\"=\"tab\there ; [x] @=\"" },
         { "", "\"V\"=\"\"" },
+        // Escapes back to back, and at both ends of long plain runs.
+        { "\"\\\"", "\"V\"=\"\\\"\\\\\\\"\"" },
+        { "\\" + std::string(40, 'x') + "\"" + std::string(40, 'y') + "\n",
+            "\"V\"=\"\\\\" + std::string(40, 'x') + "\\\"" + std::string(40, 'y') + "\\n\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -173,6 +177,8 @@ TEST(HiveFormat, DamagedTextIsRefusedNamingFileAndLine)
         { head + "\"a\"=\"caf\xe9\"\n", 4, "not UTF-8" },
         { head + "\"a\"=\"\xc0\xaf\"\n", 4, "not UTF-8" }, // an overlong slash
         { head + "\"a\"=\"b\rc\"\n", 4, "carriage return" },
+        { head + "\"a\"=\"b\"\r\r\n", 4, "carriage return" },
+        { head + "\"a\"=\"b\"\n\"c\"=\"\xe2\x82\"\n", 5, "not UTF-8" }, // a cut sequence
         { head + std::string("\"a\"=\"b\0c\"\n", 10), 4, "NUL" },
         { std::string("\x7f"
                       "ELF\x02\x01\x01\0\0\0",
@@ -189,6 +195,30 @@ TEST(HiveFormat, DamagedTextIsRefusedNamingFileAndLine)
             << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << error;
     }
+}
+
+// A value given again in another letter case takes the place of the first,
+// however many values stand between them; the index finds every one.
+TEST(HiveFormat, RepeatedValuesAmongManyKeepTheirPlace)
+{
+    std::string text = "REGEDIT4\n\n[" + kKey + "]\n";
+    for (int i = 0; i < 300; ++i)
+        text += "\"Value " + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+    text += "\"VALUE 7\"=\"seven\"\n\"value 299\"=dword:00000001\n";
+    text += "\"Value 300\"=\"last\"\r"; // the last line ends without a line feed
+
+    const Hive hive = ParseOk(text);
+    ASSERT_EQ(hive.keys.size(), 1u);
+    const HiveKey& key = hive.keys[0];
+    ASSERT_EQ(key.values.size(), 301u);
+    EXPECT_EQ(key.values[7].name, "Value 7");
+    EXPECT_EQ(key.values[7].data, Sz("seven"));
+    EXPECT_EQ(key.values[299].type, kRegDword);
+    EXPECT_EQ(key.values[300].data, Sz("last"));
+    const CHiveIndex index(hive);
+    for (const HiveValue& value : key.values)
+        EXPECT_EQ(index.FindValue(key, AsciiLowered(value.name)), &value) << value.name;
+    EXPECT_EQ(index.FindValue(key, "Value 301"), nullptr);
 }
 
 // The plain lookups and the hashed index of a parsed hive answer alike.

@@ -118,6 +118,8 @@ TEST_F(HiveRegistryTest, HandlesCarryTheirAccess)
     EXPECT_EQ(
         m_registry.QueryValue(setKey, "Version", type, buffer, size, error), RegStatus::kFailed);
     EXPECT_EQ(m_registry.ListValueNames(setKey, names, error), RegStatus::kFailed);
+    std::string name, data;
+    EXPECT_EQ(m_registry.EnumValue(setKey, 0, name, type, data, error), RegStatus::kFailed);
     m_registry.CloseKey(setKey);
 
     // Opened for querying: no setting, no creating below it.
@@ -204,6 +206,44 @@ TEST_F(HiveRegistryTest, AWriteChangesOnlyItsOwnValue)
     struct stat info { };
     ASSERT_EQ(::stat(m_dir.HivePath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A walk by place gives each value once, in stored order with its type and
+// data, from the file as it stood when the handle was opened.
+TEST_F(HiveRegistryTest, ValuesAreWalkedInStoredOrder)
+{
+    WriteFileBytes(m_dir.HivePath(),
+        "REGEDIT4\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\n"
+        "\"Version\"=\"1.0\"\n"
+        "\"Count\"=dword:0000002a\n"
+        "@=hex:de,ad\n"
+        "\"VERSION\"=\"2.0\"\n");
+    RegKey key = OpenProgramKey(false);
+    // Changed after the handle was opened: the walk does not see it.
+    std::string error;
+    ASSERT_EQ(SetStoredValue(m_registry, "Added", "x", error), 1) << error;
+
+    const std::vector<HiveValue> expected = { { "Version", kRegSz, std::string("2.0", 4) },
+        { "Count", kRegDword, std::string("\x2a\0\0\0", 4) }, { "", kRegBinary, "\xde\xad" } };
+    std::string name, data;
+    std::uint32_t type = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(m_registry.EnumValue(key, i, name, type, data, error), RegStatus::kOk) << error;
+        EXPECT_EQ(name, expected[i].name);
+        EXPECT_EQ(type, expected[i].type);
+        EXPECT_EQ(data, expected[i].data);
+    }
+    EXPECT_EQ(m_registry.EnumValue(key, 3, name, type, data, error), RegStatus::kAbsent);
+    m_registry.CloseKey(key);
+
+    // A key that exists only through the keys below it has no values.
+    RegKey software = RegKey::kNone;
+    ASSERT_EQ(
+        m_registry.OpenKey(RegKey::kLocalMachine, "Software", software, error), RegStatus::kOk);
+    EXPECT_EQ(m_registry.EnumValue(software, 0, name, type, data, error), RegStatus::kAbsent);
+    m_registry.CloseKey(software);
 }
 
 // Two processes each save hundreds of values at the same moment, every one

@@ -53,6 +53,11 @@ public:
     {
         return m_inner.ListValueNames(key, names, error);
     }
+    RegStatus EnumValue(RegKey key, std::size_t index, std::string& name, std::uint32_t& type,
+        std::string& data, std::string& error) override
+    {
+        return m_inner.EnumValue(key, index, name, type, data, error);
+    }
     RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) override
     {
         return m_inner.DeleteValue(key, name, error);
