@@ -33,7 +33,8 @@ for seeds in "$root"/fuzz/corpus/*/; do
         failed+=("$name")
         tail -n 40 "$build/$name.log"
     fi
-    grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$build/$name.log" || true
+    # The runs, the edges and features covered and the corpus at the end.
+    grep -aE "DONE|^(stat::number_of_executed_units|stat::peak_rss_mb)" "$build/$name.log" || true
 done
 
 if ((${#failed[@]})); then

@@ -22,6 +22,17 @@ std::vector<Finding> Check(const std::string& text)
     return findings;
 }
 
+// The entries of a text that checks clean.
+std::vector<LicenseFields> ReadEntries(const std::string& text)
+{
+    std::vector<LicenseFields> entries;
+    std::vector<Finding> findings;
+    CheckLicenseText(text, kToday, findings,
+        [&](const LicenseEntry& entry) { entries.push_back(FieldsOfEntry(entry)); });
+    EXPECT_TRUE(findings.empty());
+    return entries;
+}
+
 } // namespace
 
 // Printed in the checker's own words when a row fails.
@@ -320,11 +331,7 @@ TEST(Checker, EntriesCarryTheirFields)
                              "FEATURE paint acme 2.1 31-dec-2030 10 start:1-jan-2028 DUP_GROUP=UH  "
                              "VENDOR_STRING=\"a b\" \r\n"
                              "FEATURE glue acme 1.000 1-jan-0 0 0 HOSTID=0a1b2c \r\n";
-    std::vector<LicenseFields> entries;
-    std::vector<Finding> findings;
-    CheckLicenseText(text, kToday, findings,
-        [&](const LicenseEntry& entry) { entries.push_back(FieldsOfEntry(entry)); });
-    EXPECT_TRUE(findings.empty());
+    const std::vector<LicenseFields> entries = ReadEntries(text);
     ASSERT_EQ(entries.size(), 2u);
     const LicenseFields& paint = entries[0];
     EXPECT_EQ(paint.type, kFloating);
@@ -353,11 +360,7 @@ TEST(Checker, SplitsWordsAtBlanksAndTabs)
     const std::string text = "FEATURE\tpaintbrushes\tacmecorporation 12.100.7\t31-dec-2030 0\t"
                              "start:1-jan-2028\tHOSTID=0a1b2c3d4e5f6a7b \r\n"
                              "FEATURE a b 1 1-jan-0 0 0 HOSTID=DEMO\r\n";
-    std::vector<LicenseFields> entries;
-    std::vector<Finding> findings;
-    CheckLicenseText(text, kToday, findings,
-        [&](const LicenseEntry& entry) { entries.push_back(FieldsOfEntry(entry)); });
-    EXPECT_TRUE(findings.empty());
+    const std::vector<LicenseFields> entries = ReadEntries(text);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].feature, "paintbrushes");
     EXPECT_EQ(entries[0].vendorName, "acmecorporation");
