@@ -180,18 +180,41 @@ bool IsPlainText(const HiveValue& value)
         && IsUtf8(std::string_view(data).substr(0, data.size() - 1));
 }
 
+// Whether one of the eight bytes of `block` is a backslash, a double quote,
+// a carriage return or a line feed.
+bool HoldsEscapedByte(std::uint64_t block)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Nonzero when a byte of `v` is zero.
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    return (hasZero(block ^ (kOnes * '\\')) | hasZero(block ^ (kOnes * '"'))
+               | hasZero(block ^ (kOnes * '\r')) | hasZero(block ^ (kOnes * '\n')))
+        != 0;
+}
+
 // Appends `text` in quotes, with its backslashes, quotes and line breaks
-// escaped; the runs between them are copied whole.
+// escaped; the runs between them are copied whole, and passed over eight
+// bytes at a time.
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
     std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + i, 8);
+            if (!HoldsEscapedByte(block)) {
+                i += 8;
+                continue;
+            }
+        }
+        const char c = text[i++];
         if (c != '\\' && c != '"' && c != '\r' && c != '\n')
             continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
+        out.append(text, plain, i - 1 - plain);
+        plain = i;
         out += '\\';
         out += c == '\r' ? 'r' : c == '\n' ? 'n' : c;
     }
