@@ -5,6 +5,8 @@
 #include "cli/Cli.h"
 #include "form/StoredForm.h"
 #include "settings/HiveRegistry.h"
+#include "support/FileBytes.h"
+#include "support/RunPellamCli.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun Pellam(std::vector<std::string> args, const std::string& input = std::string())
-{
-    args.insert(args.begin(), "pellam-cli");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = RunCli(int(argv.size()), argv.data(), in, out, err);
-    return { status, out.str(), err.str() };
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Each test works in a fresh directory, with no stored settings.
 class CheckReadTest : public ::testing::Test {
@@ -68,11 +47,11 @@ TEST_F(CheckReadTest, FilesThatMakeWritesCheckClean)
           "{\"feature\":\"glue\",\"type\":\"node-locked\",\"hostId\":\"0a1b\","
           "\"expiration\":\"29-feb-2096\"}\n"
           "{\"feature\":\"caf\\u00e9\",\"type\":\"run-anywhere\"}\n";
-    const CliRun made = Pellam({ "make", "--input", "-", "-o", "a.lic" }, entries);
+    const CliRun made = RunPellamCli({ "make", "--input", "-", "-o", "a.lic" }, entries);
     ASSERT_EQ(made.status, 0) << made.err;
-    ASSERT_EQ(Pellam({ "make", "--feature", "one", "--permanent", "-o", "b.lic" }).status, 0);
+    ASSERT_EQ(RunPellamCli({ "make", "--feature", "one", "--permanent", "-o", "b.lic" }).status, 0);
 
-    const CliRun checked = Pellam({ "check", "a.lic", "b.lic" });
+    const CliRun checked = RunPellamCli({ "check", "a.lic", "b.lic" });
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.out, "0 errors, 0 warnings in 2 files\n");
     EXPECT_EQ(checked.err, "");
@@ -80,10 +59,10 @@ TEST_F(CheckReadTest, FilesThatMakeWritesCheckClean)
 
 TEST_F(CheckReadTest, CheckPrintsEachFindingThenASummary)
 {
-    WriteFile("bad.lic",
+    WriteBytes("bad.lic",
         "FEATURE two words acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
         "FEATURE draw acme 1.000 1-jan-30 0 0 HOSTID=DEMO \r\n");
-    const CliRun run = Pellam({ "check", "bad.lic" });
+    const CliRun run = RunPellamCli({ "check", "bad.lic" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
         "bad.lic:1:9: error: the feature name \"two words\" holds a blank; a licence server "
@@ -92,7 +71,7 @@ TEST_F(CheckReadTest, CheckPrintsEachFindingThenASummary)
         "server may read it in another century than meant\n"
         "1 error, 1 warning in 1 file\n");
 
-    const CliRun json = Pellam({ "check", "--json", "bad.lic" });
+    const CliRun json = RunPellamCli({ "check", "--json", "bad.lic" });
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.out,
         "{\"file\":\"bad.lic\",\"line\":1,\"column\":9,\"severity\":\"error\","
@@ -105,8 +84,8 @@ TEST_F(CheckReadTest, CheckPrintsEachFindingThenASummary)
 
 TEST_F(CheckReadTest, WarningsAloneExitZero)
 {
-    WriteFile("old.lic", "FEATURE draw acme 1.000 1-jan-2001 0 0 HOSTID=DEMO ");
-    const CliRun run = Pellam({ "check", "old.lic" });
+    WriteBytes("old.lic", "FEATURE draw acme 1.000 1-jan-2001 0 0 HOSTID=DEMO ");
+    const CliRun run = RunPellamCli({ "check", "old.lic" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
         "old.lic:1:25: warning: the expiration date \"1-jan-2001\" is already past\n"
@@ -116,9 +95,9 @@ TEST_F(CheckReadTest, WarningsAloneExitZero)
 
 TEST_F(CheckReadTest, UnreadableFileExitsTwoAfterCheckingTheOthers)
 {
-    WriteFile("bad.lic", "INCREMENT\r\n");
+    WriteBytes("bad.lic", "INCREMENT\r\n");
     fs::create_directory("dir.lic");
-    const CliRun run = Pellam({ "check", "missing.lic", "bad.lic", "dir.lic" });
+    const CliRun run = RunPellamCli({ "check", "missing.lic", "bad.lic", "dir.lic" });
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
         "pellam-cli: cannot read \"missing.lic\": No such file or directory\n"
@@ -130,7 +109,7 @@ TEST_F(CheckReadTest, UnreadableFileExitsTwoAfterCheckingTheOthers)
 
 TEST_F(CheckReadTest, CheckReadsStandardInput)
 {
-    const CliRun run = Pellam({ "check", "-" }, "SERVER lic1 80a1 0\r\n");
+    const CliRun run = RunPellamCli({ "check", "-" }, "SERVER lic1 80a1 0\r\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
         "<stdin>:1:18: error: the port \"0\" is not a number from 1 to 65535\n"
@@ -151,8 +130,8 @@ class ReadRefusals : public CheckReadTest,
 // no entry writes again.
 TEST_P(ReadRefusals, PrintTheFindingsAndNoEntry)
 {
-    WriteFile("bad.lic", GetParam().text);
-    const CliRun run = Pellam({ "read", "bad.lic" });
+    WriteBytes("bad.lic", GetParam().text);
+    const CliRun run = RunPellamCli({ "read", "bad.lic" });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, GetParam().err);
@@ -193,16 +172,16 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
 // with its own spacing and line ends.
 TEST_F(CheckReadTest, ReadThenMakeKeepsTheWordsOfAHandSpacedFile)
 {
-    WriteFile("hand.lic",
+    WriteBytes("hand.lic",
         "SERVER\tlic1  80a1 27000\n"
         "DAEMON acme /opt/acmed  \n"
         "FEATURE draw acme 1.000 1-jan-0 5 0\n"
         "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO\n");
-    const CliRun checked = Pellam({ "check", "hand.lic" });
+    const CliRun checked = RunPellamCli({ "check", "hand.lic" });
     EXPECT_EQ(checked.out, "0 errors, 0 warnings in 1 file\n");
-    const CliRun read = Pellam({ "read", "hand.lic" });
+    const CliRun read = RunPellamCli({ "read", "hand.lic" });
     ASSERT_EQ(read.status, 0) << read.err;
-    const CliRun made = Pellam({ "make", "--input", "-", "-o", "-" }, read.out);
+    const CliRun made = RunPellamCli({ "make", "--input", "-", "-o", "-" }, read.out);
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out,
         "SERVER lic1 80a1 27000\r\n"
@@ -213,12 +192,12 @@ TEST_F(CheckReadTest, ReadThenMakeKeepsTheWordsOfAHandSpacedFile)
 
 TEST_F(CheckReadTest, ReadCsvHasAHeaderOfTheJsonKeysAndQuotesAsRfc4180)
 {
-    WriteFile("a.lic",
+    WriteBytes("a.lic",
         "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=ANY VENDOR_STRING=\"Example Ltd, 10 seats\" \r\n"
         "SERVER lic1 80a1 27000\r\n"
         "DAEMON acme /opt/acmed\r\n"
         "FEATURE draw acme 2.0 31-dec-2099 5 start:1-jan-2027 DUP_GROUP=U  \r\n");
-    const CliRun run = Pellam({ "read", "--csv", "a.lic" });
+    const CliRun run = RunPellamCli({ "read", "--csv", "a.lic" });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
         "feature,expiration,count,serverName,serverHostId,type,hostId,version,startDate,sharing,"
@@ -344,11 +323,11 @@ TEST_F(CheckReadTest, MakeReadMakeGivesTheSameBytesAndFields)
         }
         SCOPED_TRACE(input);
 
-        const CliRun first = Pellam({ "make", "--input", "-" }, input);
+        const CliRun first = RunPellamCli({ "make", "--input", "-" }, input);
         ASSERT_EQ(first.status, 0) << first.err;
-        const CliRun read = Pellam({ "read", "-" }, first.out);
+        const CliRun read = RunPellamCli({ "read", "-" }, first.out);
         ASSERT_EQ(read.status, 0) << read.err;
-        const CliRun second = Pellam({ "make", "--input", "-" }, read.out);
+        const CliRun second = RunPellamCli({ "make", "--input", "-" }, read.out);
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ(second.out, first.out);
 
@@ -408,7 +387,7 @@ class MakeRefusals : public CheckReadTest, public ::testing::WithParamInterface<
 // and the file then fails check.
 TEST_P(MakeRefusals, NameTheFieldAndWriteNothingUnlessForced)
 {
-    ASSERT_EQ(Pellam({ "settings", "set", "Vendor Name", "acme" }).status, 0);
+    ASSERT_EQ(RunPellamCli({ "settings", "set", "Vendor Name", "acme" }).status, 0);
     if (std::string(GetParam().name) == "StoredVendorWithABlank") {
         // As an older version, or a hand-edited hive, may have stored it.
         CHiveRegistry registry(DefaultHivePath());
@@ -417,16 +396,16 @@ TEST_P(MakeRefusals, NameTheFieldAndWriteNothingUnlessForced)
     }
     std::vector<std::string> args = { "make", "-o", "out.lic" };
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CliRun refused = Pellam(args, GetParam().input);
+    const CliRun refused = RunPellamCli(args, GetParam().input);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, GetParam().err);
     EXPECT_FALSE(fs::exists("out.lic"));
 
     args.push_back("--force");
-    const CliRun forced = Pellam(args, GetParam().input);
+    const CliRun forced = RunPellamCli(args, GetParam().input);
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(forced.err.find(" (written anyway: --force)\n"), std::string::npos) << forced.err;
-    EXPECT_EQ(Pellam({ "check", "out.lic" }).status, 1);
+    EXPECT_EQ(RunPellamCli({ "check", "out.lic" }).status, 1);
 }
 
 const std::vector<std::string> kFloating
@@ -480,17 +459,17 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
 // The required-field rule names what it misses, by flag or by key.
 TEST_F(CheckReadTest, MakeNamesTheMissingFields)
 {
-    const CliRun flags = Pellam({ "make", "--feature", "draw", "--permanent", "--type", "floating",
+    const CliRun flags = RunPellamCli({ "make", "--feature", "draw", "--permanent", "--type", "floating",
         "--count", "5", "--server-name", "lic1" });
     EXPECT_EQ(flags.status, 1);
     EXPECT_EQ(flags.err, "pellam-cli: needs --server-hostid for a floating licence\n");
 
     const CliRun input
-        = Pellam({ "make", "--input", "-" }, "{\"feature\":\"a\",\"type\":\"node-locked\"}\n");
+        = RunPellamCli({ "make", "--input", "-" }, "{\"feature\":\"a\",\"type\":\"node-locked\"}\n");
     EXPECT_EQ(input.status, 1);
     EXPECT_EQ(input.err, "pellam-cli: line 1: needs \"hostId\" for a node-locked licence\n");
 
-    const CliRun several = Pellam({ "make", "--input", "-" },
+    const CliRun several = RunPellamCli({ "make", "--input", "-" },
         "{\"feature\":\"a\",\"type\":\"floating\",\"serverName\":\"s\"}\n");
     EXPECT_EQ(several.err,
         "pellam-cli: line 1: needs \"serverHostId\" and \"count\" for a floating licence\n");
@@ -499,7 +478,7 @@ TEST_F(CheckReadTest, MakeNamesTheMissingFields)
 // Warnings go to standard error and the entry is written.
 TEST_F(CheckReadTest, MakeWarnsAndWrites)
 {
-    const CliRun run = Pellam({ "make", "--feature", "draw", "--expiration", "31-feb-2099" });
+    const CliRun run = RunPellamCli({ "make", "--feature", "draw", "--expiration", "31-feb-2099" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "FEATURE draw unknown 1.000 31-feb-2099 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(run.err,
