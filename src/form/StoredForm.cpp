@@ -223,7 +223,9 @@ const KnownStoredValue* FindKnownStoredValue(std::string_view name)
 
 std::string CheckStoredText(std::string_view name, std::string_view text)
 {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
     if (EqualsIgnoringCase(name, "Vendor Name") && HasBlank(text))
         return "\"Vendor Name\" cannot hold a blank: a licence server would read the words "
                "after it as other fields";
