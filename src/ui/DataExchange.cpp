@@ -2,6 +2,7 @@
 #include "ui/DataExchange.h"
 
 #include <QAbstractButton>
+#include <QCompleter>
 #include <QLineEdit>
 
 void ExchangeText(CDataExchange& dx, QLineEdit* edit, std::string& value)
@@ -43,7 +44,14 @@ void ExchangeComboText(CDataExchange& dx, QComboBox* combo, std::string& value)
 CSortedComboBox::CSortedComboBox(QWidget* parent)
     : QComboBox(parent)
 {
-    setEditable(true);
+    // Made editable by handing it a field. A field that comes without a
+    // completer would get the combo box's own, built with its model only to
+    // be thrown away below; an empty one keeps it from being built.
+    auto* edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    QCompleter placeholder;
+    edit->setCompleter(&placeholder);
+    setLineEdit(edit);
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
 }
