@@ -7,6 +7,7 @@
 #include "ui/PropertyPage.h"
 #include "ui/WindowTest.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -253,6 +254,36 @@ TEST_F(CWindowTest, SortedComboKeepsEntriesInOrderOnceEachAndLeavesTheTypedText)
     EXPECT_EQ(combo.currentText(), QStringLiteral("typed"));
     EXPECT_TRUE(combo.isEditable());
     EXPECT_EQ(combo.completer(), nullptr);
+}
+
+TEST_F(CWindowTest, SortedComboTakesTypedTextAsTypedAndOffersItsEntriesInItsList)
+{
+    QWidget window;
+    auto* combo = new CSortedComboBox(&window);
+    (new QVBoxLayout(&window))->addWidget(combo);
+    combo->AddSortedEntry(QStringLiteral("beta"));
+    combo->AddSortedEntry(QStringLiteral("alpha"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    combo->setFocus();
+
+    // Typing neither completes the text nor, with Enter, adds it to the list.
+    QTest::keyClicks(combo, QStringLiteral("al"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("al"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("al"));
+    EXPECT_EQ(combo->count(), 2);
+
+    // The list drops down with the entries; choosing one shows it.
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("beta"));
+    EXPECT_FALSE(list->isVisible());
 }
 
 } // namespace
