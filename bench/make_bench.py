@@ -28,14 +28,19 @@ HERE = pathlib.Path(__file__).resolve().parent
 
 
 def run(command, env):
-    """Runs `command`; returns (seconds, max RSS in bytes)."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        sys.exit(f"{command[0]} failed with exit status {process.returncode}")
+    """Runs `command`; returns (seconds, max RSS in bytes). What it says on
+    standard error (make's warnings about the input) is shown only when it
+    fails."""
+    with tempfile.TemporaryFile() as messages:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=messages)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            messages.seek(0)
+            sys.stderr.write(messages.read().decode(errors="replace"))
+            sys.exit(f"{command[0]} failed with exit status {process.returncode}")
     return seconds, usage.ru_maxrss * 1024
 
 

@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -55,9 +56,12 @@ std::string Quoted(std::string_view text)
     return quoted;
 }
 
+// A line of blanks, tabs and CRs alone; most lines end the search at their
+// first byte.
 bool IsBlank(std::string_view line)
 {
-    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+    return std::all_of(
+        line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
 } // namespace
@@ -131,6 +135,12 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
     if (documentType != od::json_type::object || document.get_object().get(object))
         return Fail("malformed JSON: expected one object on the line");
 
+    // The parser refuses a control character standing raw in a string, so a
+    // NUL can only come from a \u0000 escape; the values are searched for
+    // one only when the line holds that escape, which spares a search per
+    // value.
+    const bool mayHoldNul = line.find("\\u0000") != std::string_view::npos;
+
     std::uint32_t seen = 0;
     for (auto field : object) {
         std::string_view name;
@@ -176,7 +186,7 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
                     + "holds a \\u escape that is no character, such as half "
                       "of a surrogate pair (\\ud800)");
             // A NUL cannot stand in a licence file; it is no line break either.
-            if (string.find('\0') != std::string_view::npos)
+            if (mayHoldNul && string.find('\0') != std::string_view::npos)
                 return Fail(atKey()
                     + "holds a NUL character (\\u0000), which a licence file "
                       "cannot carry");

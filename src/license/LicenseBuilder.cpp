@@ -95,17 +95,10 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
         m_windowText.clear();
     }
 
-    // The entry's lines end in LF; the window's in CR LF. The feature line
-    // has no line end of its own, so one is added to start the next entry on
-    // a line of its own.
-    std::size_t start = 0;
-    for (std::size_t lf = m_entryText.find('\n'); lf != std::string::npos;
-         lf = m_entryText.find('\n', start)) {
-        m_windowText.append(m_entryText, start, lf - start);
-        m_windowText += "\r\n";
-        start = lf + 1;
-    }
-    m_windowText.append(m_entryText, start);
+    // The entry's lines were composed with their CR LF ends; the feature line
+    // has none of its own, so one is added to start the next entry on a line
+    // of its own.
+    m_windowText += m_entryText;
     m_windowText += "\r\n";
 
     if (m_fields.type == kFloating && !m_serverWritten) {
@@ -156,13 +149,13 @@ void CLicenseBuilder::ComposeServerLines()
         e += " TCP:";
     }
     e += f.port;
-    e += '\n';
+    e += "\r\n";
 
     e += "DAEMON ";
     e += f.vendorName;
     e += ' ';
     e += f.daemonPath;
-    e += '\n';
+    e += "\r\n";
 }
 
 void CLicenseBuilder::ComposeFeatureLine()

@@ -131,7 +131,7 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
 
 struct BadLineCase {
     const char* name;
-    const char* line;
+    std::string_view line;
     const char* error; // what stderr must hold after "pellam-cli: line 2: "
 };
 
@@ -139,7 +139,8 @@ class CliBadInput : public CliTest, public ::testing::WithParamInterface<BadLine
 
 TEST_P(CliBadInput, IsAUsageErrorNamingLineAndKey)
 {
-    const std::string input = std::string("{\"feature\":\"ok\"}\n") + GetParam().line + "\n";
+    const std::string input
+        = std::string("{\"feature\":\"ok\"}\n") + std::string(GetParam().line) + "\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
@@ -180,6 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
         BadLineCase { "NotUtf8", "{\"feature\":\"\xff\"}", "malformed JSON" },
         BadLineCase { "EscapedNul", "{\"feature\":\"a\\u0000b\"}",
             "key \"feature\": holds a NUL character (\\u0000)" },
+        BadLineCase { "EscapedNulInALaterKey", "{\"feature\":\"a\",\"vendorInfo\":\"\\u0000\"}",
+            "key \"vendorInfo\": holds a NUL character (\\u0000)" },
+        BadLineCase { "RawNul", std::string_view("{\"feature\":\"a\0b\"}", 17),
+            "malformed JSON: Within strings, some characters must be escaped" },
         BadLineCase { "LoneSurrogate", "{\"vendorInfo\":\"\\ud800\"}",
             "key \"vendorInfo\": holds a \\u escape that is no character" }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -569,8 +574,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
 
 TEST_F(CliTest, FormatFlagChoosesTheReader)
 {
-    const CliRun csv
-        = RunPellamCli({ "make", "--input", "-", "--format", "csv" }, "feature\nx\n");
+    const CliRun csv = RunPellamCli({ "make", "--input", "-", "--format", "csv" }, "feature\nx\n");
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out, "FEATURE x unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
 
@@ -660,8 +664,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CliMessages,
         MessageCase { "BadTypeFlag", { "make", "--feature", "a", "--type", "server" },
             "--type: unknown licence type \"server\"" },
         MessageCase { "HelpOfNoCommand", { "help", "frobnicate" }, "no command \"frobnicate\"" },
-        MessageCase { "HelpOfNoSubcommand", { "help", "settings", "frob" },
-            "no command \"settings frob\"" }),
+        MessageCase {
+            "HelpOfNoSubcommand", { "help", "settings", "frob" }, "no command \"settings frob\"" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
