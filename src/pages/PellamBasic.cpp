@@ -8,6 +8,7 @@
 #include "ui/DataExchange.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
+#include "ui/GroupFrame.h"
 #include "ui/Logo.h"
 
 #include <QCheckBox>
@@ -92,6 +93,8 @@ void CPellamBasic::CreateControls()
 
     auto* typeGroup = new QGroupBox(QStringLiteral("License &Type"), this);
     typeGroup->setObjectName(QStringLiteral("licenseTypeGroup"));
+    // The first window shows without reading any picture.
+    DrawFrameInCode(typeGroup);
     // Its shortcut leads to the ticked type, see eventFilter.
     typeGroup->installEventFilter(this);
     m_typeGroup = typeGroup;
