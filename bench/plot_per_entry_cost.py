@@ -7,6 +7,7 @@ window_bench, as a PNG through gnuplot.
     plot_per_entry_cost.py BUILDER_JSON WINDOW_JSON PNG
 """
 import json
+import math
 import pathlib
 import subprocess
 import sys
@@ -26,6 +27,11 @@ def main():
     builder_json, window_json, png = sys.argv[1:4]
     add = medians(builder_json, lambda r: r["ns_per_entry"] * 1e6)  # microseconds
     make = medians(window_json, lambda r: r["real_time"])  # microseconds
+    # A decade below the cheapest point and above the dearest, so no point
+    # falls outside the plot.
+    costs = [us for _, us in add + make]
+    low = 10 ** math.floor(math.log10(min(costs)))
+    high = 10 ** math.ceil(math.log10(max(costs)))
     with tempfile.TemporaryDirectory() as scratch:
         data = pathlib.Path(scratch)
         (data / "add").write_text("".join(f"{n} {us}\n" for n, us in add))
@@ -39,8 +45,8 @@ set ylabel "microseconds per entry (median)"
 set logscale xy
 set xrange [5:200000]
 set grid
-set key top left
-set yrange [0.1:10000]
+set key right center
+set yrange [{low}:{high}]
 plot "{data / 'make'}" using 1:2 with linespoints lw 2 pt 7 title "\\"Make License\\" in the window, repaint included", \\
      "{data / 'add'}" using 1:2 with linespoints lw 2 pt 5 title "CLicenseBuilder::AddEntry"
 """
