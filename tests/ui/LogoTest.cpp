@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 struct SizeCase {
@@ -41,8 +44,8 @@ TEST_P(LogoPixmapTest, HasTheDevicePixelsOfItsSizeAndShowsTheTileOnlyInsideItsCo
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LogoPixmapTest,
-    ::testing::Values(SizeCase { 56, 1.0 }, SizeCase { 56, 2.0 }, SizeCase { 16, 1.5 },
-        SizeCase { 128, 1.0 }));
+    ::testing::Values(
+        SizeCase { 56, 1.0 }, SizeCase { 56, 2.0 }, SizeCase { 16, 1.5 }, SizeCase { 128, 1.0 }));
 
 TEST(LogoIconTest, DrawsEachSizeAskedOfItOnATransparentGround)
 {
@@ -63,6 +66,36 @@ TEST(LogoIconTest, DrawsEachSizeAskedOfItOnATransparentGround)
     ASSERT_EQ(disabled.size(), QSize(32, 32));
     EXPECT_EQ(qAlpha(disabled.pixel(0, 0)), 0);
     EXPECT_NE(qAlpha(disabled.pixel(16, 16)), 0);
+}
+
+// The code draws the shapes of the SVG from which the desktop's icons are
+// rendered; an edit of one without the other shows here. Anti-aliasing
+// differs a little between the two renderers, a moved or recoloured shape
+// far more.
+TEST(LogoPixmapTest, LooksLikeTheIconRenderedFromTheSvg)
+{
+    const QImage rendered = QImage(QStringLiteral(PELLAM_RENDERED_ICON))
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(rendered.isNull()) << PELLAM_RENDERED_ICON;
+    const QImage drawn = LogoPixmap(rendered.width())
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(drawn.size(), rendered.size());
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y), b = rendered.pixel(x, y);
+            for (const int d : { qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
+                     qAlpha(a) - qAlpha(b) }) {
+                total += std::abs(d);
+                worst = std::max(worst, std::abs(d));
+            }
+        }
+    }
+    const double mean = total / (4.0 * drawn.width() * drawn.height());
+    // About 0.2 of 255 on average; a tile 16 levels less blue gives 2.
+    EXPECT_LT(mean, 1.0) << "the worst pixel is " << worst << " levels off";
 }
 
 } // namespace
