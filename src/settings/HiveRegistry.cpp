@@ -535,25 +535,6 @@ RegStatus CHiveRegistry::QueryValue(RegKey key, std::string_view name, std::uint
     return RegStatus::kOk;
 }
 
-RegStatus CHiveRegistry::ListValueNames(
-    RegKey key, std::vector<std::string>& names, std::string& error)
-{
-    names.clear();
-    std::string_view path;
-    if (!Resolve(key, Use::kQueryValue, path, error))
-        return RegStatus::kFailed;
-    std::shared_ptr<const Snapshot> snapshot;
-    const HiveKey* line = nullptr;
-    if (RegStatus status = KeyLineOf(key, path, snapshot, line, error); status != RegStatus::kOk)
-        return status;
-    if (line != nullptr) {
-        names.reserve(line->values.size());
-        for (const HiveValue& value : line->values)
-            names.push_back(value.name);
-    }
-    return RegStatus::kOk;
-}
-
 RegStatus CHiveRegistry::EnumValue(RegKey key, std::size_t index, std::string& name,
     std::uint32_t& type, std::string& data, std::string& error)
 {

@@ -50,8 +50,6 @@ public:
         RegKey key, std::string_view name, std::size_t& size, std::string& error) override;
     RegStatus QueryValue(RegKey key, std::string_view name, std::uint32_t& type, char* buffer,
         std::size_t& size, std::string& error) override;
-    RegStatus ListValueNames(
-        RegKey key, std::vector<std::string>& names, std::string& error) override;
     RegStatus EnumValue(RegKey key, std::size_t index, std::string& name, std::uint32_t& type,
         std::string& data, std::string& error) override;
     RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) override;

@@ -164,15 +164,6 @@ int CRegSettings::ReadValue(std::string_view name, const char*& text)
     return 1;
 }
 
-int CRegSettings::ReadValueNames(std::vector<std::string>& names)
-{
-    names.clear();
-    if (!CheckHeld(false))
-        return 0;
-    std::string error;
-    return Succeeded(m_registry.ListValueNames(m_key, names, error), error);
-}
-
 int CRegSettings::ReadAllValues(std::vector<StoredValue>& values)
 {
     values.clear();

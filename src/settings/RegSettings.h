@@ -96,10 +96,6 @@ public:
     // the store is not open for reading or the registry cannot read them.
     int ReadAllValues(std::vector<StoredValue>& values);
 
-    // The names of every value of the key, in stored order. Returns 1, or 0 when
-    // the store is not open for reading or the registry cannot list them.
-    int ReadValueNames(std::vector<std::string>& names);
-
     // Closes the key if one is held.
     void Close();
 

@@ -76,12 +76,6 @@ public:
         char* buffer, std::size_t& size, std::string& error)
         = 0;
 
-    // The names of every value of `key`, in stored order. Needs a handle opened
-    // for querying.
-    virtual RegStatus ListValueNames(
-        RegKey key, std::vector<std::string>& names, std::string& error)
-        = 0;
-
     // The value at `index` of `key`, counting from 0 in stored order: its
     // name, type and data. Absent once `index` is past the last value, so
     // that a caller walks the values by counting up until then. Needs a

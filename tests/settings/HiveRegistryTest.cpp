@@ -111,13 +111,11 @@ TEST_F(HiveRegistryTest, HandlesCarryTheirAccess)
     std::size_t size = 0;
     std::uint32_t type = 0;
     char buffer[16];
-    std::vector<std::string> names;
     EXPECT_EQ(m_registry.QueryValueSize(setKey, "Version", size, error), RegStatus::kFailed);
     EXPECT_NE(error.find("opened for setting"), std::string::npos) << error;
     size = sizeof buffer;
     EXPECT_EQ(
         m_registry.QueryValue(setKey, "Version", type, buffer, size, error), RegStatus::kFailed);
-    EXPECT_EQ(m_registry.ListValueNames(setKey, names, error), RegStatus::kFailed);
     std::string name, data;
     EXPECT_EQ(m_registry.EnumValue(setKey, 0, name, type, data, error), RegStatus::kFailed);
     m_registry.CloseKey(setKey);

@@ -48,11 +48,6 @@ public:
     {
         return m_inner.QueryValue(key, name, type, buffer, size, error);
     }
-    RegStatus ListValueNames(
-        RegKey key, std::vector<std::string>& names, std::string& error) override
-    {
-        return m_inner.ListValueNames(key, names, error);
-    }
     RegStatus EnumValue(RegKey key, std::size_t index, std::string& name, std::uint32_t& type,
         std::string& data, std::string& error) override
     {
