@@ -11,10 +11,10 @@
 // process so that Qt's own start-up is not counted: the vendor name read,
 // the sheet with its pages made (which load their stored values), shown and
 // painted once. A new registry object each time, as a new process would have.
+#include "NoDialogs.h"
 #include "app/TabSheet.h"
 #include "form/StoredForm.h"
 #include "settings/HiveRegistry.h"
-#include "ui/Dialogs.h"
 
 #include <QApplication>
 
@@ -105,20 +105,6 @@ void BM_Make(benchmark::State& state)
             state.SkipWithError("make failed");
     }
 }
-
-// Answers nothing: no dialog opens at start-up.
-class CNoDialogs : public IDialogs {
-public:
-    bool AskYesNo(std::string_view) override { return false; }
-    void Tell(std::string_view) override { }
-    Answer AskYesNoOrCancel(std::string_view) override { return Answer::kNo; }
-    void Inform(std::string_view) override { }
-    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> AskOpenFileName(std::string_view) override { return std::nullopt; }
-};
 
 void BM_WindowStartUp(benchmark::State& state)
 {

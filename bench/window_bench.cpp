@@ -9,9 +9,9 @@
 // BM_MakeLicense: one press of "Make License", repaint included, with 10 to
 // 20,000 entries already in the licence window.
 #include "app/PellamApp.h"
+#include "NoDialogs.h"
 #include "app/TabSheet.h"
 #include "settings/HiveRegistry.h"
-#include "ui/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -157,20 +157,6 @@ void BM_StartUp(benchmark::State& state)
     state.counters["pellam_ms"] = pellamMedian;
     state.counters["ratio"] = pellamMedian / minimalMedian;
 }
-
-// Answers nothing: no dialog is expected while entries are made.
-class CNoDialogs : public IDialogs {
-public:
-    bool AskYesNo(std::string_view) override { return false; }
-    void Tell(std::string_view) override { }
-    Answer AskYesNoOrCancel(std::string_view) override { return Answer::kNo; }
-    void Inform(std::string_view) override { }
-    std::optional<std::string> AskSaveFileName(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> AskOpenFileName(std::string_view) override { return std::nullopt; }
-};
 
 void BM_MakeLicense(benchmark::State& state)
 {
