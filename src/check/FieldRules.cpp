@@ -3,7 +3,7 @@
 
 #include "form/DateText.h"
 #include "form/EntryFields.h"
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -48,71 +48,6 @@ unsigned MonthOfName(std::string_view name)
 
 } // namespace
 
-std::size_t FindInvalidUtf8(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // Plain ASCII 32 bytes, then eight bytes at a time.
-        while (i + 32 <= size) {
-            std::uint64_t blocks[4];
-            std::memcpy(blocks, bytes + i, 32);
-            if (((blocks[0] | blocks[1] | blocks[2] | blocks[3]) & 0x8080808080808080ull) != 0)
-                break;
-            i += 32;
-        }
-        if (i == size)
-            break;
-        if (i + 8 <= size) {
-            std::uint64_t block;
-            std::memcpy(&block, bytes + i, 8);
-            if ((block & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        } else if (size >= 8) {
-            // Fewer than eight bytes are left, and i stands at the start of
-            // a character: when the last eight bytes are ASCII, so are they.
-            std::uint64_t block;
-            std::memcpy(&block, bytes + size - 8, 8);
-            if ((block & 0x8080808080808080ull) == 0)
-                return std::string_view::npos;
-        }
-        const unsigned char c = bytes[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0; // no overlong forms
-            else if (c == 0xED)
-                high = 0x9F; // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F; // nothing above U+10FFFF
-        } else {
-            return i;
-        }
-        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high)
-            return i;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return i;
-        }
-        i += length;
-    }
-    return std::string_view::npos;
-}
 
 std::string_view FieldKey(EntryField field)
 {
@@ -128,15 +63,6 @@ std::string_view FieldDescription(EntryField field)
     return kNames[std::size_t(field)];
 }
 
-std::string Quote(std::string_view text)
-{
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
 
 DateReading ReadDate(std::string_view text)
 {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "check/Finding.h"
+#include "text/Printable.h"
+#include "text/Utf8.h"
 
 #include <chrono>
 #include <optional>
@@ -64,9 +66,3 @@ std::string EmptyFinding(EntryField field, std::string_view nextWord);
 std::optional<std::chrono::year_month_day> CheckDate(
     EntryField field, std::string_view text, std::vector<Finding>& findings);
 
-// The offset of the first byte of `text` that is not part of well-formed
-// UTF-8, or npos.
-std::size_t FindInvalidUtf8(std::string_view text);
-
-// Quotes a text for a finding: "text".
-std::string Quote(std::string_view text);

@@ -3,7 +3,7 @@
 
 #include "check/FieldRules.h"
 
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <ctime>

@@ -4,6 +4,7 @@
 #include "cli/JsonLinesReader.h"
 
 #include "form/EntryFields.h"
+#include "text/Printable.h"
 
 #include <simdjson.h>
 
@@ -46,14 +47,6 @@ bool IsJsonNumber(std::string_view token)
             return false;
     }
     return i == token.size();
-}
-
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
 }
 
 // A line of blanks, tabs and CRs alone; most lines end the search at their
@@ -148,15 +141,15 @@ Result<bool> CJsonLinesReader::ParseLine(std::string_view line, EntryInput& entr
         if (auto failure = field.unescaped_key().get(name))
             return malformed(failure);
         // Made only for a message: every key of every line passes here.
-        const auto atKey = [name] { return "key " + Quoted(name) + ": "; };
+        const auto atKey = [name] { return "key " + Quote(name) + ": "; };
         if (auto failure = field.value().get(value))
             return Fail("malformed JSON at " + atKey() + simdjson::error_message(failure));
         const EntryFieldRow* row = FindEntryKey(name);
         if (!row)
-            return Fail("unknown key " + Quoted(name));
+            return Fail("unknown key " + Quote(name));
         const unsigned bit = 1u << unsigned(row - kEntryFieldTable);
         if (seen & bit)
-            return Fail("key " + Quoted(name) + " given twice");
+            return Fail("key " + Quote(name) + " given twice");
         seen |= bit;
 
         od::json_type type;

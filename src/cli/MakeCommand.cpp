@@ -11,7 +11,7 @@
 #include "form/EntryFields.h"
 #include "form/StoredForm.h"
 #include "io/AtomicFile.h"
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "license/LicenseBuilder.h"
 
 #include <CLI/CLI.hpp>

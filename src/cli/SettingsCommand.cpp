@@ -7,7 +7,7 @@
 #include "cli/Cli.h"
 #include "cli/JsonText.h"
 #include "form/StoredForm.h"
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <CLI/CLI.hpp>
 #include <iterator>

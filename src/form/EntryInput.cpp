@@ -2,7 +2,7 @@
 #include "form/EntryInput.h"
 
 #include "form/SharingRule.h"
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <array>
 #include <charconv>

@@ -1,7 +1,7 @@
 // Sharing rules: caption lookup and the sharing text of an entry.
 #include "form/SharingRule.h"
 
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 int FindSharingChoice(std::string_view caption)
 {

@@ -4,7 +4,7 @@
 
 #include "form/DateText.h"
 #include "form/SharingRule.h"
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "settings/RegSettings.h"
 
 #include <initializer_list>

@@ -3,7 +3,7 @@
 #include "license/LicenseBuilder.h"
 
 #include "io/AtomicFile.h"
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "license/UserPrompt.h"
 
 #include <cstdint>

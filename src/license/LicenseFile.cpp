@@ -5,6 +5,7 @@
 #include "license/LicenseBuilder.h"
 #include "license/PathUtils.h"
 #include "license/UserPrompt.h"
+#include "text/Printable.h"
 
 #include <optional>
 #include <string>
@@ -17,15 +18,10 @@ constexpr std::string_view kFileFilter
     = "DAT File (*.dat)|*.dat|LIC File (*.lic)|*.lic|All Files (*.*)|*.*||";
 constexpr std::string_view kDefaultExtension = "DAT";
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 // The message of a file that cannot be written, with the system's reason.
 std::string CouldNotCreateText(const std::string& path, const std::string& reason)
 {
-    return "Sorry, could not create the file " + Quoted(path) + ".\n" + reason;
+    return "Sorry, could not create the file " + Quote(path) + ".\n" + reason;
 }
 
 } // namespace
@@ -58,19 +54,19 @@ int CLicenseBuilder::Save(std::string& path)
         return 0;
     }
     if (entry->exists && !entry->writable) {
-        m_prompt.Tell("Sorry, the file " + Quoted(path)
+        m_prompt.Tell("Sorry, the file " + Quote(path)
             + " is not a writable file.\n\nTry entering another file name.");
         return 0;
     }
     if (entry->exists) {
         if (!m_prompt.AskYesNo(
-                "The file " + Quoted(path) + " already exists.\n\nDo you wish to overwrite it?"))
+                "The file " + Quote(path) + " already exists.\n\nDo you wish to overwrite it?"))
             return 0;
     } else {
         PathParts parts;
         std::string error;
         if (SplitPath(std::string_view(path), &parts, error) != 0) {
-            m_prompt.Tell("Sorry, " + Quoted(path) + " is not a valid path. (" + error + ")");
+            m_prompt.Tell("Sorry, " + Quote(path) + " is not a valid path. (" + error + ")");
             return 0;
         }
         // The record now names the directory that should hold the file. A
@@ -79,10 +75,10 @@ int CLicenseBuilder::Save(std::string& path)
             --parts.count;
         if (DirectoryMissing(parts)) {
             if (!m_prompt.AskYesNo(
-                    "The directory " + Quoted(path) + " does not exists.\n\nCreate it?"))
+                    "The directory " + Quote(path) + " does not exists.\n\nCreate it?"))
                 return 0;
             if (MakeDirectories(&parts, error) != 0) {
-                m_prompt.Tell("Can't create " + Quoted(path) + ": " + error);
+                m_prompt.Tell("Can't create " + Quote(path) + ": " + error);
                 return 0;
             }
         }

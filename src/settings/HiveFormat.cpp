@@ -1,7 +1,7 @@
 // Parsing and writing the hive file's REGEDIT4 text.
 #include "settings/HiveFormat.h"
 
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 #include "settings/Registry.h"
 
 #include <algorithm>
@@ -347,50 +347,6 @@ bool CheckKeyPath(std::string_view path)
 
 } // namespace
 
-bool IsUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // ASCII, most of any text here, is passed over eight bytes at a time.
-        if (i + 8 <= text.size()) {
-            std::uint64_t block;
-            std::memcpy(&block, text.data() + i, 8);
-            if ((block & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t code;
-        std::uint32_t least;
-        if ((byte & 0xe0) == 0xc0) {
-            length = 2, code = byte & 0x1f, least = 0x80;
-        } else if ((byte & 0xf0) == 0xe0) {
-            length = 3, code = byte & 0x0f, least = 0x800;
-        } else if ((byte & 0xf8) == 0xf0) {
-            length = 4, code = byte & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 HiveKey* FindHiveKey(Hive& hive, std::string_view path)
 {

@@ -2,7 +2,8 @@
 // import, parsed into keys and typed values and written back.
 #pragma once
 
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
+#include "text/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -144,5 +145,3 @@ private:
     std::unordered_set<std::string_view, NameHash, NameEqual> m_present;
 };
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsUtf8(std::string_view text);

@@ -5,7 +5,7 @@
 #include "io/AtomicFile.h"
 #include "io/Directories.h"
 #include "io/FileRead.h"
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

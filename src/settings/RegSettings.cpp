@@ -2,7 +2,7 @@
 // writing its text values, and the defaults table.
 #include "settings/RegSettings.h"
 
-#include "license/AsciiCase.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 

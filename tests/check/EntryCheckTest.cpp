@@ -127,27 +127,3 @@ TEST(EntryCheck, FieldsThatAreNotWrittenAreNotChecked)
 }
 
 } // namespace
-
-// The UTF-8 scan reads whole blocks at a time; on a buffer that ends exactly
-// where a block does it must stop at the end, not read the byte after it.
-// Each text lives in a heap buffer of its own size, so that AddressSanitizer
-// sees any read past it.
-TEST(EntryCheck, Utf8ScanStaysInsideTheText)
-{
-    for (std::size_t size = 0; size <= 72; ++size) {
-        std::vector<char> ascii(size, 'a');
-        EXPECT_EQ(
-            FindInvalidUtf8(std::string_view(ascii.data(), ascii.size())), std::string_view::npos)
-            << size << " bytes";
-        if (size == 0)
-            continue;
-        std::vector<char> badLast(size, 'a');
-        badLast.back() = char(0xFF);
-        EXPECT_EQ(FindInvalidUtf8(std::string_view(badLast.data(), badLast.size())), size - 1)
-            << size << " bytes";
-        std::vector<char> cutShort(size, 'a');
-        cutShort.back() = char(0xC3); // the first byte of a two-byte form, and no second
-        EXPECT_EQ(FindInvalidUtf8(std::string_view(cutShort.data(), cutShort.size())), size - 1)
-            << size << " bytes";
-    }
-}

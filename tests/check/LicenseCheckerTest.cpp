@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
         MalformedCase { "TabSplitsAFieldToo",
             kServer + "FEATURE two\twords acme 1.000 1-jan-2030 5 0  \r\n",
             { { E, 3, 9, F::kFeature,
-                "the feature name \"two\twords\" holds a blank; a licence server would read "
+                "the feature name \"two\\twords\" holds a blank; a licence server would read "
                 "\"words\" as the vendor name" } } },
         // An empty field written as a word: two blanks in a row.
         MalformedCase { "EmptyVersion", "FEATURE draw acme  1-jan-2030 0 0 HOSTID=DEMO \r\n",

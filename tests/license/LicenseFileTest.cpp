@@ -431,8 +431,8 @@ TEST_F(CLicenseFileTest, RefusesAPathWithANulByte)
 
     EXPECT_EQ(m_builder.Save(path), 0);
     EXPECT_EQ(m_prompt.Texts(),
-        std::vector<std::string> { "Sorry, " + Quoted(path)
-            + " is not a valid path. (Input string contains a NUL byte)" });
+        std::vector<std::string> { "Sorry, \"" + (m_dir / "a")
+            + "\\x00b.dat\" is not a valid path. (Input string contains a NUL byte)" });
     EXPECT_EQ(ReadBytes(m_dir / "a"), "keep me");
     EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "a" });
     EXPECT_EQ(m_builder.IsSaved(), 0);

@@ -257,13 +257,3 @@ TEST(HiveFormat, KeysExistThroughTheKeysBelowThem)
     EXPECT_EQ(index.FindValue(*other, "version")->data, std::string("9\0", 2));
     EXPECT_EQ(index.FindValue(*other, "Versio"), nullptr);
 }
-
-TEST(HiveFormat, Utf8CheckRefusesMalformedSequences)
-{
-    EXPECT_TRUE(IsUtf8("plain, Grüße, 東京, \xF0\x9F\x98\x80"));
-    for (const char* bad : { "\x80", "\xC3", "\xE2\x82", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80",
-             "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80" }) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(bad)));
-        EXPECT_FALSE(IsUtf8(bad));
-    }
-}
