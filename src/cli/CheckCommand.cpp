@@ -4,6 +4,7 @@
 #include "check/LicenseChecker.h"
 
 #include "cli/CommandInput.h"
+#include "io/ExitStatus.h"
 #include "cli/FindingsOutput.h"
 
 #include <CLI/CLI.hpp>
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr int kNoErrors = 0;
-constexpr int kErrors = 1;
-constexpr int kUnreadable = 2;
 
 std::string Counted(std::size_t count, const char* one, const char* many)
 {
@@ -76,6 +74,6 @@ int CCheckCommand::Run(
     }
     out.flush();
     if (unreadable > 0)
-        return kUnreadable;
-    return errors > 0 ? kErrors : kNoErrors;
+        return kExitBadInput;
+    return errors > 0 ? kExitFailed : kExitOk;
 }

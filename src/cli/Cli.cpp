@@ -42,7 +42,7 @@ int ShowHelp(CLI::App& app, const std::vector<std::string>& command, std::ostrea
                 asked += (asked.empty() ? "" : " ") + each;
             err << "pellam-cli: help: there is no command \"" << asked
                 << "\"\nTry 'pellam-cli help' for the list of commands.\n";
-            return kExitUsage;
+            return kExitBadInput;
         }
         shown = sub;
         name += " " + word;
@@ -92,7 +92,7 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
         app.exit(e, out, err);
-        return kExitUsage;
+        return kExitBadInput;
     }
 
     if (help->parsed())
@@ -122,5 +122,5 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         err << "pellam-cli: the input is too large; nothing was written\n";
         return kExitFailed;
     }
-    return kExitUsage;
+    return kExitBadInput;
 }

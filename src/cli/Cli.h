@@ -3,14 +3,11 @@
 #pragma once
 
 #include "check/LicenseChecker.h"
+#include "io/ExitStatus.h"
 
 #include <chrono>
 #include <iosfwd>
 
-// The exit status of every command.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1; // refused or failed
-inline constexpr int kExitUsage = 2; // the arguments or the input are wrong
 
 // Runs `pellam-cli` with its arguments; `make --days` counts from `today`.
 // Returns the exit status.

@@ -135,7 +135,7 @@ public:
             = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts, fields);
             !resolved) {
             m_err << "pellam-cli: " << where << resolved.reason() << '\n';
-            return kExitUsage;
+            return kExitBadInput;
         }
         if (!TakeWindowServer(fields, where))
             return kExitFailed;
@@ -188,7 +188,7 @@ public:
         }
         if (path->empty()) {
             m_err << "pellam-cli: -o needs a file name\n";
-            return kExitUsage;
+            return kExitBadInput;
         }
         // Saving an empty window does nothing; a script must not take that
         // for a written file.
@@ -271,7 +271,7 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
         EntryInput entry;
         if (Result<void> flags = EntryFromFlags(o, entry); !flags) {
             err << "pellam-cli: " << flags.reason() << '\n';
-            return kExitUsage;
+            return kExitBadInput;
         }
         if (const int status = run.Add(entry, EntryPlace {}); status != kExitOk)
             return status;
@@ -281,7 +281,7 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
     if (AnyEntryFlagGiven(o)) {
         err << "pellam-cli: --input takes every entry from the file; give no entry flags with "
                "it\n";
-        return kExitUsage;
+        return kExitBadInput;
     }
     // The input is a mapping of the file where it can be, so it is not copied.
     const std::optional<CInputText> input = OpenCommandInput(o.input, in, err);
@@ -296,7 +296,7 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
         const Result<bool> next = reader->Next(entry);
         if (!next) {
             err << "pellam-cli: " << reader->Where() << ": " << next.reason() << '\n';
-            return kExitUsage;
+            return kExitBadInput;
         }
         if (!*next)
             break;

@@ -5,6 +5,7 @@
 #include "check/LicenseChecker.h"
 
 #include "cli/CommandInput.h"
+#include "io/ExitStatus.h"
 #include "cli/FindingsOutput.h"
 #include "cli/JsonText.h"
 #include "form/EntryFields.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr int kRead = 0;
-constexpr int kRefused = 1;
-constexpr int kUnreadable = 2;
 
 std::string_view TypeWord(LicenseType type)
 {
@@ -149,7 +147,7 @@ int CReadCommand::Run(
 {
     const std::optional<CInputText> file = OpenCommandInput(m_file, in, err);
     if (!file)
-        return kUnreadable;
+        return kExitBadInput;
     const std::string_view text = file->Text();
     std::string entries;
     // About what the entries take: a JSON line runs to some three times the
@@ -173,7 +171,7 @@ int CReadCommand::Run(
     err << report;
     if (std::any_of(findings.begin(), findings.end(), IsError)) {
         err << "pellam-cli: " << name << " has errors; nothing was read\n";
-        return kRefused;
+        return kExitFailed;
     }
     // Its entries would write the file again without those lines, or with
     // other ones: refused, so that nothing is dropped unnoticed.
@@ -181,7 +179,7 @@ int CReadCommand::Run(
             [](const Finding& finding) { return finding.lostByRead; })) {
         err << "pellam-cli: " << name
             << " has lines that its entries cannot give back; nothing was read\n";
-        return kRefused;
+        return kExitFailed;
     }
     // JSON and CSV carry text, not bytes: a file that is not UTF-8 cannot be
     // written out so that `make` gives it back unchanged.
@@ -189,13 +187,13 @@ int CReadCommand::Run(
         err << "pellam-cli: " << name
             << " holds bytes that are not UTF-8, which JSON and CSV cannot carry; nothing was "
                "read\n";
-        return kRefused;
+        return kExitFailed;
     }
     out.write(entries.data(), std::streamsize(entries.size()));
     out.flush();
     if (!out) {
         err << "pellam-cli: could not write to standard output\n";
-        return kRefused;
+        return kExitFailed;
     }
-    return kRead;
+    return kExitOk;
 }

@@ -161,7 +161,7 @@ int SettingsOptions::Set(IRegistry& registry, std::ostream& err) const
     if (pairs.size() % 2 != 0) {
         err << "pellam-cli: settings set takes pairs of NAME TEXT; \"" << pairs.back()
             << "\" has no text\n";
-        return kExitUsage;
+        return kExitBadInput;
     }
     // Everything is checked before anything is stored: one refusal stores none.
     std::vector<StoredValue> values;
