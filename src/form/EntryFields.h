@@ -5,11 +5,14 @@
 // listing are all driven from it.
 #pragma once
 
+#include "text/AsciiCase.h"
+
 #include "form/EntryInput.h"
 #include "io/Result.h"
 #include "license/LicenseFields.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // How a field's value is given.
@@ -101,8 +104,54 @@ static_assert(
     }(),
     "one row per field, keys and flags unique");
 
-// The row whose input key is `key` (compared exactly), or null.
+// The caption of a row's field in the window; empty for a row without a field.
+constexpr std::string_view EntryCaption(const EntryFieldRow& row)
+{
+    return row.field ? LicenseFieldRowOf(*row.field).caption : std::string_view();
+}
+
+// A CSV header names a field by its key or its caption in any letter case, so
+// no name of one row may read, in some case, as a name of another.
+static_assert(
+    [] {
+        for (const EntryFieldRow& a : kEntryFieldTable) {
+            for (const EntryFieldRow& b : kEntryFieldTable) {
+                if (&a == &b)
+                    continue;
+                for (std::string_view nameA : { a.key, EntryCaption(a) }) {
+                    for (std::string_view nameB : { b.key, EntryCaption(b) }) {
+                        if (!nameA.empty() && EqualsIgnoringCase(nameA, nameB))
+                            return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }(),
+    "every key and caption names one row");
+
+// The row whose input key is `key` (compared exactly), or null: how JSON
+// Lines names a field.
 const EntryFieldRow* FindEntryKey(std::string_view key);
+
+// The row that a CSV header cell names: its key or the caption the window
+// shows for the field ("Feature Name"), either in any letter case; or null.
+const EntryFieldRow* FindEntryHeader(std::string_view name);
+
+// Which names a misspelt key is compared with for a suggestion: the keys
+// alone, or the keys and the window's captions.
+enum class KeyNames {
+    kKeys,
+    kKeysAndCaptions,
+};
+
+// The known name nearest to `name`, as the table spells it, when it is near
+// enough to be what was meant ("expiry" gives "expiration"); none otherwise.
+std::optional<std::string_view> NearestEntryKey(std::string_view name, KeyNames names);
+
+// "unknown key "NAME"", followed by "; did you mean "KEY"?" when a known name
+// is near: the reason an input gives for a name it does not know.
+std::string UnknownKeyReason(std::string_view name, KeyNames names);
 
 // The row of `field`.
 constexpr const EntryFieldRow& EntryFieldRowOf(EntryField field)

@@ -445,8 +445,8 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
             "pellam-cli: --count \"abc\" is not a whole number above 0\n" },
         RefusalCase { "PortIsNoNumber", Floating({ "--feature", "draw", "--port", "notaport" }), "",
             "pellam-cli: --port \"notaport\" is not a number from 1 to 65535\n" },
-        RefusalCase { "IsoDate", { "--feature", "draw", "--expiration", "2026-12-31" }, "",
-            "pellam-cli: --expiration \"2026-12-31\" is not a date of the form dd-mmm-yyyy, such "
+        RefusalCase { "SlashedDate", { "--feature", "draw", "--expiration", "12/31/2026" }, "",
+            "pellam-cli: --expiration \"12/31/2026\" is not a date of the form dd-mmm-yyyy, such "
             "as 31-dec-2027\n" },
         RefusalCase { "InputLineNamesItsKey", { "--input", "-" },
             "{\"feature\":\"draw\"}\n{\"feature\":\"two words\",\"startDate\":\"1/1/27\"}\n",
