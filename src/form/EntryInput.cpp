@@ -1,4 +1,5 @@
-// Resolving an entry of the command line into the builder's field block.
+// Resolving an entry of the command line into the builder's field block, with
+// the dates it gives as a number of days or in ISO form.
 #include "form/EntryInput.h"
 
 #include "text/AsciiCase.h"
@@ -78,6 +79,35 @@ Result<std::string_view> LicenseDateOf(
     return std::string_view(converted);
 }
 
+// The expiration `entry` gives: a number of days from `today`, a date (an ISO
+// one converted), explicitly none, or none at all, which is permanent when
+// `absentIsPermanent` and the empty date otherwise.
+Result<std::optional<std::string_view>> ResolveExpiration(const EntryInput& entry,
+    bool absentIsPermanent, std::chrono::sys_days today, std::string& converted)
+{
+    if (entry.days) {
+        if (entry.expiration)
+            return Fail("a number of days and an expiration date exclude each other");
+        if (entry.permanent)
+            return Fail("a number of days and a permanent licence exclude each other");
+        Result<std::string> date = DateAfterDays(today, *entry.days);
+        if (!date)
+            return date.failure();
+        converted = std::move(*date);
+        return std::optional<std::string_view>(converted);
+    }
+    if (entry.expiration) {
+        Result<std::string_view> date
+            = LicenseDateOf(*entry.expiration, "the expiration date", converted);
+        if (!date)
+            return date.failure();
+        return std::optional<std::string_view>(*date);
+    }
+    if (!entry.permanent && !absentIsPermanent)
+        return std::optional<std::string_view>(std::string_view());
+    return std::optional<std::string_view>();
+}
+
 } // namespace
 
 std::string LicenseDateText(std::chrono::year_month_day date)
@@ -140,26 +170,11 @@ Result<void> ResolveEntry(const EntryInput& entry, const FormDefaults& defaults,
 {
     fields = LicenseFields();
     fields.feature = entry.feature.value_or("");
-    if (entry.days) {
-        if (entry.expiration || entry.permanent)
-            return Fail(entry.expiration ? "a number of days and an expiration date exclude "
-                                           "each other"
-                                         : "a number of days and a permanent licence exclude "
-                                           "each other");
-        Result<std::string> date = DateAfterDays(today, *entry.days);
-        if (!date)
-            return date.failure();
-        texts.expiration = std::move(*date);
-        fields.expiration = texts.expiration;
-    } else if (entry.expiration) {
-        Result<std::string_view> date
-            = LicenseDateOf(*entry.expiration, "the expiration date", texts.expiration);
-        if (!date)
-            return date.failure();
-        fields.expiration = *date;
-    } else if (!entry.permanent && !absentExpirationIsPermanent) {
-        fields.expiration = std::string_view();
-    }
+    Result<std::optional<std::string_view>> expiration
+        = ResolveExpiration(entry, absentExpirationIsPermanent, today, texts.expiration);
+    if (!expiration)
+        return expiration.failure();
+    fields.expiration = *expiration;
     fields.count = entry.count.value_or("");
     fields.serverName = entry.serverName.value_or("");
     fields.serverHostId = entry.serverHostId.value_or("");
