@@ -450,9 +450,9 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
             "as 31-dec-2027\n" },
         RefusalCase { "InputLineNamesItsKey", { "--input", "-" },
             "{\"feature\":\"draw\"}\n{\"feature\":\"two words\",\"startDate\":\"1/1/27\"}\n",
-            "pellam-cli: line 2: \"feature\": \"two words\" holds a blank; a licence server would "
-            "read \"words\" as the vendor name\n"
-            "pellam-cli: line 2: \"startDate\": \"1/1/27\" is not a date of the form "
+            "pellam-cli: standard input:2: \"feature\": \"two words\" holds a blank; a licence "
+            "server would read \"words\" as the vendor name\n"
+            "pellam-cli: standard input:2: \"startDate\": \"1/1/27\" is not a date of the form "
             "dd-mmm-yyyy, such as 31-dec-2027\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -467,12 +467,14 @@ TEST_F(CheckReadTest, MakeNamesTheMissingFields)
     const CliRun input
         = RunPellamCli({ "make", "--input", "-" }, "{\"feature\":\"a\",\"type\":\"node-locked\"}\n");
     EXPECT_EQ(input.status, 1);
-    EXPECT_EQ(input.err, "pellam-cli: line 1: needs \"hostId\" for a node-locked licence\n");
+    EXPECT_EQ(input.err,
+        "pellam-cli: standard input:1: needs \"hostId\" for a node-locked licence\n");
 
     const CliRun several = RunPellamCli({ "make", "--input", "-" },
         "{\"feature\":\"a\",\"type\":\"floating\",\"serverName\":\"s\"}\n");
     EXPECT_EQ(several.err,
-        "pellam-cli: line 1: needs \"serverHostId\" and \"count\" for a floating licence\n");
+        "pellam-cli: standard input:1: needs \"serverHostId\" and \"count\" for a floating "
+        "licence\n");
 }
 
 // Warnings go to standard error and the entry is written.

@@ -1,6 +1,7 @@
 // Dates typed in ISO form, and the keys suggested for a misspelt one.
-#include "form/EntryFields.h"
 #include "form/EntryInput.h"
+
+#include "form/EntryFields.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,8 @@ TEST(ResolveEntry, TakesIsoDatesForTheExpirationAndTheStartDate)
     entry.startDate = "2028-02-30";
     const Result<void> refused = ResolveEntry(entry, defaults, true, today, texts, fields);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.reason(),
-        "the start date \"2028-02-30\" is no date: February 2028 has 29 days");
+    EXPECT_EQ(
+        refused.reason(), "the start date \"2028-02-30\" is no date: February 2028 has 29 days");
 }
 
 struct NearCase {
