@@ -33,7 +33,11 @@ bool IsLineEnd(char c)
 
 std::string DelimiterName(char c)
 {
-    return c == '\t' ? "a tab" : "\"" + std::string(1, c) + "\"";
+    if (c == '\t')
+        return "a tab";
+    std::string name(3, '"');
+    name[1] = c;
+    return name;
 }
 
 } // namespace

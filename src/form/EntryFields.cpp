@@ -109,23 +109,18 @@ std::string UnknownKeyReason(std::string_view name, KeyNames names)
     return reason;
 }
 
-Result<void> SetEntryValue(EntryInput& entry, const EntryFieldRow& row, std::string_view text)
+Result<void> SetEntryChoice(EntryInput& entry, const EntryFieldRow& row, std::string_view text)
 {
-    switch (row.input) {
-    case FieldInput::kType:
+    if (row.input == FieldInput::kType) {
         entry.type = ParseLicenseType(text);
         if (!entry.type)
             return Fail("unknown licence type " + Quote(text)
                 + " (expected demo, floating, node-locked, run-anywhere or 0 to 3)");
         return {};
-    case FieldInput::kSharing:
-        entry.sharingChoice = ParseSharingWord(text);
-        if (!entry.sharingChoice)
-            return Fail("unknown sharing rule " + Quote(text)
-                + " (expected none, user, host, user-and-host or site)");
-        return {};
-    default:
-        entry.*row.text = text;
-        return {};
     }
+    entry.sharingChoice = ParseSharingWord(text);
+    if (!entry.sharingChoice)
+        return Fail("unknown sharing rule " + Quote(text)
+            + " (expected none, user, host, user-and-host or site)");
+    return {};
 }

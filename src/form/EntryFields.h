@@ -106,6 +106,19 @@ static_assert(
     }(),
     "one row per field, keys and flags unique");
 
+// A row keeps a text exactly when it is no type or sharing word, which
+// SetEntryChoice takes.
+static_assert(
+    [] {
+        for (const EntryFieldRow& row : kEntryFieldTable) {
+            const bool choice = row.input == FieldInput::kType || row.input == FieldInput::kSharing;
+            if (choice == (row.text != nullptr))
+                return false;
+        }
+        return true;
+    }(),
+    "a text member for every row but the type and the sharing rule");
+
 // The caption of a row's field in the window; empty for a row without a field.
 constexpr std::string_view EntryCaption(const EntryFieldRow& row)
 {
@@ -167,7 +180,19 @@ constexpr const EntryFieldRow& EntryFieldRowOf(EntryField field)
     throw "no row for the field";
 }
 
-// Takes `text` as the value of `row` in `entry`; the text is borrowed. Fails,
-// with a reason that does not name the flag or key, when a type or sharing
-// word names nothing.
-Result<void> SetEntryValue(EntryInput& entry, const EntryFieldRow& row, std::string_view text);
+// Takes the type or sharing word `text` as the choice of `row` in `entry`.
+// Fails, with a reason that does not name the flag or key, when the word
+// names nothing.
+Result<void> SetEntryChoice(EntryInput& entry, const EntryFieldRow& row, std::string_view text);
+
+// Takes `text` as the value of `row` in `entry`; the text is borrowed. Fails
+// as SetEntryChoice does for a type or sharing word. Inline, since a long
+// input sets a text on every key of every line.
+inline Result<void> SetEntryValue(
+    EntryInput& entry, const EntryFieldRow& row, std::string_view text)
+{
+    if (!row.text)
+        return SetEntryChoice(entry, row, text);
+    entry.*row.text = text;
+    return {};
+}

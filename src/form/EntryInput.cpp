@@ -32,15 +32,15 @@ std::optional<LicenseType> ParseLicenseType(std::string_view word)
 
 std::optional<int> ParseSharingWord(std::string_view word)
 {
-    std::string caption(word);
-    for (char& c : caption) {
-        if (c == '-')
-            c = ' ';
+    // A caption's blanks may be written as hyphens, as in the flag's words.
+    const auto same = [](char typed, char caption) {
+        return ToAsciiLower(typed == '-' ? ' ' : typed) == ToAsciiLower(caption);
+    };
+    for (const SharingRow& row : kSharingTable) {
+        if (std::equal(word.begin(), word.end(), row.caption.begin(), row.caption.end(), same))
+            return row.choice;
     }
-    const int choice = FindSharingChoice(caption);
-    if (choice < 0)
-        return std::nullopt;
-    return choice;
+    return std::nullopt;
 }
 
 namespace {
@@ -70,6 +70,10 @@ unsigned DigitsAt(std::string_view text, std::size_t at, std::size_t length)
 Result<std::string_view> LicenseDateOf(
     std::string_view text, std::string_view what, std::string& converted)
 {
+    // An ISO date has its first hyphen after the four digits of its year; a
+    // date in the licence's own form is passed by this test alone.
+    if (text.size() < 5 || text[4] != '-')
+        return text;
     Result<std::optional<std::string>> iso = LicenseDateFromIso(text);
     if (!iso)
         return Fail(std::string(what) + ' ' + iso.reason());
