@@ -1,13 +1,16 @@
 // What the fuzz targets of `make`'s inputs share: reading entries with one of
 // the input readers and composing them into one licence window as the
 // command does. The input buffer is exactly the input's size, so a read past
-// its end is caught. Whatever the fields hold, the window text is lines
-// ended by CR LF with no other line break and no NUL.
+// its end is caught. Every text a reader gives is UTF-8 without a NUL, every
+// failure names its line, and whatever the fields hold, the window text is
+// lines ended by CR LF with no other line break and no NUL.
 #pragma once
 
 #include "FuzzCheck.h"
+#include "text/Utf8.h"
 
 #include "cli/EntryReader.h"
+#include "form/EntryFields.h"
 #include "form/EntryInput.h"
 #include "license/LicenseBuilder.h"
 #include "support/SilentPrompt.h"
@@ -34,6 +37,19 @@ inline bool WellFormedLines(std::string_view text)
     return true;
 }
 
+// Whether every text `entry` gives is UTF-8 and holds no NUL.
+inline bool TextsAreUtf8WithoutNul(const EntryInput& entry)
+{
+    for (const EntryFieldRow& row : kEntryFieldTable) {
+        if (!row.text || !(entry.*row.text))
+            continue;
+        const std::string_view text = *(entry.*row.text);
+        if (!IsUtf8(text) || text.find('\0') != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 inline void ComposeEveryEntry(IEntryReader& reader)
 {
     CSilentPrompt prompt;
@@ -50,11 +66,12 @@ inline void ComposeEveryEntry(IEntryReader& reader)
         const Result<bool> next = reader.Next(entry);
         if (!next) {
             FUZZ_CHECK(!next.reason().empty());
-            FUZZ_CHECK(!reader.Where().empty());
+            FUZZ_CHECK(next.failure().line > 0);
             break;
         }
         if (!*next)
             break;
+        FUZZ_CHECK(TextsAreUtf8WithoutNul(entry));
         LicenseFields fields;
         if (!ResolveEntry(entry, defaults, true, today, texts, fields))
             continue;

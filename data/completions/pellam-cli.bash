@@ -85,6 +85,14 @@ _pellam_cli()
             mapfile -t COMPREPLY < <(compgen -W 'csv jsonl' -- "$cur")
             return 0
             ;;
+        --delimiter)
+            # The semicolon as the command line needs it written.
+            local word
+            for word in , '\;' tab; do
+                [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+            done
+            return 0
+            ;;
         --type)
             mapfile -t COMPREPLY < <(compgen -W 'demo floating node-locked run-anywhere' -- "$cur")
             return 0
@@ -104,7 +112,7 @@ _pellam_cli()
             return 0
             ;;
         esac
-        mapfile -t COMPREPLY < <(compgen -W '--input --format -o --output -y --yes --force
+        mapfile -t COMPREPLY < <(compgen -W '--input --format --delimiter -o --output -y --yes --force
             --feature --expiration --permanent --days --type --count --server-name
             --server-hostid --hostid --version --start-date --sharing --port --spx --vendor
             --daemon-path --vendor-info --help' -- "$cur")

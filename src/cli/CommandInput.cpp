@@ -1,7 +1,14 @@
 // Opening a command's input and saying why it cannot be read.
 #include "cli/CommandInput.h"
 
+#include "text/Printable.h"
+
 #include <ostream>
+
+std::string InputName(std::string_view name)
+{
+    return name == "-" ? "standard input" : std::string(name);
+}
 
 std::optional<CInputText> OpenCommandInput(
     const std::string& name, std::istream& in, std::ostream& err)
@@ -9,11 +16,7 @@ std::optional<CInputText> OpenCommandInput(
     Result<CInputText> opened = OpenInput(name, in);
     if (opened)
         return std::move(*opened);
-    err << "pellam-cli: cannot read ";
-    if (name == "-")
-        err << "standard input";
-    else
-        err << '"' << name << '"';
-    err << ": " << opened.reason() << '\n';
+    err << "pellam-cli: cannot read " << (name == "-" ? InputName(name) : Quote(name)) << ": "
+        << opened.reason() << '\n';
     return std::nullopt;
 }

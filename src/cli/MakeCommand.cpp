@@ -11,7 +11,9 @@
 #include "form/EntryFields.h"
 #include "form/StoredForm.h"
 #include "io/AtomicFile.h"
+#include "io/ExitStatus.h"
 #include "text/AsciiCase.h"
+#include "text/Printable.h"
 #include "license/LicenseBuilder.h"
 
 #include <CLI/CLI.hpp>
@@ -29,6 +31,7 @@ struct MakeOptions {
     std::string output;
     std::string input;
     std::string format;
+    std::string delimiter;
     bool yes = false;
     bool force = false;
     bool permanent = false;
@@ -38,6 +41,7 @@ struct MakeOptions {
     CLI::Option* outputOption = nullptr;
     CLI::Option* inputOption = nullptr;
     CLI::Option* formatOption = nullptr;
+    CLI::Option* delimiterOption = nullptr;
     CLI::Option* permanentOption = nullptr;
 };
 
@@ -64,6 +68,17 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
                          ->type_name("FORMAT")
                          ->check(CLI::IsMember({ "csv", "jsonl" }))
                          ->needs(o.inputOption);
+    o.delimiterOption
+        = make.add_option("--delimiter", o.delimiter,
+                  "What separates the cells of a CSV input: , ; or tab (default: "
+                  "the one its header line holds)")
+              ->type_name("CHAR")
+              ->check([](const std::string& value) {
+                  return value == "," || value == ";" || value == "tab" || value == "\t"
+                      ? std::string()
+                      : "expected , ; or tab, not " + Quote(value);
+              })
+              ->needs(o.inputOption);
     make.add_flag("-y,--yes", o.yes,
         "Answer Yes to the questions: overwrite a file, create a missing directory");
     make.add_flag("--force", o.force,
@@ -250,16 +265,27 @@ private:
     std::string m_serverHostId;
 };
 
-// The reader for the input's format: CSV when --format says so or the
-// file's name ends in .csv, JSON Lines otherwise.
-std::unique_ptr<IEntryReader> MakeReader(const MakeOptions& o, std::string_view text)
+// The reader for the input's format: CSV when --format says so, or without
+// it when the file's name ends in .csv or a --delimiter is given; JSON Lines
+// otherwise.
+Result<std::unique_ptr<IEntryReader>> MakeReader(const MakeOptions& o, std::string_view text)
 {
+    const std::string_view name = o.input;
+    const bool delimited = o.delimiterOption->count() > 0;
     const bool csv = o.formatOption->count() > 0 ? o.format == "csv"
-                                                 : o.input.size() >= 4
-            && EqualsIgnoringCase(std::string_view(o.input).substr(o.input.size() - 4), ".csv");
-    if (csv)
-        return std::make_unique<CCsvReader>(text);
-    return std::make_unique<CJsonLinesReader>(text);
+                                                 : delimited
+            || (name.size() >= 4 && EqualsIgnoringCase(name.substr(name.size() - 4), ".csv"));
+    if (!csv) {
+        if (delimited)
+            return FailInput("--delimiter is for CSV input, and --format says jsonl");
+        return std::unique_ptr<IEntryReader>(
+            std::make_unique<CJsonLinesReader>(text, InputName(o.input)));
+    }
+    std::optional<char> delimiter;
+    if (delimited)
+        delimiter = o.delimiter == "tab" ? '\t' : o.delimiter.front();
+    return std::unique_ptr<IEntryReader>(
+        std::make_unique<CCsvReader>(text, InputName(o.input), delimiter));
 }
 
 int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys_days today,
@@ -289,19 +315,33 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
         return kExitFailed;
 
     // Every entry is checked and composed before anything is in place.
-    const std::unique_ptr<IEntryReader> reader = MakeReader(o, input->Text());
+    const Result<std::unique_ptr<IEntryReader>> reader = MakeReader(o, input->Text());
+    if (!reader) {
+        err << "pellam-cli: " << FailureText(reader.failure()) << '\n';
+        return ExitStatusOf(reader.failure());
+    }
     run.WriteOutputAsComposed();
     EntryInput entry;
+    std::size_t entries = 0;
     for (;;) {
-        const Result<bool> next = reader->Next(entry);
+        const Result<bool> next = (*reader)->Next(entry);
         if (!next) {
-            err << "pellam-cli: " << reader->Where() << ": " << next.reason() << '\n';
-            return kExitBadInput;
+            err << "pellam-cli: " << FailureText(next.failure()) << '\n';
+            return ExitStatusOf(next.failure());
         }
         if (!*next)
             break;
-        if (const int status = run.Add(entry, EntryPlace { reader.get() }); status != kExitOk)
+        ++entries;
+        if (const int status = run.Add(entry, EntryPlace { reader->get() }); status != kExitOk)
             return status;
+    }
+    // An input without entries writes nothing, not even an empty licence,
+    // which a script could take for the licence it asked for.
+    if (entries == 0) {
+        Failure none = Fail("the input holds no entries; nothing was written");
+        none.file = InputName(o.input);
+        err << "pellam-cli: " << FailureText(none) << '\n';
+        return kExitFailed;
     }
     return run.Finish(out);
 }

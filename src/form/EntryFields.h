@@ -5,11 +5,14 @@
 // listing are all driven from it.
 #pragma once
 
+#include "text/AsciiCase.h"
+
 #include "form/EntryInput.h"
 #include "io/Result.h"
 #include "license/LicenseFields.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // How a field's value is given.
@@ -40,8 +43,9 @@ struct EntryFieldRow {
 inline constexpr EntryFieldRow kEntryFieldTable[] = {
     { EntryField::kFeature, {}, "--feature", "NAME", "Feature name", "feature", FieldInput::kText,
         &EntryInput::feature },
-    { EntryField::kExpiration, {}, "--expiration", "DATE", "Expiration date, d-mmm-yyyy",
-        "expiration", FieldInput::kExpiration, &EntryInput::expiration },
+    { EntryField::kExpiration, {}, "--expiration", "DATE",
+        "Expiration date, d-mmm-yyyy or yyyy-mm-dd", "expiration", FieldInput::kExpiration,
+        &EntryInput::expiration },
     { std::nullopt, {}, "--days", "N", "Expire N days from today", "days", FieldInput::kNumber,
         &EntryInput::days },
     { EntryField::kCount, {}, "--count", "N", "Number of licences (floating)", "count",
@@ -58,8 +62,9 @@ inline constexpr EntryFieldRow kEntryFieldTable[] = {
     { EntryField::kVersion, "Version", "--version", "VERSION",
         "Feature version (default: the stored one)", "version", FieldInput::kNumber,
         &EntryInput::version },
-    { EntryField::kStartDate, "Start Date", "--start-date", "DATE", "Start date, or today",
-        "startDate", FieldInput::kText, &EntryInput::startDate },
+    { EntryField::kStartDate, "Start Date", "--start-date", "DATE",
+        "Start date, d-mmm-yyyy or yyyy-mm-dd, or today", "startDate", FieldInput::kText,
+        &EntryInput::startDate },
     { EntryField::kSharing, "License Sharing", "--sharing", "RULE",
         "none, user, host, user-and-host or site (floating)", "sharing", FieldInput::kSharing,
         nullptr },
@@ -101,8 +106,67 @@ static_assert(
     }(),
     "one row per field, keys and flags unique");
 
-// The row whose input key is `key` (compared exactly), or null.
+// A row keeps a text exactly when it is no type or sharing word, which
+// SetEntryChoice takes.
+static_assert(
+    [] {
+        for (const EntryFieldRow& row : kEntryFieldTable) {
+            const bool choice = row.input == FieldInput::kType || row.input == FieldInput::kSharing;
+            if (choice == (row.text != nullptr))
+                return false;
+        }
+        return true;
+    }(),
+    "a text member for every row but the type and the sharing rule");
+
+// The caption of a row's field in the window; empty for a row without a field.
+constexpr std::string_view EntryCaption(const EntryFieldRow& row)
+{
+    return row.field ? LicenseFieldRowOf(*row.field).caption : std::string_view();
+}
+
+// A CSV header names a field by its key or its caption in any letter case, so
+// no name of one row may read, in some case, as a name of another.
+static_assert(
+    [] {
+        for (const EntryFieldRow& a : kEntryFieldTable) {
+            for (const EntryFieldRow& b : kEntryFieldTable) {
+                if (&a == &b)
+                    continue;
+                for (std::string_view nameA : { a.key, EntryCaption(a) }) {
+                    for (std::string_view nameB : { b.key, EntryCaption(b) }) {
+                        if (!nameA.empty() && EqualsIgnoringCase(nameA, nameB))
+                            return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }(),
+    "every key and caption names one row");
+
+// The row whose input key is `key` (compared exactly), or null: how JSON
+// Lines names a field.
 const EntryFieldRow* FindEntryKey(std::string_view key);
+
+// The row that a CSV header cell names: its key or the caption the window
+// shows for the field ("Feature Name"), either in any letter case; or null.
+const EntryFieldRow* FindEntryHeader(std::string_view name);
+
+// Which names a misspelt key is compared with for a suggestion: the keys
+// alone, or the keys and the window's captions.
+enum class KeyNames {
+    kKeys,
+    kKeysAndCaptions,
+};
+
+// The known name nearest to `name`, as the table spells it, when it is near
+// enough to be what was meant ("expiry" gives "expiration"); none otherwise.
+std::optional<std::string_view> NearestEntryKey(std::string_view name, KeyNames names);
+
+// "unknown key "NAME"", followed by "; did you mean "KEY"?" when a known name
+// is near: the reason an input gives for a name it does not know.
+std::string UnknownKeyReason(std::string_view name, KeyNames names);
 
 // The row of `field`.
 constexpr const EntryFieldRow& EntryFieldRowOf(EntryField field)
@@ -116,7 +180,19 @@ constexpr const EntryFieldRow& EntryFieldRowOf(EntryField field)
     throw "no row for the field";
 }
 
-// Takes `text` as the value of `row` in `entry`; the text is borrowed. Fails,
-// with a reason that does not name the flag or key, when a type or sharing
-// word names nothing.
-Result<void> SetEntryValue(EntryInput& entry, const EntryFieldRow& row, std::string_view text);
+// Takes the type or sharing word `text` as the choice of `row` in `entry`.
+// Fails, with a reason that does not name the flag or key, when the word
+// names nothing.
+Result<void> SetEntryChoice(EntryInput& entry, const EntryFieldRow& row, std::string_view text);
+
+// Takes `text` as the value of `row` in `entry`; the text is borrowed. Fails
+// as SetEntryChoice does for a type or sharing word. Inline, since a long
+// input sets a text on every key of every line.
+inline Result<void> SetEntryValue(
+    EntryInput& entry, const EntryFieldRow& row, std::string_view text)
+{
+    if (!row.text)
+        return SetEntryChoice(entry, row, text);
+    entry.*row.text = text;
+    return {};
+}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "io/Result.h"
-
 #include "license/LicenseFields.h"
 
 #include <chrono>
@@ -48,17 +47,21 @@ struct FormDefaults {
 };
 
 // Texts that a resolved entry's fields point at when they are made rather
-// than given: the sharing text and an expiration counted in days.
+// than given: the sharing text, an expiration counted in days or given in
+// ISO form, and a start date given in ISO form.
 struct ResolvedTexts {
     std::string sharing;
     std::string expiration;
+    std::string startDate;
 };
 
 // Fills `fields` from `entry`, then from `defaults`; `today` is the day a
 // number of days counts from. Without an expiration the entry is permanent
 // when `absentExpirationIsPermanent`, and carries the empty date (which the
-// builder refuses) otherwise. Fails when the number of days is not a number
-// of days or comes with an expiration or --permanent.
+// builder refuses) otherwise. An expiration or start date in ISO form
+// (2028-12-31) is written in the licence's own form (31-dec-2028). Fails when
+// the number of days is not a number of days or comes with an expiration or
+// --permanent, and when an ISO date is no date.
 Result<void> ResolveEntry(const EntryInput& entry, const FormDefaults& defaults,
     bool absentExpirationIsPermanent, std::chrono::sys_days today, ResolvedTexts& texts,
     LicenseFields& fields);
@@ -70,6 +73,18 @@ std::optional<LicenseType> ParseLicenseType(std::string_view word);
 // A sharing rule's caption in any letter case, with hyphens or blanks between
 // its words ("user-and-host"). Returns its choice, or none.
 std::optional<int> ParseSharingWord(std::string_view word);
+
+// A date in a licence's own form: d-mmm-yyyy with a lower-case month and no
+// leading zero ("5-jan-2027").
+std::string LicenseDateText(std::chrono::year_month_day date);
+
+// A date typed in ISO form, yyyy-mm-dd ("2028-12-31", as spreadsheets write
+// dates), in the licence's own form ("31-dec-2028"). No value when `text`
+// does not start as an ISO date does, with four digits and a hyphen: it is
+// then no ISO date and stands as it is. Fails when it starts so but is no
+// date of the calendar ("2028-02-30", "2028-13-01", "2028-1-5"), and for the
+// year 0, which a licence would read as "never expires".
+Result<std::optional<std::string>> LicenseDateFromIso(std::string_view text);
 
 // The date `days` days after `today`, as d-mmm-yyyy with a lower-case month
 // ("5-jan-2027"). Fails when the text is not a plain count of days or the

@@ -445,14 +445,14 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
             "pellam-cli: --count \"abc\" is not a whole number above 0\n" },
         RefusalCase { "PortIsNoNumber", Floating({ "--feature", "draw", "--port", "notaport" }), "",
             "pellam-cli: --port \"notaport\" is not a number from 1 to 65535\n" },
-        RefusalCase { "IsoDate", { "--feature", "draw", "--expiration", "2026-12-31" }, "",
-            "pellam-cli: --expiration \"2026-12-31\" is not a date of the form dd-mmm-yyyy, such "
+        RefusalCase { "SlashedDate", { "--feature", "draw", "--expiration", "12/31/2026" }, "",
+            "pellam-cli: --expiration \"12/31/2026\" is not a date of the form dd-mmm-yyyy, such "
             "as 31-dec-2027\n" },
         RefusalCase { "InputLineNamesItsKey", { "--input", "-" },
             "{\"feature\":\"draw\"}\n{\"feature\":\"two words\",\"startDate\":\"1/1/27\"}\n",
-            "pellam-cli: line 2: \"feature\": \"two words\" holds a blank; a licence server would "
-            "read \"words\" as the vendor name\n"
-            "pellam-cli: line 2: \"startDate\": \"1/1/27\" is not a date of the form "
+            "pellam-cli: standard input:2: \"feature\": \"two words\" holds a blank; a licence "
+            "server would read \"words\" as the vendor name\n"
+            "pellam-cli: standard input:2: \"startDate\": \"1/1/27\" is not a date of the form "
             "dd-mmm-yyyy, such as 31-dec-2027\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -467,12 +467,14 @@ TEST_F(CheckReadTest, MakeNamesTheMissingFields)
     const CliRun input
         = RunPellamCli({ "make", "--input", "-" }, "{\"feature\":\"a\",\"type\":\"node-locked\"}\n");
     EXPECT_EQ(input.status, 1);
-    EXPECT_EQ(input.err, "pellam-cli: line 1: needs \"hostId\" for a node-locked licence\n");
+    EXPECT_EQ(input.err,
+        "pellam-cli: standard input:1: needs \"hostId\" for a node-locked licence\n");
 
     const CliRun several = RunPellamCli({ "make", "--input", "-" },
         "{\"feature\":\"a\",\"type\":\"floating\",\"serverName\":\"s\"}\n");
     EXPECT_EQ(several.err,
-        "pellam-cli: line 1: needs \"serverHostId\" and \"count\" for a floating licence\n");
+        "pellam-cli: standard input:1: needs \"serverHostId\" and \"count\" for a floating "
+        "licence\n");
 }
 
 // Warnings go to standard error and the entry is written.

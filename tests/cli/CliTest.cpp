@@ -86,10 +86,10 @@ TEST_F(CliTest, JsonLinesComposeOneWindowInOrder)
     const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
-        "pellam-cli: line 1: warning: \"port\" is empty\n"
-        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n"
-        "pellam-cli: line 4: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
-        "licence server may read it in another century than meant\n");
+        "pellam-cli: standard input:1: warning: \"port\" is empty\n"
+        "pellam-cli: standard input:1: warning: \"daemonPath\" is empty\n"
+        "pellam-cli: standard input:4: warning: \"expiration\": \"9-dec-27\" has a two-digit "
+        "year; a licence server may read it in another century than meant\n");
     EXPECT_EQ(result.out,
         "SERVER s h \r\n"
         "DAEMON acme \r\n"
@@ -108,7 +108,7 @@ TEST_F(CliTest, FloatingEntryNamingAnotherServerIsRefused)
     const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("line 2: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("standard input:2: "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\"s\""), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\"t\""), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
@@ -120,7 +120,7 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
                               "{\"feature\":\"c\"}\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "pellam-cli: line 3: needs \"feature\"\n");
+    EXPECT_EQ(result.err, "pellam-cli: standard input:3: needs \"feature\"\n");
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
     const CliRun flags = RunPellamCli({ "make", "--feature", "a" });
@@ -132,61 +132,69 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
 struct BadLineCase {
     const char* name;
     std::string_view line;
-    const char* error; // what stderr must hold after "pellam-cli: line 2: "
+    int status; // 2 for a line that cannot be read, 1 for a value no entry can have
+    const char* error; // what stderr must hold after "pellam-cli: standard input:2:"
 };
 
 class CliBadInput : public CliTest, public ::testing::WithParamInterface<BadLineCase> { };
 
-TEST_P(CliBadInput, IsAUsageErrorNamingLineAndKey)
+TEST_P(CliBadInput, IsRefusedNamingLineColumnAndKey)
 {
     const std::string input
         = std::string("{\"feature\":\"ok\"}\n") + std::string(GetParam().line) + "\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.out, "");
-    const std::string prefix = std::string("pellam-cli: line 2: ") + GetParam().error;
+    const std::string prefix = std::string("pellam-cli: standard input:2:") + GetParam().error;
     EXPECT_EQ(result.err.substr(0, prefix.size()), prefix) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
-    ::testing::Values(BadLineCase { "NotJson", "feature=a", "malformed JSON" },
-        BadLineCase { "CutOff", "{\"feature\":\"a\"", "malformed JSON" },
-        BadLineCase { "TrailingContent", "{\"feature\":\"a\"} {}", "malformed JSON" },
-        BadLineCase { "Array", "[\"a\"]", "malformed JSON: expected one object" },
+    ::testing::Values(BadLineCase { "NotJson", "feature=a", 2, "1: malformed JSON" },
+        BadLineCase { "CutOff", "{\"feature\":\"a\"", 2, "1: malformed JSON" },
+        BadLineCase { "TrailingContent", "{\"feature\":\"a\"} {}", 2,
+            "17: malformed JSON: more after the object" },
+        BadLineCase { "Array", "[\"a\"]", 2, "1: malformed JSON: expected one object" },
+        BadLineCase { "UnknownKey", "{\"feature\":\"a\",\"colour\":\"red\"}", 2,
+            "16: unknown key \"colour\"\n" },
         BadLineCase {
-            "UnknownKey", "{\"feature\":\"a\",\"colour\":\"red\"}", "unknown key \"colour\"" },
-        BadLineCase { "NumberForText", "{\"feature\":1}", "key \"feature\": expected a string" },
-        BadLineCase { "NullForText", "{\"count\":null}", "key \"count\": expected a string" },
+            "NumberForText", "{\"feature\":1}", 2, "12: key \"feature\": expected a string" },
         BadLineCase {
-            "BadTypeWord", "{\"type\":\"server\"}", "key \"type\": unknown licence type" },
+            "NullForText", "{\"count\":null}", 2, "10: key \"count\": expected a string" },
         BadLineCase {
-            "TypeOutOfRange", "{\"type\":4}", "key \"type\": unknown licence type \"4\"" },
-        BadLineCase { "TypeFraction", "{\"type\":1.0}", "key \"type\": unknown licence type" },
+            "BadTypeWord", "{\"type\":\"server\"}", 1, "9: key \"type\": unknown licence type" },
         BadLineCase {
-            "BooleanForCount", "{\"count\":true}", "key \"count\": expected a string or a number" },
-        BadLineCase { "NumberWithLeadingZero", "{\"count\":010}", "malformed JSON" },
+            "TypeOutOfRange", "{\"type\":4}", 1, "9: key \"type\": unknown licence type \"4\"" },
         BadLineCase {
-            "ByteOrderMarkNotAtTheStart", "\xEF\xBB\xBF{\"feature\":\"a\"}", "malformed JSON" },
+            "TypeFraction", "{\"type\":1.0}", 1, "9: key \"type\": unknown licence type" },
+        BadLineCase { "BooleanForCount", "{\"count\":true}", 2,
+            "10: key \"count\": expected a string or a number" },
+        BadLineCase { "NumberWithLeadingZero", "{\"count\":010}", 2,
+            "10: key \"count\": malformed JSON: expected a number" },
+        BadLineCase { "ByteOrderMarkNotAtTheStart", "\xEF\xBB\xBF{\"feature\":\"a\"}", 2,
+            "1: malformed JSON" },
         BadLineCase { "DaysAndExpiration",
-            "{\"feature\":\"a\",\"days\":3,\"expiration\":\"1-jan-30\"}",
-            "a number of days and an expiration date exclude each other" },
+            "{\"feature\":\"a\",\"days\":3,\"expiration\":\"1-jan-30\"}", 2,
+            " a number of days and an expiration date exclude each other" },
         BadLineCase { "DaysAndNullExpiration", "{\"feature\":\"a\",\"days\":3,\"expiration\":null}",
-            "a number of days and a permanent licence exclude each other" },
-        BadLineCase {
-            "NegativeDays", "{\"feature\":\"a\",\"days\":-3}", "\"-3\" is not a number of days" },
-        BadLineCase {
-            "BadSharing", "{\"sharing\":\"User+Host\"}", "key \"sharing\": unknown sharing rule" },
-        BadLineCase { "DuplicateKey", "{\"feature\":\"a\",\"feature\":\"b\"}",
-            "key \"feature\" given twice" },
-        BadLineCase { "NotUtf8", "{\"feature\":\"\xff\"}", "malformed JSON" },
-        BadLineCase { "EscapedNul", "{\"feature\":\"a\\u0000b\"}",
-            "key \"feature\": holds a NUL character (\\u0000)" },
-        BadLineCase { "EscapedNulInALaterKey", "{\"feature\":\"a\",\"vendorInfo\":\"\\u0000\"}",
-            "key \"vendorInfo\": holds a NUL character (\\u0000)" },
-        BadLineCase { "RawNul", std::string_view("{\"feature\":\"a\0b\"}", 17),
-            "malformed JSON: Within strings, some characters must be escaped" },
-        BadLineCase { "LoneSurrogate", "{\"vendorInfo\":\"\\ud800\"}",
-            "key \"vendorInfo\": holds a \\u escape that is no character" }),
+            2, " a number of days and a permanent licence exclude each other" },
+        BadLineCase { "NegativeDays", "{\"feature\":\"a\",\"days\":-3}", 2,
+            " \"-3\" is not a number of days" },
+        BadLineCase { "BadSharing", "{\"sharing\":\"User+Host\"}", 1,
+            "12: key \"sharing\": unknown sharing rule" },
+        BadLineCase { "DuplicateKey", "{\"feature\":\"a\",\"feature\":\"b\"}", 2,
+            "16: key \"feature\" given twice" },
+        BadLineCase { "NotUtf8", "{\"feature\":\"\xff\"}", 2,
+            "13: malformed JSON: The input is not valid UTF-8" },
+        BadLineCase { "EscapedNul", "{\"feature\":\"a\\u0000b\"}", 1,
+            "14: key \"feature\": holds a NUL character (\\u0000)" },
+        BadLineCase { "EscapedNulInALaterKey", "{\"feature\":\"a\",\"vendorInfo\":\"\\u0000\"}", 1,
+            "30: key \"vendorInfo\": holds a NUL character (\\u0000)" },
+        BadLineCase { "RawNul", std::string_view("{\"feature\":\"a\0b\"}", 17), 2,
+            " malformed JSON: Within strings, some characters must be escaped" },
+        BadLineCase { "LoneSurrogate", "{\"vendorInfo\":\"\\ud800\"}", 2,
+            "16: key \"vendorInfo\": \"\\ud800\" is half of a surrogate pair, which is no "
+            "character on its own\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
@@ -282,7 +290,7 @@ TEST_F(CliTest, ALongRunReplacesTheFileWholeOrNotAtAll)
     CliRun result = RunPellamCli(
         { "make", "--input", "-", "-o", "out.lic", "--yes" }, input + "{\"feature\":\"\"}\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("line 5001: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("standard input:5001: "), std::string::npos) << result.err;
     EXPECT_EQ(ReadBytes(out), "old");
     EXPECT_EQ(listing(), std::set<std::string> { "out.lic" });
 
@@ -320,7 +328,7 @@ TEST_F(CliTest, EmptyInputToAFileSaysNothingWasWrittenAndFails)
         const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err,
-            "pellam-cli: the input holds no entries; nothing was written to \"out.lic\"\n");
+            "pellam-cli: standard input: the input holds no entries; nothing was written\n");
         EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
     }
     // A CSV file with its header and no rows is as empty.
@@ -329,9 +337,10 @@ TEST_F(CliTest, EmptyInputToAFileSaysNothingWasWrittenAndFails)
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
-    // To standard output an empty input is simply an empty licence.
+    // To standard output an empty input is refused as well: a script must not
+    // take the empty output for a licence.
     result = RunPellamCli({ "make", "--input", "-" }, "\n");
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.out, "");
 }
 
@@ -400,9 +409,10 @@ TEST_F(CliTest, MakeTakesTheStoredValuesWhereTheWindowWould)
     result = RunPellamCli({ "make", "--input", "-", "--force" }, line);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
-        "pellam-cli: line 1: \"version\" is empty, so the line has two blanks in a row; a licence "
+        "pellam-cli: standard input:1: \"version\" is empty, so the line has two blanks in a row; "
+        "a licence "
         "server would read \"1-jan-0\" as the version (written anyway: --force)\n"
-        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n");
+        "pellam-cli: standard input:1: warning: \"daemonPath\" is empty\n");
     EXPECT_EQ(result.out,
         "SERVER s h 1\r\n"
         "DAEMON other \r\n"
@@ -484,8 +494,9 @@ TEST_F(CliTest, JsonNumbersAreTakenAsWrittenAndAByteOrderMarkIsSkipped)
     const CliRun result = RunPellamCli({ "make", "--input", "-", "--force" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
-        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n"
-        "pellam-cli: line 2: \"count\": \"-2.5e3\" is not a whole number above 0 (written "
+        "pellam-cli: standard input:1: warning: \"daemonPath\" is empty\n"
+        "pellam-cli: standard input:2: \"count\": \"-2.5e3\" is not a whole number above 0 "
+        "(written "
         "anyway: --force)\n");
     EXPECT_EQ(result.out,
         "SERVER s h 27000\r\n"
@@ -541,26 +552,28 @@ TEST_P(CliCsv, ComposesOneEntryARow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
-    ::testing::Values(CsvCase { "EmptyCellsAreAbsent",
-                          "feature,type,count,serverName,serverHostId,expiration,version,days\r\n"
-                          "a,floating,10,s,h,,,\r\n"
-                          "b,demo,,,,1-jan-30,2.0,\r\n"
-                          "c,,,,,,,3\r\n",
-                          "SERVER s h \r\nDAEMON unknown \r\n"
-                          "FEATURE a unknown 1.000 1-jan-0 10 0  \r\n"
-                          "FEATURE b unknown 2.0 1-jan-30 0 0 HOSTID=DEMO \r\n"
-                          "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n",
-                          "pellam-cli: line 2: warning: \"port\" is empty\n"
-                          "pellam-cli: line 2: warning: \"daemonPath\" is empty\n"
-                          "pellam-cli: line 3: warning: \"expiration\": \"1-jan-30\" has a "
-                          "two-digit year; a licence server may read it in another century than "
-                          "meant\n" },
+    ::testing::Values(
+        CsvCase { "EmptyCellsAreAbsent",
+            "feature,type,count,serverName,serverHostId,expiration,version,days\r\n"
+            "a,floating,10,s,h,,,\r\n"
+            "b,demo,,,,1-jan-30,2.0,\r\n"
+            "c,,,,,,,3\r\n",
+            "SERVER s h \r\nDAEMON unknown \r\n"
+            "FEATURE a unknown 1.000 1-jan-0 10 0  \r\n"
+            "FEATURE b unknown 2.0 1-jan-30 0 0 HOSTID=DEMO \r\n"
+            "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n",
+            "pellam-cli: customers.csv:2: warning: \"port\" is empty\n"
+            "pellam-cli: customers.csv:2: warning: \"daemonPath\" is empty\n"
+            "pellam-cli: customers.csv:3: warning: \"expiration\": \"1-jan-30\" has a "
+            "two-digit year; a licence server may read it in another century than "
+            "meant\n" },
         CsvCase { "QuotedCellsAndBlanksKept",
             "vendorInfo,feature\n"
             "\"Acme, \"\"Ltd\"\"\", draw \n",
             "FEATURE  draw  unknown 1.000 1-jan-0 0 0 HOSTID=DEMO "
             "VENDOR_STRING=\"Acme, \"Ltd\"\" \r\n",
-            "pellam-cli: line 2: \"vendorInfo\": \"Acme, \"Ltd\"\" holds a double quote; a "
+            "pellam-cli: customers.csv:2: \"vendorInfo\": \"Acme, \"Ltd\"\" holds a double quote; "
+            "a "
             "licence server would end the vendor string there (written anyway: --force)\n" },
         CsvCase { "ByteOrderMarkBlankRowsAndNoLastLineEnd",
             "\xEF\xBB\xBF"
@@ -607,24 +620,27 @@ TEST_P(CliCsvError, NamesLineAndColumn)
 
 INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
     ::testing::Values(CsvErrorCase { "UnknownHeaderKey", "feature,colour\na,red\n", 2,
-                          "pellam-cli: line 1, column 2: unknown key \"colour\" in the header\n" },
+                          "pellam-cli: standard input:1:9: unknown key \"colour\"\n" },
         CsvErrorCase { "HeaderKeyTwice", "feature,type,feature\n", 2,
-            "pellam-cli: line 1, column 3: key \"feature\" given twice in the header\n" },
-        CsvErrorCase { "BadType", "feature,type\na,demo\nb,server\n", 2,
-            "pellam-cli: line 3, column 2: key \"type\": unknown licence type \"server\" "
+            "pellam-cli: standard input:1:14: key \"feature\" given twice in the header\n" },
+        CsvErrorCase { "BadType", "feature,type\na,demo\nb,server\n", 1,
+            "pellam-cli: standard input:3:3: key \"type\": unknown licence type \"server\" "
             "(expected demo, floating, node-locked, run-anywhere or 0 to 3)\n" },
         CsvErrorCase { "CellBeyondTheHeader", "feature,\na,b\n", 2,
-            "pellam-cli: line 2, column 2: a cell in a column that the header does not name\n" },
+            "pellam-cli: standard input:2:3: a cell in a column that the header does not "
+            "name\n" },
         CsvErrorCase { "QuoteInsideAnUnquotedCell", "feature,vendorInfo\na,b\"c\n", 2,
-            "pellam-cli: line 2, column 2: malformed CSV: error parsing data while strict "
-            "checking enabled\n" },
+            "pellam-cli: standard input:2:4: malformed CSV: a double quote inside a cell that "
+            "does not start with one (put the cell in double quotes and double each quote "
+            "inside it)\n" },
         CsvErrorCase { "QuotedCellNeverClosed", "feature,vendorInfo\na,\"b\nc\n", 2,
-            "pellam-cli: line 2, column 2: a quoted cell is not closed (error parsing data "
-            "while strict checking enabled)\n" },
+            "pellam-cli: standard input:2:3: a quoted cell is not closed: its opening quote has "
+            "no closing one before the end of the input\n" },
         CsvErrorCase { "RefusedRowNamesTheLineItStartsOn", "feature,type\n\n,floating\n", 1,
-            "pellam-cli: line 3: needs \"feature\"\n" },
+            "pellam-cli: standard input:3: needs \"feature\"\n" },
         CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
-            "pellam-cli: line 4: The field \"Vendor Name\" must not contain a line break.\n" }),
+            "pellam-cli: standard input:4: The field \"Vendor Name\" must not contain a line "
+            "break.\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MessageCase {
