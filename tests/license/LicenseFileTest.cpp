@@ -271,6 +271,31 @@ TEST_F(CLicenseFileTest, SaveAfterANewEntryLeavesOnlyTheNewEntry)
     EXPECT_EQ(text.rfind("SERVER lic1 ", 0), 0u) << "the fresh window has its own server lines";
 }
 
+TEST_F(CLicenseFileTest, ALoadedFileKeepsItsEntriesAcrossSaves)
+{
+    // What a vendor does who opened a customer's file: add an entry, save,
+    // add another, save again. The file keeps everything it held.
+    std::string path = m_dir / "customer.lic";
+    const std::string held = "FEATURE old acme 1.000 1-jan-0 0 0 HOSTID=ANY \r\n";
+    WriteBytes(path, held);
+    m_builder.LoadFile(held, std::nullopt);
+
+    AddEntry("alpha");
+    m_prompt.answers = { true };
+    ASSERT_EQ(m_builder.Save(path), 1);
+    AddEntry("beta");
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+    m_prompt.answers = { true };
+    ASSERT_EQ(m_builder.Save(path), 1);
+
+    const std::string text = ReadBytes(path);
+    EXPECT_EQ(text, m_builder.GetText());
+    EXPECT_EQ(text.rfind(held, 0), 0u) << text;
+    EXPECT_NE(text.find("FEATURE alpha "), std::string::npos) << text;
+    EXPECT_NE(text.find("FEATURE beta "), std::string::npos) << text;
+    EXPECT_EQ(m_builder.IsSaved(), 1);
+}
+
 TEST_F(CLicenseFileTest, RefusesEntriesThatAreNotWritableFiles)
 {
     std::filesystem::create_directory(m_dir / "dir");
