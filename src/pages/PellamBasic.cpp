@@ -1,8 +1,10 @@
 // The "Basic" page.
 #include "pages/PellamBasic.h"
 
+#include "check/LicenseChecker.h"
 #include "form/DateText.h"
 #include "form/StoredForm.h"
+#include "io/FileRead.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
 #include "ui/DataExchange.h"
@@ -10,7 +12,9 @@
 #include "ui/FormLayout.h"
 #include "ui/GroupFrame.h"
 #include "ui/Logo.h"
+#include "text/Printable.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -25,7 +29,9 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,15 +45,71 @@ constexpr qsizetype kLongestDateShown = 400;
 // every 32 dialog units, a dialog unit being a quarter of one.
 constexpr int kTabStopChars = 8;
 
-QString DateForMessage(const std::string& date)
+// The findings line shows this many lines; more findings are counted in the
+// last one.
+constexpr std::size_t kFindingLinesShown = 3;
+
+// The date as the message shows it: cut when long, and with any control
+// character written as an escape, so that the message reads as typed.
+std::string DateForMessage(const std::string& date)
 {
     QString text = QString::fromStdString(date);
-    if (text.size() <= kLongestDateShown)
-        return text;
-    qsizetype cut = kLongestDateShown;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("...");
+    if (text.size() > kLongestDateShown) {
+        qsizetype cut = kLongestDateShown;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text = text.left(cut) + QStringLiteral("...");
+    }
+    return Printable(text.toStdString());
+}
+
+// One finding as a line of the findings line: where it is in the licence
+// window, how grave, and what is wrong.
+std::string FindingLine(const Finding& finding)
+{
+    std::string line = "line " + std::to_string(finding.line);
+    if (finding.column != 0)
+        line += ", column " + std::to_string(finding.column);
+    line += IsError(finding) ? ": error: " : ": warning: ";
+    line += finding.text;
+    return line;
+}
+
+std::string FindingLines(const std::vector<Finding>& findings)
+{
+    std::string text;
+    const std::size_t shown
+        = findings.size() <= kFindingLinesShown ? findings.size() : kFindingLinesShown - 1;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += '\n';
+        text += FindingLine(findings[i]);
+    }
+    if (shown < findings.size()) {
+        text += "\nand " + std::to_string(findings.size() - shown)
+            + " more (pellam-cli check lists them all)";
+    }
+    return text;
+}
+
+// The line of an entry that holds `field`: the SERVER line for the server's
+// fields, the DAEMON line for the daemon's path (when the entry brings those
+// lines), the FEATURE line for everything else.
+std::size_t LineOfField(EntryField field, const EntryLines& lines)
+{
+    if (lines.first == lines.feature)
+        return lines.feature;
+    switch (field) {
+    case EntryField::kServerName:
+    case EntryField::kServerHostId:
+    case EntryField::kSpxAddress:
+    case EntryField::kPort:
+        return lines.first;
+    case EntryField::kDaemonPath:
+        return lines.first + 1;
+    default:
+        return lines.feature;
+    }
 }
 
 } // namespace
@@ -185,6 +247,19 @@ void CPellamBasic::CreateControls()
     m_licenseWindow->setMinimumSize(
         fontMetrics().averageCharWidth() * 90, fontMetrics().lineSpacing() * 10);
 
+    // What the checker says of the last entry, without stopping the user: a
+    // line of text that a screen reader announces when it changes. It keeps
+    // its height, so that the fixed window never has to grow.
+    m_findingsLabel = new QLabel(this);
+    m_findingsLabel->setObjectName(QStringLiteral("findingsLabel"));
+    m_findingsLabel->setTextFormat(Qt::PlainText);
+    m_findingsLabel->setWordWrap(true);
+    m_findingsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_findingsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_findingsLabel->setAccessibleName(QStringLiteral("Findings"));
+    m_findingsLabel->setFixedHeight(fontMetrics().lineSpacing() * int(kFindingLinesShown) + 2);
+    m_findingsLabel->setMinimumWidth(m_licenseWindow->minimumWidth());
+
     auto* buttonRow = new QHBoxLayout;
     for (QPushButton* button : { makeLicense, save, clear, quit })
         buttonRow->addWidget(button);
@@ -195,6 +270,7 @@ void CPellamBasic::CreateControls()
     page->addWidget(typeGroup);
     page->addLayout(fileRow);
     page->addWidget(m_licenseWindow, 1);
+    page->addWidget(m_findingsLabel);
     page->addLayout(buttonRow);
 
     QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
@@ -231,6 +307,7 @@ bool CPellamBasic::OnInitDialog()
     m_hostIdCombo->AddSortedEntry(QStringLiteral("Any"));
     m_licenseWindow->setTabStopDistance(
         m_licenseWindow->fontMetrics().averageCharWidth() * kTabStopChars);
+    ShowFindings();
     return true;
 }
 
@@ -303,6 +380,7 @@ void CPellamBasic::ApplyEnablingRules()
 void CPellamBasic::OnMakeLicense()
 {
     UpdateData(true);
+    SetFindings({});
 
     LicenseFields fields;
     fields.feature = m_feature;
@@ -332,6 +410,8 @@ void CPellamBasic::OnMakeLicense()
         m_dialogs.Tell(message);
         return;
     }
+    // Before the enabling rules, which may change the members `fields` reads.
+    ShowEntryFindings(fields);
     ApplyEnablingRules();
     UpdateData(false);
     // Added only now, so that putting the values in has just matched what was
@@ -350,6 +430,8 @@ void CPellamBasic::OnClearWindow()
 {
     UpdateData(true);
     m_builder.Clear();
+    if (m_builder.GetText().empty())
+        SetFindings({});
     ApplyEnablingRules();
     UpdateData(false);
 }
@@ -399,7 +481,7 @@ void CPellamBasic::OnExpirationKillFocus()
     UpdateData(true);
     if (m_expiration.empty() || IsValidDate(m_expiration))
         return;
-    m_dialogs.Tell(BadDateMessage(DateForMessage(m_expiration).toStdString()));
+    m_dialogs.Tell(BadDateMessage(DateForMessage(m_expiration)));
     m_expirationDateEdit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -448,4 +530,69 @@ void CPellamBasic::RememberHostIds()
         m_serverHostIdCombo->AddSortedEntry(QString::fromStdString(m_serverHostId));
     if (m_type == kNodeLocked && !m_hostId.empty())
         m_hostIdCombo->AddSortedEntry(QString::fromStdString(m_hostId));
+}
+
+void CPellamBasic::OpenLicenseFile(std::string path)
+{
+    m_licenseFile = std::move(path);
+    const Result<std::optional<std::string>> read = ReadFileIfPresent(m_licenseFile);
+    if (!read) {
+        SetFindings(Quote(m_licenseFile) + " could not be read: " + read.reason());
+        return;
+    }
+    if (!read->has_value())
+        return; // a new file: the window starts empty
+    const std::string& text = **read;
+
+    // The server of the file's floating entries is the window's, as if the
+    // window had made them.
+    std::optional<WindowServer> server;
+    std::vector<Finding> findings;
+    CheckLicenseText(text, LocalToday(), findings, [&server](const LicenseEntry& entry) {
+        if (!server && entry.server)
+            server = WindowServer { std::string(entry.server->name.text),
+                std::string(entry.server->hostId.text) };
+    });
+    m_builder.LoadFile(std::move(**read), std::move(server));
+    // The server fields show the file's server, as after making its entries.
+    m_builder.GetServer(m_serverName, m_serverHostId);
+    SetFindings(FindingLines(findings));
+}
+
+void CPellamBasic::ShowEntryFindings(const LicenseFields& fields)
+{
+    const EntryLines lines = m_builder.GetLastEntryLines();
+    const auto subject = [&fields](EntryField field) {
+        std::string named(FieldDescription(field));
+        const std::optional<std::string_view> text = FieldText(fields, LicenseFieldRowOf(field));
+        if (text && !text->empty())
+            named += ' ' + Quote(*text);
+        return named;
+    };
+    std::vector<Finding> findings;
+    CheckEntryFields(fields, lines.first != lines.feature, LocalToday(), subject, findings);
+    for (Finding& finding : findings)
+        finding.line = finding.field ? LineOfField(*finding.field, lines) : lines.feature;
+    SetFindings(FindingLines(findings));
+}
+
+void CPellamBasic::SetFindings(std::string text)
+{
+    if (text == m_findings)
+        return;
+    m_findings = std::move(text);
+    ShowFindings();
+}
+
+void CPellamBasic::ShowFindings()
+{
+    if (!m_findingsLabel)
+        return;
+    const QString text = QString::fromStdString(m_findings);
+    m_findingsLabel->setText(text);
+    // The description carries the text; its change is what a screen reader
+    // announces, whichever control has the focus.
+    m_findingsLabel->setAccessibleDescription(text);
+    QAccessibleEvent changed(m_findingsLabel, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }

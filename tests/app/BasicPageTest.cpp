@@ -552,6 +552,7 @@ TEST_F(BasicPageTest, ScreenReadersNameEveryControlByItsCaption)
         { "clearButton", "Clear" },
         { "quitButton", "Quit" },
         { "licenseWindow", "License window" },
+        { "findingsLabel", "Findings" },
     };
     for (const auto& [name, caption] : controls) {
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(W(name));
@@ -559,8 +560,10 @@ TEST_F(BasicPageTest, ScreenReadersNameEveryControlByItsCaption)
         EXPECT_EQ(a11y->text(QAccessible::Name), QString::fromUtf8(caption)) << name;
     }
     // A caption is its field's buddy, so its relation points at the field.
+    // The logo and the findings line are no captions.
     for (QLabel* label : W("basicPage")->findChildren<QLabel*>()) {
-        if (label->objectName() != QStringLiteral("logoLabel")) {
+        if (label->objectName() != QStringLiteral("logoLabel")
+            && label->objectName() != QStringLiteral("findingsLabel")) {
             EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString();
         }
     }
