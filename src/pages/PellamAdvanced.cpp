@@ -3,6 +3,7 @@
 
 #include "form/SharingRule.h"
 #include "form/StoredForm.h"
+#include "text/Printable.h"
 #include "ui/FormLayout.h"
 
 #include <QButtonGroup>
@@ -172,5 +173,5 @@ void CPellamAdvanced::OnSave()
     if (SaveSettings(error))
         SetStatus(kSavedMessage);
     else
-        SetStatus((kNotSavedMessage + error).c_str());
+        SetStatus((kNotSavedMessage + Printable(error)).c_str());
 }

@@ -2,6 +2,7 @@
 #include "pages/ServerInfo.h"
 
 #include "form/StoredForm.h"
+#include "text/Printable.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
 
@@ -123,5 +124,5 @@ void CServerInfo::OnSave()
     if (SaveSettings(error))
         SetStatus(kSavedMessage);
     else
-        SetStatus((kNotSavedMessage + error).c_str());
+        SetStatus((kNotSavedMessage + Printable(error)).c_str());
 }

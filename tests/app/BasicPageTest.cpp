@@ -281,6 +281,18 @@ TEST_F(BasicPageTest, AVeryLongDateIsShownCut)
     EXPECT_EQ(Text("expirationDateEdit"), date);
 }
 
+TEST_F(BasicPageTest, ADateWithControlCharactersIsShownEscaped)
+{
+    // Pasted text may hold what a terminal or a screen reader would act on.
+    const QString date = QStringLiteral("1-jan-\x1b]0;x\a\r98");
+    QTest::mouseClick(W("expirationDateEdit"), Qt::LeftButton);
+    W<QLineEdit>("expirationDateEdit")->setText(date);
+    QTest::mouseClick(W("featureNameEdit"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(m_dialogs.shown.size(), 1u);
+    EXPECT_EQ(m_dialogs.shown[0].text, DateMessage("1-jan-\\x1b]0;x\\x07\\r98"));
+}
+
 TEST_F(BasicPageTest, AnEntryPassesTheDateUntestedAndFillsTheHostIdLists)
 {
     // "Make License" does not test the date; only leaving the field does.

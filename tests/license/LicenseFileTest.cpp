@@ -434,15 +434,17 @@ TEST_F(CLicenseFileTest, BareFileNameIsWrittenToTheCurrentDirectoryAfterAsking)
 TEST_F(CLicenseFileTest, ReportsADirectoryLevelThatCannotBeMade)
 {
     AddEntry("alpha");
-    WriteBytes(m_dir / "blocker", "a file, not a directory");
-    std::string path = m_dir / "blocker/sub/licence.dat";
+    // The level's name holds an escape, which the message shows as such.
+    WriteBytes(m_dir / "block\x1b[2J", "a file, not a directory");
+    std::string path = m_dir / "block\x1b[2J/sub/licence.dat";
     m_prompt.answers = { true };
 
     EXPECT_EQ(m_builder.Save(path), 0);
     EXPECT_EQ(m_prompt.Texts(),
-        (std::vector<std::string> { MissingDirectoryText(path),
-            "Can't create " + Quoted(path) + ": Can't make " + (m_dir / "blocker") }));
-    EXPECT_EQ(ReadBytes(m_dir / "blocker"), "a file, not a directory");
+        (std::vector<std::string> { MissingDirectoryText(m_dir / "block\\x1b[2J/sub/licence.dat"),
+            "Can't create " + Quoted(m_dir / "block\\x1b[2J/sub/licence.dat")
+                + ": Can't make " + (m_dir / "block\\x1b[2J") }));
+    EXPECT_EQ(ReadBytes(m_dir / "block\x1b[2J"), "a file, not a directory");
     EXPECT_EQ(m_builder.IsSaved(), 0);
 }
 
