@@ -25,8 +25,12 @@ namespace {
 // process. --help and --version are answered here.
 void Parse(QCommandLineParser& parser, const QCoreApplication& application)
 {
-    if (!parser.parse(application.arguments()))
-        Refuse(parser.errorText().toStdString() + "; see \"pellam --help\"");
+    if (!parser.parse(application.arguments())) {
+        std::string error = parser.errorText().toStdString();
+        if (!error.empty() && error.back() == '.')
+            error.pop_back();
+        Refuse(error + "; see \"pellam --help\"");
+    }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(EXIT_SUCCESS);
     if (parser.isSet(QStringLiteral("version")))
