@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,21 @@ int MakeLevel(const std::string& parent, const std::string& level, mode_t mode, 
     return 0;
 }
 
+// The non-empty components of `path`, in order.
+std::vector<std::string_view> Components(std::string_view path)
+{
+    std::vector<std::string_view> components;
+    while (!path.empty()) {
+        const std::size_t end = path.find('/');
+        if (end != 0)
+            components.push_back(path.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        path.remove_prefix(end + 1);
+    }
+    return components;
+}
+
 } // namespace
 
 bool CreatesForAnotherUser(const struct stat& folder)
@@ -45,30 +62,19 @@ Result<void> MakeDirectories(
 {
     if (path.find('\0') != std::string::npos)
         return Fail(std::strerror(EINVAL));
-    std::string level;
-    std::size_t at = 0;
-    if (!path.empty() && path.front() == '/') {
-        level = "/";
-        at = 1;
-    }
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > at) {
-            const std::string parent = level.empty() ? "." : level;
-            if (!level.empty() && level.back() != '/')
-                level += '/';
-            level.append(path, at, end - at);
-            if (!IsDirectory(level)) {
-                if (const int error = MakeLevel(parent, level, mode, owner)) {
-                    if (failedLevel != nullptr)
-                        *failedLevel = level;
-                    return Fail(std::strerror(error));
-                }
-            }
+    std::string level = path.starts_with('/') ? "/" : "";
+    for (const std::string_view component : Components(path)) {
+        const std::string parent = level.empty() ? "." : level;
+        if (!level.empty() && level.back() != '/')
+            level += '/';
+        level += component;
+        if (IsDirectory(level))
+            continue;
+        if (const int error = MakeLevel(parent, level, mode, owner)) {
+            if (failedLevel != nullptr)
+                *failedLevel = level;
+            return Fail(std::strerror(error));
         }
-        at = end + 1;
     }
     return {};
 }

@@ -3,6 +3,7 @@
 // state and the server the window has been set up for.
 #pragma once
 
+#include "io/Result.h"
 #include "license/LicenseFields.h"
 
 #include <cstddef>
@@ -91,6 +92,11 @@ private:
     // is not the continuation of a loaded file.
     bool StartsFreshWindow() const { return m_saved && !m_continuesFile; }
     void StartFreshWindow();
+    // Whether `path` may be written, after the questions about an existing
+    // file and a missing directory. A refusal carries the message to show,
+    // or no text when the user answered No.
+    Result<void> ConfirmTarget(const std::string& path);
+    Result<void> ConfirmDirectory(const std::string& path);
     int WriteLicenseFile(const std::string& path, CAtomicFile* composedFile);
     void ComposeServerLines();
     void ComposeFeatureLine();

@@ -41,8 +41,8 @@ constexpr char kSaveQuestion[]
 // A longer date is cut, so that the message still fits on the screen.
 constexpr qsizetype kLongestDateShown = 400;
 
-// Where the licence window's tab stops fall, in average character widths:
-// every 32 dialog units, a dialog unit being a quarter of one.
+// The licence window's tab stops fall every eight average character widths,
+// as a text terminal sets them.
 constexpr int kTabStopChars = 8;
 
 // The findings line shows this many lines; more findings are counted in the
@@ -137,6 +137,44 @@ void CPellamBasic::CreateControls()
 {
     // Controls are made in their Tab order, which is also the focus chain.
     // Every caption and button has a shortcut letter of its own on the page.
+    QGridLayout* top = CreateTopRows();
+    QGroupBox* typeGroup = CreateTypeGroup();
+    auto* fileRow = new QGridLayout;
+    m_licenseFileEdit = AddLabelledEdit(this, fileRow, 0, "Li&cense File", "licenseFile");
+
+    QPushButton* makeLicense = MakeButton(this, "&Make License", "makeLicenseButton");
+    QPushButton* save = MakeButton(this, "&Save", "saveButton");
+    QPushButton* clear = MakeButton(this, "Cl&ear", "clearButton");
+    QPushButton* quit = MakeButton(this, "&Quit", "quitButton");
+    connect(makeLicense, &QPushButton::clicked, this, &CPellamBasic::OnMakeLicense);
+    connect(save, &QPushButton::clicked, this, &CPellamBasic::OnSaveLicenses);
+    connect(clear, &QPushButton::clicked, this, &CPellamBasic::OnClearWindow);
+    connect(quit, &QPushButton::clicked, this, &CPellamBasic::OnQuit);
+    CreateLicenseWindow();
+
+    auto* buttonRow = new QHBoxLayout;
+    for (QPushButton* button : { makeLicense, save, clear, quit })
+        buttonRow->addWidget(button);
+    buttonRow->addStretch();
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(typeGroup);
+    page->addLayout(fileRow);
+    page->addWidget(m_licenseWindow, 1);
+    page->addWidget(m_findingsLabel);
+    page->addLayout(buttonRow);
+
+    QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
+        m_typeRadios[kFloating], m_typeRadios[kDemo], m_typeRadios[kNodeLocked],
+        m_typeRadios[kRunAnywhere], m_countEdit, m_serverNameEdit, m_serverHostIdCombo,
+        m_hostIdCombo, m_licenseFileEdit, makeLicense, save, clear, quit, m_licenseWindow };
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+QGridLayout* CPellamBasic::CreateTopRows()
+{
     auto* top = new QGridLayout;
     m_featureNameEdit = AddLabelledEdit(this, top, 0, "&Feature Name", "featureName");
     m_expirationDateEdit = AddLabelledEdit(this, top, 1, "E&xpiration Date", "expirationDate");
@@ -144,6 +182,8 @@ void CPellamBasic::CreateControls()
     m_expirationDateEdit->installEventFilter(this);
     m_permanentCheck = new QCheckBox(QStringLiteral("&Permanent"), this);
     m_permanentCheck->setObjectName(QStringLiteral("permanentCheck"));
+    // Every change of the tick, however it came about, runs the handler.
+    connect(m_permanentCheck, &QCheckBox::toggled, this, &CPellamBasic::OnPermanent);
     top->addWidget(m_permanentCheck, 1, 2);
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("logoLabel"));
@@ -152,7 +192,11 @@ void CPellamBasic::CreateControls()
     top->addWidget(logo, 0, 3, 2, 1, Qt::AlignRight | Qt::AlignTop);
     top->setColumnStretch(1, 1);
     top->setColumnMinimumWidth(2, 24);
+    return top;
+}
 
+QGroupBox* CPellamBasic::CreateTypeGroup()
+{
     auto* typeGroup = new QGroupBox(QStringLiteral("License &Type"), this);
     typeGroup->setObjectName(QStringLiteral("licenseTypeGroup"));
     // The first window shows without reading any picture.
@@ -160,43 +204,9 @@ void CPellamBasic::CreateControls()
     // Its shortcut leads to the ticked type, see eventFilter.
     typeGroup->installEventFilter(this);
     m_typeGroup = typeGroup;
-    auto* radioRow = new QHBoxLayout;
-    // Left to right as the captions read; indexed by the type each one sets.
-    const std::pair<LicenseType, const char*> radios[] = {
-        { kFloating, "F&Loating" },
-        { kDemo, "&Demo" },
-        { kNodeLocked, "&Node Locked" },
-        { kRunAnywhere, "&Run Anywhere" },
-    };
-    const char* const radioNames[4]
-        = { "demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio" };
-    for (const auto& [type, caption] : radios) {
-        auto* radio = new QRadioButton(QString::fromLatin1(caption), typeGroup);
-        radio->setObjectName(QString::fromLatin1(radioNames[type]));
-        radioRow->addWidget(radio);
-        m_typeRadios[type] = radio;
-    }
-    radioRow->addStretch();
-    // One Tab stop for the four, the ticked one; a keyboard user moves the
-    // tick with the arrow keys.
-    const QList<QAbstractButton*> typeOrder = { m_typeRadios[kFloating], m_typeRadios[kDemo],
-        m_typeRadios[kNodeLocked], m_typeRadios[kRunAnywhere] };
-    MakeOneTabStop(typeOrder);
-    // A type is chosen whenever its button becomes ticked, whether by the
-    // mouse, the keyboard, a screen reader or the page itself; the button that
-    // loses its tick has nothing to do.
-    void (CPellamBasic::*const typeHandlers[4])() = { &CPellamBasic::OnDemo,
-        &CPellamBasic::OnFloating, &CPellamBasic::OnNodeLocked, &CPellamBasic::OnRunAnywhere };
-    for (int type = kDemo; type <= kRunAnywhere; ++type) {
-        connect(m_typeRadios[type], &QRadioButton::toggled, this,
-            [this, handler = typeHandlers[type]](bool ticked) {
-                if (ticked)
-                    (this->*handler)();
-            });
-    }
 
     auto* typeGrid = new QGridLayout;
-    typeGrid->addLayout(radioRow, 0, 0, 1, 4);
+    typeGrid->addLayout(CreateTypeRadios(), 0, 0, 1, 4);
     m_countEdit = AddLabelledEdit(typeGroup, typeGrid, 1, "N&umber of Licenses", "count");
     m_countLabel = typeGroup->findChild<QLabel*>(QStringLiteral("countLabel"));
     m_serverNameEdit = AddLabelledEdit(typeGroup, typeGrid, 2, "Server N&ame", "serverName");
@@ -220,19 +230,50 @@ void CPellamBasic::CreateControls()
     typeGrid->setColumnStretch(1, 1);
     typeGrid->setColumnStretch(3, 1);
     typeGroup->setLayout(typeGrid);
+    return typeGroup;
+}
 
-    auto* fileRow = new QGridLayout;
-    m_licenseFileEdit = AddLabelledEdit(this, fileRow, 0, "Li&cense File", "licenseFile");
+QHBoxLayout* CPellamBasic::CreateTypeRadios()
+{
+    auto* radioRow = new QHBoxLayout;
+    // Left to right as the captions read; indexed by the type each one sets.
+    const std::pair<LicenseType, const char*> radios[] = {
+        { kFloating, "F&Loating" },
+        { kDemo, "&Demo" },
+        { kNodeLocked, "&Node Locked" },
+        { kRunAnywhere, "&Run Anywhere" },
+    };
+    const char* const radioNames[4]
+        = { "demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio" };
+    for (const auto& [type, caption] : radios) {
+        auto* radio = new QRadioButton(QString::fromLatin1(caption), m_typeGroup);
+        radio->setObjectName(QString::fromLatin1(radioNames[type]));
+        radioRow->addWidget(radio);
+        m_typeRadios[type] = radio;
+    }
+    radioRow->addStretch();
+    // One Tab stop for the four, the ticked one; a keyboard user moves the
+    // tick with the arrow keys.
+    const QList<QAbstractButton*> typeOrder = { m_typeRadios[kFloating], m_typeRadios[kDemo],
+        m_typeRadios[kNodeLocked], m_typeRadios[kRunAnywhere] };
+    MakeOneTabStop(typeOrder);
+    // A type is chosen whenever its button becomes ticked, whether by the
+    // mouse, the keyboard, a screen reader or the page itself; the button that
+    // loses its tick has nothing to do.
+    void (CPellamBasic::*const typeHandlers[4])() = { &CPellamBasic::OnDemo,
+        &CPellamBasic::OnFloating, &CPellamBasic::OnNodeLocked, &CPellamBasic::OnRunAnywhere };
+    for (int type = kDemo; type <= kRunAnywhere; ++type) {
+        connect(m_typeRadios[type], &QRadioButton::toggled, this,
+            [this, handler = typeHandlers[type]](bool ticked) {
+                if (ticked)
+                    (this->*handler)();
+            });
+    }
+    return radioRow;
+}
 
-    QPushButton* makeLicense = MakeButton(this, "&Make License", "makeLicenseButton");
-    QPushButton* save = MakeButton(this, "&Save", "saveButton");
-    QPushButton* clear = MakeButton(this, "Cl&ear", "clearButton");
-    QPushButton* quit = MakeButton(this, "&Quit", "quitButton");
-    connect(makeLicense, &QPushButton::clicked, this, &CPellamBasic::OnMakeLicense);
-    connect(save, &QPushButton::clicked, this, &CPellamBasic::OnSaveLicenses);
-    connect(clear, &QPushButton::clicked, this, &CPellamBasic::OnClearWindow);
-    connect(quit, &QPushButton::clicked, this, &CPellamBasic::OnQuit);
-
+void CPellamBasic::CreateLicenseWindow()
+{
     // The licence window has no caption of its own; a screen reader names it.
     m_licenseWindow = new QPlainTextEdit(this);
     m_licenseWindow->setObjectName(QStringLiteral("licenseWindow"));
@@ -259,29 +300,6 @@ void CPellamBasic::CreateControls()
     m_findingsLabel->setAccessibleName(QStringLiteral("Findings"));
     m_findingsLabel->setFixedHeight(fontMetrics().lineSpacing() * int(kFindingLinesShown) + 2);
     m_findingsLabel->setMinimumWidth(m_licenseWindow->minimumWidth());
-
-    auto* buttonRow = new QHBoxLayout;
-    for (QPushButton* button : { makeLicense, save, clear, quit })
-        buttonRow->addWidget(button);
-    buttonRow->addStretch();
-
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(top);
-    page->addWidget(typeGroup);
-    page->addLayout(fileRow);
-    page->addWidget(m_licenseWindow, 1);
-    page->addWidget(m_findingsLabel);
-    page->addLayout(buttonRow);
-
-    QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
-        m_typeRadios[kFloating], m_typeRadios[kDemo], m_typeRadios[kNodeLocked],
-        m_typeRadios[kRunAnywhere], m_countEdit, m_serverNameEdit, m_serverHostIdCombo,
-        m_hostIdCombo, m_licenseFileEdit, makeLicense, save, clear, quit, m_licenseWindow };
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-
-    // Every change of the tick, however it came about, runs the handler.
-    connect(m_permanentCheck, &QCheckBox::toggled, this, &CPellamBasic::OnPermanent);
 }
 
 void CPellamBasic::DoDataExchange(CDataExchange& dx)

@@ -17,7 +17,9 @@ class CServerInfo;
 class CSortedComboBox;
 class IDialogs;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -50,6 +52,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGridLayout* CreateTopRows();
+    QGroupBox* CreateTypeGroup();
+    QHBoxLayout* CreateTypeRadios();
+    void CreateLicenseWindow();
     void ApplyEnablingRules();
     void OnMakeLicense();
     void OnSaveLicenses();

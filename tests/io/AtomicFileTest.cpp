@@ -33,7 +33,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Temporary, AtomicFileTest, ::testing::Values(true, false),
-    [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+    [](const auto& test) { return test.param ? "Unnamed" : "Named"; });
 
 TEST_P(AtomicFileTest, NewFileGetsItsModeLessTheUmaskAndNothingElseStays)
 {

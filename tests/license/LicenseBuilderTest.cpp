@@ -105,7 +105,7 @@ const EntryCase kEntryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, EntryComposition, ::testing::ValuesIn(kEntryCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RefusalCase {
     const char* name;
@@ -170,7 +170,7 @@ const RefusalCase kRefusalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryRefusal, ::testing::ValuesIn(kRefusalCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Only CR, LF and NUL are line breaks: the control bytes around them and
 // bytes above ASCII are copied into the entry as they stand.
