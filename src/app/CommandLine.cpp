@@ -1,12 +1,43 @@
 // The command line of `pellam`.
 #include "app/CommandLine.h"
 
+#include "text/Printable.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Ends the process with `text` on standard error. The text may quote the
+// command line, so its control characters are shown as escapes.
+[[noreturn]] void Refuse(const std::string& text)
+{
+    const std::string line = "pellam: " + Printable(text) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::exit(EXIT_FAILURE);
+}
+
+// Parses the command line of `application`; a line it cannot follow ends the
+// process. --help and --version are answered here.
+void Parse(QCommandLineParser& parser, const QCoreApplication& application)
+{
+    if (!parser.parse(application.arguments())) {
+        std::string error = parser.errorText().toStdString();
+        if (!error.empty() && error.back() == '.')
+            error.pop_back();
+        Refuse(error + "; see \"pellam --help\"");
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(EXIT_SUCCESS);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+}
+
+} // namespace
 
 void DescribeCommandLine(QCommandLineParser& parser)
 {
@@ -42,7 +73,7 @@ std::optional<int> AnswerHelpOrVersion(int& argc, char** argv)
     DescribeCommandLine(parser);
     // Prints the answer, or the error of a command line it cannot follow, and
     // ends the process.
-    parser.process(application);
+    Parse(parser, application);
     return 0;
 }
 
@@ -50,11 +81,9 @@ std::string ReadLicenseFileArgument()
 {
     QCommandLineParser parser;
     DescribeCommandLine(parser);
-    parser.process(*QCoreApplication::instance());
+    Parse(parser, *QCoreApplication::instance());
     const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        std::fputs("pellam: one license file at most; see \"pellam --help\"\n", stderr);
-        std::exit(EXIT_FAILURE);
-    }
+    if (files.size() > 1)
+        Refuse("one license file at most; see \"pellam --help\"");
     return files.isEmpty() ? std::string() : files.first().toStdString();
 }

@@ -33,7 +33,8 @@ CTabSheet::CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& 
     setWindowIcon(LogoIcon());
 
     m_pBasicPage = std::make_unique<CPellamBasic>(dialogs, vendorName);
-    m_pBasicPage->SetLicenseFile(licenseFile);
+    if (!licenseFile.empty())
+        m_pBasicPage->OpenLicenseFile(licenseFile);
     AddPage(m_pBasicPage.get());
     m_pAdvancedPage = std::make_unique<CPellamAdvanced>(registry);
     AddPage(m_pAdvancedPage.get());

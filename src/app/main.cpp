@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellam"));
     QApplication::setApplicationVersion(QStringLiteral(PELLAM_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.pellam.Pellam"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pellam.pellam"));
     QApplication::setWindowIcon(LogoIcon());
     const std::string licenseFile = ReadLicenseFileArgument();
 

@@ -108,10 +108,36 @@ bool IsTempNameOf(std::string_view entry, const std::string& stem)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the new file `fd` the owner and permission bits of the file it
+// replaces. Returns 0 or an errno value.
+int KeepOwnerAndMode(int fd, const struct stat& old)
+{
+    mode_t mode = old.st_mode & 07777;
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+        && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Another user's file that this one may write (a shared group
+        // file): the new file is this user's, in the old group where
+        // possible, and carries no set-id bits for another.
+        if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            // The group is this user's then, as for any new file.
+        }
+        mode &= ~mode_t(S_ISUID | S_ISGID);
+    }
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
 // Removes the named temporary files of earlier saves of `name` that were
 // killed before they could remove them: regular files of the name pattern,
-// owned by this user or the target's owner, untouched for a minute.
-void RemoveLeftovers(int dirFd, const std::string& name, uid_t targetOwner)
+// owned by this user or the target's owner, untouched for `age` seconds.
+void RemoveLeftovers(int dirFd, const std::string& name, uid_t targetOwner, std::time_t age)
 {
     const int scanFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (scanFd < 0)
@@ -132,7 +158,7 @@ void RemoveLeftovers(int dirFd, const std::string& name, uid_t targetOwner)
             continue;
         if (info.st_uid != ::geteuid() && info.st_uid != targetOwner)
             continue;
-        if (now - info.st_mtime < kLeftoverAge)
+        if (now - info.st_mtime < age)
             continue;
         ::unlinkat(dirFd, entry->d_name, 0);
     }
@@ -189,17 +215,23 @@ CAtomicFile::~CAtomicFile()
     Discard();
 }
 
-Result<void> CAtomicFile::Failed(int error)
+Failure CAtomicFile::Failed(int error)
 {
     return Failed(std::string(std::strerror(error)));
 }
 
-Result<void> CAtomicFile::Failed(std::string reason)
+Failure CAtomicFile::Failed(std::string reason)
 {
     Discard();
     m_failure = std::move(reason);
     return Fail(m_failure);
 }
+
+struct CAtomicFile::Target {
+    std::string real; // the path of the file to replace, past any link
+    bool exists = false;
+    struct stat old { };
+};
 
 Result<void> CAtomicFile::Open(const std::string& path, const ReplaceOptions& options)
 {
@@ -207,107 +239,139 @@ Result<void> CAtomicFile::Open(const std::string& path, const ReplaceOptions& op
     m_failure.clear();
     if (path.find('\0') != std::string::npos)
         return Failed(EINVAL);
+    Result<Target> target = FindTarget(path, options);
+    if (!target)
+        return target.failure();
+    if (Result<void> opened = OpenFolder(target->real); !opened)
+        return opened;
+    const uid_t targetOwner = target->exists ? target->old.st_uid : ::geteuid();
+    if (Result<void> created = CreateTemporary(options, targetOwner); !created)
+        return created;
+    // The final owner and bits, before a byte of the text is in the file.
+    return GiveOwnerAndMode(*target, options);
+}
 
-    // Find the file to replace. The path itself is looked at without
-    // following a link; a link is then followed by the kernel.
-    std::string real = path;
-    bool exists = false;
-    struct stat old { };
+Result<CAtomicFile::Target> CAtomicFile::FindTarget(
+    const std::string& path, const ReplaceOptions& options)
+{
+    // The path itself is looked at without following a link; a link is then
+    // followed by the kernel.
+    Target target;
+    target.real = path;
     CFileDescriptor entry(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!entry.IsOpen()) {
         if (errno != ENOENT)
             return Failed(errno);
-    } else {
-        if (::fstat(entry.Get(), &old) != 0)
-            return Failed(errno);
-        exists = true;
-        if (S_ISLNK(old.st_mode)) {
-            CFileDescriptor target(::open(path.c_str(), O_PATH | O_CLOEXEC));
-            if (!target.IsOpen() && errno == ENOENT) {
-                // A link to a file not there yet: the kernel creates that file
-                // through the link, and the new text then replaces it.
-                target = CFileDescriptor(::open(
-                    path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
-                if (!target.IsOpen())
-                    return Failed(errno);
-                if (::fstat(target.Get(), &old) != 0)
-                    return Failed(errno);
-                exists = false;
-                m_placeholder = true;
-                m_placeholderDevice = old.st_dev;
-                m_placeholderInode = old.st_ino;
-            }
-            if (!target.IsOpen())
-                return Failed(errno);
-            Result<std::string> where = WhereItLeads(target.Get());
-            if (!where)
-                return Failed(where.reason());
-            real = std::move(*where);
-            if (exists && ::fstat(target.Get(), &old) != 0)
-                return Failed(errno);
-            entry = std::move(target);
-        }
-        if (exists) {
-            if (S_ISDIR(old.st_mode))
-                return Failed(EISDIR);
-            if (!S_ISREG(old.st_mode))
-                return Failed(std::string("not a regular file"));
-            if (!MayReplace(entry.Get(), old, path))
-                return Failed(EACCES);
-        }
+        return target;
     }
-    entry.Close();
+    if (::fstat(entry.Get(), &target.old) != 0)
+        return Failed(errno);
+    target.exists = true;
+    if (S_ISLNK(target.old.st_mode)) {
+        CFileDescriptor through(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        if (!through.IsOpen() && errno == ENOENT) {
+            if (Result<void> created = CreateThroughLink(path, options, through, target.old);
+                !created)
+                return created.failure();
+            target.exists = false;
+        } else if (!through.IsOpen() || ::fstat(through.Get(), &target.old) != 0) {
+            return Failed(errno);
+        }
+        Result<std::string> where = WhereItLeads(through.Get());
+        if (!where)
+            return Failed(where.reason());
+        target.real = std::move(*where);
+        entry = std::move(through);
+    }
+    if (target.exists) {
+        if (S_ISDIR(target.old.st_mode))
+            return Failed(EISDIR);
+        if (!S_ISREG(target.old.st_mode))
+            return Failed(std::string("not a regular file"));
+        if (!MayReplace(entry.Get(), target.old, path))
+            return Failed(EACCES);
+    }
+    return target;
+}
 
+Result<void> CAtomicFile::CreateThroughLink(const std::string& path, const ReplaceOptions& options,
+    CFileDescriptor& target, struct stat& info)
+{
+    // A link to a file not there yet: the kernel creates that file through the
+    // link, and the new text then replaces it. Not for another user, who may
+    // have pointed the link anywhere.
+    if (options.newOwner == NewOwner::kFolderOwner) {
+        struct stat folder { };
+        if (::stat(FolderOf(path).c_str(), &folder) != 0)
+            return Failed(errno);
+        if (CreatesForAnotherUser(folder))
+            return Failed(std::string("it is a symbolic link to a file that does not exist, "
+                                      "which is not followed to create a file for another user"));
+    }
+    target = CFileDescriptor(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!target.IsOpen() || ::fstat(target.Get(), &info) != 0)
+        return Failed(errno);
+    m_placeholder = true;
+    m_placeholderDevice = info.st_dev;
+    m_placeholderInode = info.st_ino;
+    return {};
+}
+
+Result<void> CAtomicFile::OpenFolder(const std::string& real)
+{
     const std::size_t slash = real.rfind('/');
-    const std::string dirPath
-        = slash == std::string::npos ? "." : (slash == 0 ? "/" : real.substr(0, slash));
     m_name = slash == std::string::npos ? real : real.substr(slash + 1);
     if (m_name.empty() || m_name == "." || m_name == "..")
         return Failed(EISDIR);
-    m_dir = CFileDescriptor(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_dir = CFileDescriptor(::open(FolderOf(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_dir.IsOpen())
         return Failed(errno);
+    return {};
+}
 
+Result<void> CAtomicFile::CreateTemporary(const ReplaceOptions& options, uid_t targetOwner)
+{
+    // Under the lock no other save of the file is under way, so every
+    // temporary file of its pattern is a leftover, however new.
+    RemoveLeftovers(m_dir.Get(), m_name, targetOwner, options.callerHoldsLock ? 0 : kLeftoverAge);
     if (options.unnamedTemporary) {
         m_file
             = CFileDescriptor(::openat(m_dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (!m_file.IsOpen() && !UnnamedNotOffered(errno))
             return Failed(errno);
     }
-    if (!m_file.IsOpen()) {
-        RemoveLeftovers(m_dir.Get(), m_name, exists ? old.st_uid : ::geteuid());
-        for (int attempt = 0; attempt < kTempNameAttempts && !m_file.IsOpen(); ++attempt) {
-            const std::string name = TempName(m_name);
-            m_file = CFileDescriptor(::openat(m_dir.Get(), name.c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (m_file.IsOpen())
-                m_tempName = name;
-            else if (errno != EEXIST)
-                return Failed(errno);
-        }
-        if (!m_file.IsOpen())
-            return Failed(EEXIST);
-    }
-
-    // The final owner and bits, before a byte of the text is in the file.
-    if (exists) {
-        mode_t mode = old.st_mode & 07777;
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(m_file.Get(), old.st_uid, old.st_gid) != 0) {
-                // Another user's file that this one may write (a shared
-                // group file): the new file is this user's, in the old group
-                // where possible, and carries no set-id bits for another.
-                if (::fchown(m_file.Get(), uid_t(-1), old.st_gid) != 0) {
-                    // The group is this user's then, as for any new file.
-                }
-                mode &= ~mode_t(S_ISUID | S_ISGID);
-            }
-        }
-        if (::fchmod(m_file.Get(), mode) != 0)
+    for (int attempt = 0; attempt < kTempNameAttempts && !m_file.IsOpen(); ++attempt) {
+        const std::string name = TempName(m_name);
+        m_file = CFileDescriptor(::openat(m_dir.Get(), name.c_str(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (m_file.IsOpen())
+            m_tempName = name;
+        else if (errno != EEXIST)
             return Failed(errno);
-    } else if (::fchmod(m_file.Get(), options.newFileMode & ~CurrentUmask() & 07777) != 0) {
-        return Failed(errno);
     }
+    if (!m_file.IsOpen())
+        return Failed(EEXIST);
+    return {};
+}
+
+Result<void> CAtomicFile::GiveOwnerAndMode(const Target& target, const ReplaceOptions& options)
+{
+    if (target.exists) {
+        if (const int error = KeepOwnerAndMode(m_file.Get(), target.old))
+            return Failed(error);
+        return {};
+    }
+    if (options.newOwner == NewOwner::kFolderOwner) {
+        struct stat folder { };
+        if (::fstat(m_dir.Get(), &folder) != 0)
+            return Failed(errno);
+        if (CreatesForAnotherUser(folder)
+            && ::fchown(m_file.Get(), folder.st_uid, folder.st_gid) != 0)
+            return Failed(errno);
+    }
+    if (::fchmod(m_file.Get(), options.newFileMode & ~CurrentUmask() & 07777) != 0)
+        return Failed(errno);
     return {};
 }
 

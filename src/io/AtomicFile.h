@@ -6,8 +6,11 @@
 // - The new text goes into a temporary file in the target's directory. On
 //   Linux it has no name (O_TMPFILE) until it is complete, so a killed
 //   process leaves nothing; where the file system refuses that, it is a
-//   named file created exclusively with mode 0600, and each such save first
-//   removes leftovers of its own name pattern older than a minute.
+//   named file created exclusively with mode 0600. The unnamed file gets a
+//   name of the same pattern just before it is renamed. Each save first
+//   removes files of that pattern left over by saves that were killed: all
+//   of them when the caller holds the lock that every save of the file
+//   takes, those older than a minute otherwise.
 // - Before any data is written the temporary file gets the old file's owner
 //   and permission bits (a new file: the caller's mode less the umask).
 // - Data is written with every count checked, flushed to disk, and the file
@@ -27,6 +30,7 @@
 // says which file it was.
 #pragma once
 
+#include "io/Directories.h"
 #include "io/FileDescriptor.h"
 #include "io/Result.h"
 
@@ -42,6 +46,12 @@ struct ReplaceOptions {
     // False: always use a named temporary file, as on a file system that
     // refuses unnamed ones. For tests of that road.
     bool unnamedTemporary = true;
+    // The caller holds the lock that every save of this file takes: any
+    // temporary file of an earlier save was left by one that was killed.
+    bool callerHoldsLock = false;
+    // Whom a file new to the disk belongs to; with kFolderOwner, a link to a
+    // missing file is not followed to create it for another user.
+    NewOwner newOwner = NewOwner::kUser;
 };
 
 // What a path leads to, looked up as the atomic replacement would.
@@ -82,9 +92,17 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
 
 private:
+    struct Target;
+    Result<Target> FindTarget(const std::string& path, const ReplaceOptions& options);
+    Result<void> CreateThroughLink(const std::string& path, const ReplaceOptions& options,
+        CFileDescriptor& target, struct stat& info);
+    Result<void> OpenFolder(const std::string& real);
+    Result<void> CreateTemporary(const ReplaceOptions& options, uid_t targetOwner);
+    Result<void> GiveOwnerAndMode(const Target& target, const ReplaceOptions& options);
     Result<void> Flush();
-    Result<void> Failed(int error);
-    Result<void> Failed(std::string reason);
+    // Gives up (see Discard) and keeps `reason` as the first failure.
+    Failure Failed(int error);
+    Failure Failed(std::string reason);
 
     CFileDescriptor m_dir; // the target's directory
     CFileDescriptor m_file; // the temporary file

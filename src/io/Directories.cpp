@@ -1,10 +1,12 @@
 // Making a chain of directories.
 #include "io/Directories.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -14,36 +16,65 @@ bool IsDirectory(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Makes the folder `level` in `parent`. Returns 0 or an errno value.
+int MakeLevel(const std::string& parent, const std::string& level, mode_t mode, NewOwner owner)
+{
+    struct stat folder { };
+    const bool forAnother = owner == NewOwner::kFolderOwner && ::stat(parent.c_str(), &folder) == 0
+        && CreatesForAnotherUser(folder);
+    if (::mkdir(level.c_str(), mode) != 0) {
+        if (errno == EEXIST && IsDirectory(level))
+            return 0;
+        // mkdir says EEXIST for a file standing where the level belongs.
+        return errno == EEXIST ? ENOTDIR : errno;
+    }
+    // lchown follows no link: whatever stands there now, only a folder just
+    // made or a link put in its place, can be given away.
+    if (forAnother && ::lchown(level.c_str(), folder.st_uid, folder.st_gid) != 0)
+        return errno;
+    return 0;
+}
+
+// The non-empty components of `path`, in order.
+std::vector<std::string_view> Components(std::string_view path)
+{
+    std::vector<std::string_view> components;
+    while (!path.empty()) {
+        const std::size_t end = path.find('/');
+        if (end != 0)
+            components.push_back(path.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        path.remove_prefix(end + 1);
+    }
+    return components;
+}
+
 } // namespace
 
-Result<void> MakeDirectories(const std::string& path, mode_t mode, std::string* failedLevel)
+bool CreatesForAnotherUser(const struct stat& folder)
+{
+    return ::geteuid() == 0 && folder.st_uid != 0;
+}
+
+Result<void> MakeDirectories(
+    const std::string& path, mode_t mode, std::string* failedLevel, NewOwner owner)
 {
     if (path.find('\0') != std::string::npos)
         return Fail(std::strerror(EINVAL));
-    std::string level;
-    std::size_t at = 0;
-    if (!path.empty() && path.front() == '/') {
-        level = "/";
-        at = 1;
-    }
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > at) {
-            if (!level.empty() && level.back() != '/')
-                level += '/';
-            level.append(path, at, end - at);
-            if (!IsDirectory(level) && ::mkdir(level.c_str(), mode) != 0
-                && !(errno == EEXIST && IsDirectory(level))) {
-                // mkdir says EEXIST for a file standing where the level belongs.
-                const int error = errno == EEXIST ? ENOTDIR : errno;
-                if (failedLevel != nullptr)
-                    *failedLevel = level;
-                return Fail(std::strerror(error));
-            }
+    std::string level = path.starts_with('/') ? "/" : "";
+    for (const std::string_view component : Components(path)) {
+        const std::string parent = level.empty() ? "." : level;
+        if (!level.empty() && level.back() != '/')
+            level += '/';
+        level += component;
+        if (IsDirectory(level))
+            continue;
+        if (const int error = MakeLevel(parent, level, mode, owner)) {
+            if (failedLevel != nullptr)
+                *failedLevel = level;
+            return Fail(std::strerror(error));
         }
-        at = end + 1;
     }
     return {};
 }

@@ -27,12 +27,9 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-} // namespace
-
-Result<CFileDescriptor> LockFile(const std::string& path, const LockOptions& options)
+// Opens the lock file, creating it when missing (see LockFile).
+Result<CFileDescriptor> OpenLockFile(const std::string& path)
 {
-    if (path.find('\0') != std::string::npos)
-        return Fail(std::strerror(EINVAL));
     // The lock file holds nothing; a descriptor for reading can hold the lock.
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool created = true;
@@ -59,13 +56,18 @@ Result<CFileDescriptor> LockFile(const std::string& path, const LockOptions& opt
             // would find it out of reach.
         }
     }
+    return fd;
+}
 
+// Takes the lock on `fd`, waiting for another holder within the limit.
+Result<void> WaitForLock(int fd, const LockOptions& options)
+{
     const auto start = std::chrono::steady_clock::now();
     bool told = false;
     std::chrono::microseconds poll = kFirstPoll;
     for (;;) {
-        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
-            return fd;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return {};
         if (errno != EWOULDBLOCK && errno != EINTR)
             return Fail(std::strerror(errno));
         const auto waited = std::chrono::steady_clock::now() - start;
@@ -85,4 +87,18 @@ Result<CFileDescriptor> LockFile(const std::string& path, const LockOptions& opt
         std::this_thread::sleep_for(poll);
         poll = std::min(poll * 2, kLongestPoll);
     }
+}
+
+} // namespace
+
+Result<CFileDescriptor> LockFile(const std::string& path, const LockOptions& options)
+{
+    if (path.find('\0') != std::string::npos)
+        return Fail(std::strerror(EINVAL));
+    Result<CFileDescriptor> fd = OpenLockFile(path);
+    if (!fd)
+        return fd;
+    if (Result<void> locked = WaitForLock(fd->Get(), options); !locked)
+        return locked.failure();
+    return fd;
 }

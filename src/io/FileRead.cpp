@@ -96,16 +96,6 @@ Result<CFileDescriptor> OpenRegular(const std::string& path, struct stat& info, 
 
 } // namespace
 
-Result<std::string> ReadWholeFile(const std::string& path)
-{
-    struct stat info { };
-    int openError = 0;
-    Result<CFileDescriptor> fd = OpenRegular(path, info, openError);
-    if (!fd)
-        return Fail(fd.reason());
-    return ReadAll(fd->Get(), std::size_t(info.st_size));
-}
-
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path)
 {
     struct stat info { };

@@ -13,13 +13,11 @@
 #include <string>
 #include <string_view>
 
-// The whole regular file at `path`. Anything else (a directory, a FIFO, a
-// device) is refused before a read could wait on it: the file is opened
-// without blocking and checked with fstat first.
-Result<std::string> ReadWholeFile(const std::string& path);
-
-// The same, but a missing file is no text (std::nullopt) rather than a failure.
-// Any other error (no permission, a loop of links) is still a failure.
+// The whole regular file at `path`, or no text (std::nullopt) when it is
+// missing. Anything else (a directory, a FIFO, a device) is refused before a
+// read could wait on it: the file is opened without blocking and checked
+// with fstat first. Any other error (no permission, a loop of links) is a
+// failure.
 Result<std::optional<std::string>> ReadFileIfPresent(const std::string& path);
 
 // Everything left in `in`, read in large chunks.
@@ -38,7 +36,6 @@ public:
     CInputText& operator=(const CInputText&) = delete;
 
     std::string_view Text() const;
-    bool IsMapped() const { return m_mapped != nullptr; }
 
 private:
     friend Result<CInputText> OpenInput(const std::string& name, std::istream& standardInput);

@@ -6,6 +6,7 @@
 #include "text/AsciiCase.h"
 #include "license/UserPrompt.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -79,12 +80,14 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
         return 0;
 
     // A saved window is not continued: the entry starts a fresh one, which
-    // has no server lines yet.
-    if (m_saved) {
-        m_windowText.clear();
-        m_serverWritten = 0;
-        m_saved = 0;
-        ++m_textGeneration;
+    // has no server lines yet. A window loaded from a file goes on instead.
+    if (StartsFreshWindow())
+        StartFreshWindow();
+    // A loaded file may end without a line end; the entry starts a line of
+    // its own all the same.
+    if (!m_windowText.empty() && m_windowText.back() != '\n') {
+        m_windowText += "\r\n";
+        ++m_lineBreaks;
     }
 
     // Handing the text over before the entry is appended keeps the window
@@ -100,6 +103,11 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
     // of its own.
     m_windowText += m_entryText;
     m_windowText += "\r\n";
+    const auto entryLines
+        = std::size_t(std::count(m_entryText.begin(), m_entryText.end(), '\n')) + 1;
+    m_lastEntry.first = m_lineBreaks + 1;
+    m_lineBreaks += entryLines;
+    m_lastEntry.feature = m_lineBreaks;
 
     if (m_fields.type == kFloating && !m_serverWritten) {
         m_serverWritten = 1;
@@ -128,7 +136,7 @@ int CLicenseBuilder::ComposeEntry(std::string& message)
     }
 
     m_entryText.clear();
-    if (floating && (!m_serverWritten || m_saved))
+    if (floating && (!m_serverWritten || StartsFreshWindow()))
         ComposeServerLines();
     ComposeFeatureLine();
     return 1;
@@ -216,6 +224,32 @@ void CLicenseBuilder::ComposeFeatureLine()
     }
 }
 
+void CLicenseBuilder::StartFreshWindow()
+{
+    m_windowText.clear();
+    m_serverWritten = 0;
+    m_saved = 0;
+    m_continuesFile = false;
+    m_lineBreaks = 0;
+    ++m_textGeneration;
+}
+
+void CLicenseBuilder::LoadFile(std::string text, std::optional<WindowServer> server)
+{
+    m_composedFile = nullptr;
+    StartFreshWindow();
+    m_windowText = std::move(text);
+    m_lineBreaks = std::size_t(std::count(m_windowText.begin(), m_windowText.end(), '\n'));
+    m_continuesFile = true;
+    // An empty file is an empty window, which counts as saved anyway.
+    m_saved = 1;
+    if (server) {
+        m_serverWritten = 1;
+        m_serverName = std::move(server->name);
+        m_serverHostId = std::move(server->hostId);
+    }
+}
+
 void CLicenseBuilder::Clear()
 {
     if (!m_saved && !m_windowText.empty() && !m_prompt.AskYesNo(kClearQuestion))
@@ -224,10 +258,7 @@ void CLicenseBuilder::Clear()
     // handed to a file written as composed is cleared with the rest: that
     // file is never committed.
     m_composedFile = nullptr;
-    m_windowText.clear();
-    m_serverWritten = 0;
-    m_saved = 0;
-    ++m_textGeneration;
+    StartFreshWindow();
 }
 
 int CLicenseBuilder::IsSaved() const

@@ -3,13 +3,31 @@
 // state and the server the window has been set up for.
 #pragma once
 
+#include "io/Result.h"
 #include "license/LicenseFields.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CAtomicFile;
 class IUserPrompt;
+
+// The server a window's floating entries share: its SERVER line's host name
+// and host id.
+struct WindowServer {
+    std::string name;
+    std::string hostId;
+};
+
+// Where an entry stands in the window text: the numbers (counting from 1) of
+// its first line and of its FEATURE line. They are the same line for an entry
+// without SERVER and DAEMON lines.
+struct EntryLines {
+    std::size_t first = 0;
+    std::size_t feature = 0;
+};
 
 class CLicenseBuilder {
 public:
@@ -18,6 +36,14 @@ public:
     // Composes the entry and appends it to the window text. Returns 1, or 0
     // with `message` set when the entry is refused; a refusal changes nothing.
     int AddEntry(const LicenseFields& fields, std::string& message);
+
+    // Starts the window from the text of a licence file, as it stands: the
+    // window is then saved (it holds what the file holds), and the entries
+    // made next are added after the file's lines, after a save as well,
+    // until the window is cleared. `server` is the server of the file's
+    // floating entries, which the next floating entry shares; none when the
+    // file has no server.
+    void LoadFile(std::string text, std::optional<WindowServer> server);
 
     // Empties the window, asking first when it holds unsaved text.
     void Clear();
@@ -34,6 +60,9 @@ public:
 
     // The window text; its lines end in CR LF.
     const std::string& GetText() const { return m_windowText; }
+
+    // The lines of the entry that the last successful AddEntry appended.
+    EntryLines GetLastEntryLines() const { return m_lastEntry; }
 
     // Counts the times the window text was started afresh (a clear, or the
     // first entry after a save). While it stays the same, the window text
@@ -59,6 +88,15 @@ public:
 
 private:
     int ComposeEntry(std::string& message);
+    // Whether the next entry starts a fresh window: the window was saved and
+    // is not the continuation of a loaded file.
+    bool StartsFreshWindow() const { return m_saved && !m_continuesFile; }
+    void StartFreshWindow();
+    // Whether `path` may be written, after the questions about an existing
+    // file and a missing directory. A refusal carries the message to show,
+    // or no text when the user answered No.
+    Result<void> ConfirmTarget(const std::string& path);
+    Result<void> ConfirmDirectory(const std::string& path);
     int WriteLicenseFile(const std::string& path, CAtomicFile* composedFile);
     void ComposeServerLines();
     void ComposeFeatureLine();
@@ -72,5 +110,10 @@ private:
     std::int32_t m_saved = 0;
     std::int32_t m_serverWritten = 0;
     std::uint64_t m_textGeneration = 0;
+    // The window was loaded from a file, and entries are added to its text.
+    bool m_continuesFile = false;
+    // Line feeds in the window text, those handed to a composed file included.
+    std::size_t m_lineBreaks = 0;
+    EntryLines m_lastEntry;
     CAtomicFile* m_composedFile = nullptr; // see WriteAsComposed
 };

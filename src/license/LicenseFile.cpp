@@ -41,7 +41,20 @@ int CLicenseBuilder::Save(std::string& path)
             return 0;
         path = *chosen;
     }
+    if (Result<void> confirmed = ConfirmTarget(path); !confirmed) {
+        if (!confirmed.reason().empty())
+            m_prompt.Tell(confirmed.reason());
+        return 0;
+    }
 
+    const int written = WriteLicenseFile(path, composedFile);
+    if (written)
+        m_saved = 1;
+    return written;
+}
+
+Result<void> CLicenseBuilder::ConfirmTarget(const std::string& path)
+{
     // The path is looked up as the user sees it: a link stands for what it
     // leads to. A NUL byte would cut the name short and find some other file;
     // no file has such a name, and SplitPath refuses it below. A path that
@@ -49,45 +62,38 @@ int CLicenseBuilder::Save(std::string& path)
     // is not taken for a missing file: that would skip the question below.
     const Result<FileEntry> entry
         = path.find('\0') != std::string::npos ? FileEntry {} : LookUpFile(path);
-    if (!entry) {
-        m_prompt.Tell(CouldNotCreateText(path, entry.reason()));
-        return 0;
-    }
+    if (!entry)
+        return Fail(CouldNotCreateText(path, entry.reason()));
     if (entry->exists && !entry->writable) {
-        m_prompt.Tell("Sorry, the file " + Quote(path)
+        return Fail("Sorry, the file " + Quote(path)
             + " is not a writable file.\n\nTry entering another file name.");
-        return 0;
     }
     if (entry->exists) {
         if (!m_prompt.AskYesNo(
                 "The file " + Quote(path) + " already exists.\n\nDo you wish to overwrite it?"))
-            return 0;
-    } else {
-        PathParts parts;
-        std::string error;
-        if (SplitPath(std::string_view(path), &parts, error) != 0) {
-            m_prompt.Tell("Sorry, " + Quote(path) + " is not a valid path. (" + error + ")");
-            return 0;
-        }
-        // The record now names the directory that should hold the file. A
-        // bare file name names no directory and so counts as missing.
-        if (parts.count > 0)
-            --parts.count;
-        if (DirectoryMissing(parts)) {
-            if (!m_prompt.AskYesNo(
-                    "The directory " + Quote(path) + " does not exists.\n\nCreate it?"))
-                return 0;
-            if (MakeDirectories(&parts, error) != 0) {
-                m_prompt.Tell("Can't create " + Quote(path) + ": " + error);
-                return 0;
-            }
-        }
+            return Fail({});
+        return {};
     }
+    return ConfirmDirectory(path);
+}
 
-    const int written = WriteLicenseFile(path, composedFile);
-    if (written)
-        m_saved = 1;
-    return written;
+Result<void> CLicenseBuilder::ConfirmDirectory(const std::string& path)
+{
+    PathParts parts;
+    std::string error;
+    if (SplitPath(std::string_view(path), &parts, error) != 0)
+        return Fail("Sorry, " + Quote(path) + " is not a valid path. (" + error + ")");
+    // The record now names the directory that should hold the file. A bare
+    // file name names no directory and so counts as missing.
+    if (parts.count > 0)
+        --parts.count;
+    if (!DirectoryMissing(parts))
+        return {};
+    if (!m_prompt.AskYesNo("The directory " + Quote(path) + " does not exists.\n\nCreate it?"))
+        return Fail({});
+    if (MakeDirectories(&parts, error) != 0)
+        return Fail("Can't create " + Quote(path) + ": " + error);
+    return {};
 }
 
 int CLicenseBuilder::WriteLicenseFile(const std::string& path, CAtomicFile* composedFile)

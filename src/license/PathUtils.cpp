@@ -3,6 +3,7 @@
 #include "PathUtils.h"
 
 #include "io/Directories.h"
+#include "text/Printable.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -126,7 +127,7 @@ int MakeDirectories(const PathParts* parts, std::string& error)
     // belongs) is a level that cannot be made.
     std::string level;
     if (!MakeDirectories(JoinPath(*parts, kNativePathSyntax), 0777, &level)) {
-        error = "Can't make " + level;
+        error = "Can't make " + Printable(level);
         return -1;
     }
     return 0;

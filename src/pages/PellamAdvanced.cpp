@@ -3,6 +3,7 @@
 
 #include "form/SharingRule.h"
 #include "form/StoredForm.h"
+#include "text/Printable.h"
 #include "ui/FormLayout.h"
 
 #include <QButtonGroup>
@@ -47,7 +48,7 @@ void CPellamAdvanced::LoadSettings()
     m_sharingChoice = stored.sharingChoice;
 }
 
-int CPellamAdvanced::SaveSettings(std::string& error)
+Result<void> CPellamAdvanced::SaveSettings()
 {
     AdvancedSettings values;
     values.startDate = m_startDate;
@@ -55,10 +56,11 @@ int CPellamAdvanced::SaveSettings(std::string& error)
     values.version = m_version;
     values.sharingCaption = m_sharingCaption;
     values.sharingChoice = m_sharingChoice;
+    std::string error;
     if (!SaveAdvancedSettings(m_registry, values, m_storedValues, error))
-        return 0;
+        return Fail(error);
     m_storedValues = values;
-    return 1;
+    return {};
 }
 
 void CPellamAdvanced::ExchangeSharing(bool fromControls)
@@ -168,9 +170,8 @@ void CPellamAdvanced::OnSave()
 {
     UpdateData(true);
     ExchangeSharing(true);
-    std::string error;
-    if (SaveSettings(error))
+    if (const Result<void> saved = SaveSettings(); saved)
         SetStatus(kSavedMessage);
     else
-        SetStatus((kNotSavedMessage + error).c_str());
+        SetStatus((kNotSavedMessage + Printable(saved.reason())).c_str());
 }

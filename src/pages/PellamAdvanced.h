@@ -4,6 +4,7 @@
 #pragma once
 
 #include "form/StoredForm.h"
+#include "io/Result.h"
 #include "ui/PropertyPage.h"
 
 #include <string>
@@ -23,9 +24,9 @@ public:
     void LoadSettings();
 
     // Writes the non-empty members to the settings store and removes the
-    // values whose fields were emptied since the last load or save. Returns 1,
-    // or 0 with `error` set when the values could not be stored.
-    int SaveSettings(std::string& error);
+    // values whose fields were emptied since the last load or save; fails
+    // with the reason when the values could not be stored.
+    Result<void> SaveSettings();
 
     // Moves the sharing rule between the radio buttons and the members.
     // true: controls into members; false: members into controls.

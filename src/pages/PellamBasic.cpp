@@ -1,8 +1,10 @@
 // The "Basic" page.
 #include "pages/PellamBasic.h"
 
+#include "check/LicenseChecker.h"
 #include "form/DateText.h"
 #include "form/StoredForm.h"
+#include "io/FileRead.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
 #include "ui/DataExchange.h"
@@ -10,7 +12,9 @@
 #include "ui/FormLayout.h"
 #include "ui/GroupFrame.h"
 #include "ui/Logo.h"
+#include "text/Printable.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -25,7 +29,9 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,19 +41,75 @@ constexpr char kSaveQuestion[]
 // A longer date is cut, so that the message still fits on the screen.
 constexpr qsizetype kLongestDateShown = 400;
 
-// Where the licence window's tab stops fall, in average character widths:
-// every 32 dialog units, a dialog unit being a quarter of one.
+// The licence window's tab stops fall every eight average character widths,
+// as a text terminal sets them.
 constexpr int kTabStopChars = 8;
 
-QString DateForMessage(const std::string& date)
+// The findings line shows this many lines; more findings are counted in the
+// last one.
+constexpr std::size_t kFindingLinesShown = 3;
+
+// The date as the message shows it: cut when long, and with any control
+// character written as an escape, so that the message reads as typed.
+std::string DateForMessage(const std::string& date)
 {
     QString text = QString::fromStdString(date);
-    if (text.size() <= kLongestDateShown)
-        return text;
-    qsizetype cut = kLongestDateShown;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("...");
+    if (text.size() > kLongestDateShown) {
+        qsizetype cut = kLongestDateShown;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text = text.left(cut) + QStringLiteral("...");
+    }
+    return Printable(text.toStdString());
+}
+
+// One finding as a line of the findings line: where it is in the licence
+// window, how grave, and what is wrong.
+std::string FindingLine(const Finding& finding)
+{
+    std::string line = "line " + std::to_string(finding.line);
+    if (finding.column != 0)
+        line += ", column " + std::to_string(finding.column);
+    line += IsError(finding) ? ": error: " : ": warning: ";
+    line += finding.text;
+    return line;
+}
+
+std::string FindingLines(const std::vector<Finding>& findings)
+{
+    std::string text;
+    const std::size_t shown
+        = findings.size() <= kFindingLinesShown ? findings.size() : kFindingLinesShown - 1;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += '\n';
+        text += FindingLine(findings[i]);
+    }
+    if (shown < findings.size()) {
+        text += "\nand " + std::to_string(findings.size() - shown)
+            + " more (pellam-cli check lists them all)";
+    }
+    return text;
+}
+
+// The line of an entry that holds `field`: the SERVER line for the server's
+// fields, the DAEMON line for the daemon's path (when the entry brings those
+// lines), the FEATURE line for everything else.
+std::size_t LineOfField(EntryField field, const EntryLines& lines)
+{
+    if (lines.first == lines.feature)
+        return lines.feature;
+    switch (field) {
+    case EntryField::kServerName:
+    case EntryField::kServerHostId:
+    case EntryField::kSpxAddress:
+    case EntryField::kPort:
+        return lines.first;
+    case EntryField::kDaemonPath:
+        return lines.first + 1;
+    default:
+        return lines.feature;
+    }
 }
 
 } // namespace
@@ -75,6 +137,44 @@ void CPellamBasic::CreateControls()
 {
     // Controls are made in their Tab order, which is also the focus chain.
     // Every caption and button has a shortcut letter of its own on the page.
+    QGridLayout* top = CreateTopRows();
+    QGroupBox* typeGroup = CreateTypeGroup();
+    auto* fileRow = new QGridLayout;
+    m_licenseFileEdit = AddLabelledEdit(this, fileRow, 0, "Li&cense File", "licenseFile");
+
+    QPushButton* makeLicense = MakeButton(this, "&Make License", "makeLicenseButton");
+    QPushButton* save = MakeButton(this, "&Save", "saveButton");
+    QPushButton* clear = MakeButton(this, "Cl&ear", "clearButton");
+    QPushButton* quit = MakeButton(this, "&Quit", "quitButton");
+    connect(makeLicense, &QPushButton::clicked, this, &CPellamBasic::OnMakeLicense);
+    connect(save, &QPushButton::clicked, this, &CPellamBasic::OnSaveLicenses);
+    connect(clear, &QPushButton::clicked, this, &CPellamBasic::OnClearWindow);
+    connect(quit, &QPushButton::clicked, this, &CPellamBasic::OnQuit);
+    CreateLicenseWindow();
+
+    auto* buttonRow = new QHBoxLayout;
+    for (QPushButton* button : { makeLicense, save, clear, quit })
+        buttonRow->addWidget(button);
+    buttonRow->addStretch();
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(typeGroup);
+    page->addLayout(fileRow);
+    page->addWidget(m_licenseWindow, 1);
+    page->addWidget(m_findingsLabel);
+    page->addLayout(buttonRow);
+
+    QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
+        m_typeRadios[kFloating], m_typeRadios[kDemo], m_typeRadios[kNodeLocked],
+        m_typeRadios[kRunAnywhere], m_countEdit, m_serverNameEdit, m_serverHostIdCombo,
+        m_hostIdCombo, m_licenseFileEdit, makeLicense, save, clear, quit, m_licenseWindow };
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+QGridLayout* CPellamBasic::CreateTopRows()
+{
     auto* top = new QGridLayout;
     m_featureNameEdit = AddLabelledEdit(this, top, 0, "&Feature Name", "featureName");
     m_expirationDateEdit = AddLabelledEdit(this, top, 1, "E&xpiration Date", "expirationDate");
@@ -82,6 +182,8 @@ void CPellamBasic::CreateControls()
     m_expirationDateEdit->installEventFilter(this);
     m_permanentCheck = new QCheckBox(QStringLiteral("&Permanent"), this);
     m_permanentCheck->setObjectName(QStringLiteral("permanentCheck"));
+    // Every change of the tick, however it came about, runs the handler.
+    connect(m_permanentCheck, &QCheckBox::toggled, this, &CPellamBasic::OnPermanent);
     top->addWidget(m_permanentCheck, 1, 2);
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("logoLabel"));
@@ -90,7 +192,11 @@ void CPellamBasic::CreateControls()
     top->addWidget(logo, 0, 3, 2, 1, Qt::AlignRight | Qt::AlignTop);
     top->setColumnStretch(1, 1);
     top->setColumnMinimumWidth(2, 24);
+    return top;
+}
 
+QGroupBox* CPellamBasic::CreateTypeGroup()
+{
     auto* typeGroup = new QGroupBox(QStringLiteral("License &Type"), this);
     typeGroup->setObjectName(QStringLiteral("licenseTypeGroup"));
     // The first window shows without reading any picture.
@@ -98,43 +204,9 @@ void CPellamBasic::CreateControls()
     // Its shortcut leads to the ticked type, see eventFilter.
     typeGroup->installEventFilter(this);
     m_typeGroup = typeGroup;
-    auto* radioRow = new QHBoxLayout;
-    // Left to right as the captions read; indexed by the type each one sets.
-    const std::pair<LicenseType, const char*> radios[] = {
-        { kFloating, "F&Loating" },
-        { kDemo, "&Demo" },
-        { kNodeLocked, "&Node Locked" },
-        { kRunAnywhere, "&Run Anywhere" },
-    };
-    const char* const radioNames[4]
-        = { "demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio" };
-    for (const auto& [type, caption] : radios) {
-        auto* radio = new QRadioButton(QString::fromLatin1(caption), typeGroup);
-        radio->setObjectName(QString::fromLatin1(radioNames[type]));
-        radioRow->addWidget(radio);
-        m_typeRadios[type] = radio;
-    }
-    radioRow->addStretch();
-    // One Tab stop for the four, the ticked one; a keyboard user moves the
-    // tick with the arrow keys.
-    const QList<QAbstractButton*> typeOrder = { m_typeRadios[kFloating], m_typeRadios[kDemo],
-        m_typeRadios[kNodeLocked], m_typeRadios[kRunAnywhere] };
-    MakeOneTabStop(typeOrder);
-    // A type is chosen whenever its button becomes ticked, whether by the
-    // mouse, the keyboard, a screen reader or the page itself; the button that
-    // loses its tick has nothing to do.
-    void (CPellamBasic::*const typeHandlers[4])() = { &CPellamBasic::OnDemo,
-        &CPellamBasic::OnFloating, &CPellamBasic::OnNodeLocked, &CPellamBasic::OnRunAnywhere };
-    for (int type = kDemo; type <= kRunAnywhere; ++type) {
-        connect(m_typeRadios[type], &QRadioButton::toggled, this,
-            [this, handler = typeHandlers[type]](bool ticked) {
-                if (ticked)
-                    (this->*handler)();
-            });
-    }
 
     auto* typeGrid = new QGridLayout;
-    typeGrid->addLayout(radioRow, 0, 0, 1, 4);
+    typeGrid->addLayout(CreateTypeRadios(), 0, 0, 1, 4);
     m_countEdit = AddLabelledEdit(typeGroup, typeGrid, 1, "N&umber of Licenses", "count");
     m_countLabel = typeGroup->findChild<QLabel*>(QStringLiteral("countLabel"));
     m_serverNameEdit = AddLabelledEdit(typeGroup, typeGrid, 2, "Server N&ame", "serverName");
@@ -158,19 +230,50 @@ void CPellamBasic::CreateControls()
     typeGrid->setColumnStretch(1, 1);
     typeGrid->setColumnStretch(3, 1);
     typeGroup->setLayout(typeGrid);
+    return typeGroup;
+}
 
-    auto* fileRow = new QGridLayout;
-    m_licenseFileEdit = AddLabelledEdit(this, fileRow, 0, "Li&cense File", "licenseFile");
+QHBoxLayout* CPellamBasic::CreateTypeRadios()
+{
+    auto* radioRow = new QHBoxLayout;
+    // Left to right as the captions read; indexed by the type each one sets.
+    const std::pair<LicenseType, const char*> radios[] = {
+        { kFloating, "F&Loating" },
+        { kDemo, "&Demo" },
+        { kNodeLocked, "&Node Locked" },
+        { kRunAnywhere, "&Run Anywhere" },
+    };
+    const char* const radioNames[4]
+        = { "demoRadio", "floatingRadio", "nodeLockedRadio", "runAnywhereRadio" };
+    for (const auto& [type, caption] : radios) {
+        auto* radio = new QRadioButton(QString::fromLatin1(caption), m_typeGroup);
+        radio->setObjectName(QString::fromLatin1(radioNames[type]));
+        radioRow->addWidget(radio);
+        m_typeRadios[type] = radio;
+    }
+    radioRow->addStretch();
+    // One Tab stop for the four, the ticked one; a keyboard user moves the
+    // tick with the arrow keys.
+    const QList<QAbstractButton*> typeOrder = { m_typeRadios[kFloating], m_typeRadios[kDemo],
+        m_typeRadios[kNodeLocked], m_typeRadios[kRunAnywhere] };
+    MakeOneTabStop(typeOrder);
+    // A type is chosen whenever its button becomes ticked, whether by the
+    // mouse, the keyboard, a screen reader or the page itself; the button that
+    // loses its tick has nothing to do.
+    void (CPellamBasic::*const typeHandlers[4])() = { &CPellamBasic::OnDemo,
+        &CPellamBasic::OnFloating, &CPellamBasic::OnNodeLocked, &CPellamBasic::OnRunAnywhere };
+    for (int type = kDemo; type <= kRunAnywhere; ++type) {
+        connect(m_typeRadios[type], &QRadioButton::toggled, this,
+            [this, handler = typeHandlers[type]](bool ticked) {
+                if (ticked)
+                    (this->*handler)();
+            });
+    }
+    return radioRow;
+}
 
-    QPushButton* makeLicense = MakeButton(this, "&Make License", "makeLicenseButton");
-    QPushButton* save = MakeButton(this, "&Save", "saveButton");
-    QPushButton* clear = MakeButton(this, "Cl&ear", "clearButton");
-    QPushButton* quit = MakeButton(this, "&Quit", "quitButton");
-    connect(makeLicense, &QPushButton::clicked, this, &CPellamBasic::OnMakeLicense);
-    connect(save, &QPushButton::clicked, this, &CPellamBasic::OnSaveLicenses);
-    connect(clear, &QPushButton::clicked, this, &CPellamBasic::OnClearWindow);
-    connect(quit, &QPushButton::clicked, this, &CPellamBasic::OnQuit);
-
+void CPellamBasic::CreateLicenseWindow()
+{
     // The licence window has no caption of its own; a screen reader names it.
     m_licenseWindow = new QPlainTextEdit(this);
     m_licenseWindow->setObjectName(QStringLiteral("licenseWindow"));
@@ -185,27 +288,18 @@ void CPellamBasic::CreateControls()
     m_licenseWindow->setMinimumSize(
         fontMetrics().averageCharWidth() * 90, fontMetrics().lineSpacing() * 10);
 
-    auto* buttonRow = new QHBoxLayout;
-    for (QPushButton* button : { makeLicense, save, clear, quit })
-        buttonRow->addWidget(button);
-    buttonRow->addStretch();
-
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(top);
-    page->addWidget(typeGroup);
-    page->addLayout(fileRow);
-    page->addWidget(m_licenseWindow, 1);
-    page->addLayout(buttonRow);
-
-    QWidget* order[] = { m_featureNameEdit, m_expirationDateEdit, m_permanentCheck,
-        m_typeRadios[kFloating], m_typeRadios[kDemo], m_typeRadios[kNodeLocked],
-        m_typeRadios[kRunAnywhere], m_countEdit, m_serverNameEdit, m_serverHostIdCombo,
-        m_hostIdCombo, m_licenseFileEdit, makeLicense, save, clear, quit, m_licenseWindow };
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-
-    // Every change of the tick, however it came about, runs the handler.
-    connect(m_permanentCheck, &QCheckBox::toggled, this, &CPellamBasic::OnPermanent);
+    // What the checker says of the last entry, without stopping the user: a
+    // line of text that a screen reader announces when it changes. It keeps
+    // its height, so that the fixed window never has to grow.
+    m_findingsLabel = new QLabel(this);
+    m_findingsLabel->setObjectName(QStringLiteral("findingsLabel"));
+    m_findingsLabel->setTextFormat(Qt::PlainText);
+    m_findingsLabel->setWordWrap(true);
+    m_findingsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_findingsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_findingsLabel->setAccessibleName(QStringLiteral("Findings"));
+    m_findingsLabel->setFixedHeight(fontMetrics().lineSpacing() * int(kFindingLinesShown) + 2);
+    m_findingsLabel->setMinimumWidth(m_licenseWindow->minimumWidth());
 }
 
 void CPellamBasic::DoDataExchange(CDataExchange& dx)
@@ -231,6 +325,7 @@ bool CPellamBasic::OnInitDialog()
     m_hostIdCombo->AddSortedEntry(QStringLiteral("Any"));
     m_licenseWindow->setTabStopDistance(
         m_licenseWindow->fontMetrics().averageCharWidth() * kTabStopChars);
+    ShowFindings();
     return true;
 }
 
@@ -303,6 +398,7 @@ void CPellamBasic::ApplyEnablingRules()
 void CPellamBasic::OnMakeLicense()
 {
     UpdateData(true);
+    SetFindings({});
 
     LicenseFields fields;
     fields.feature = m_feature;
@@ -332,6 +428,8 @@ void CPellamBasic::OnMakeLicense()
         m_dialogs.Tell(message);
         return;
     }
+    // Before the enabling rules, which may change the members `fields` reads.
+    ShowEntryFindings(fields);
     ApplyEnablingRules();
     UpdateData(false);
     // Added only now, so that putting the values in has just matched what was
@@ -350,6 +448,8 @@ void CPellamBasic::OnClearWindow()
 {
     UpdateData(true);
     m_builder.Clear();
+    if (m_builder.GetText().empty())
+        SetFindings({});
     ApplyEnablingRules();
     UpdateData(false);
 }
@@ -399,7 +499,7 @@ void CPellamBasic::OnExpirationKillFocus()
     UpdateData(true);
     if (m_expiration.empty() || IsValidDate(m_expiration))
         return;
-    m_dialogs.Tell(BadDateMessage(DateForMessage(m_expiration).toStdString()));
+    m_dialogs.Tell(BadDateMessage(DateForMessage(m_expiration)));
     m_expirationDateEdit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -448,4 +548,69 @@ void CPellamBasic::RememberHostIds()
         m_serverHostIdCombo->AddSortedEntry(QString::fromStdString(m_serverHostId));
     if (m_type == kNodeLocked && !m_hostId.empty())
         m_hostIdCombo->AddSortedEntry(QString::fromStdString(m_hostId));
+}
+
+void CPellamBasic::OpenLicenseFile(std::string path)
+{
+    m_licenseFile = std::move(path);
+    const Result<std::optional<std::string>> read = ReadFileIfPresent(m_licenseFile);
+    if (!read) {
+        SetFindings(Quote(m_licenseFile) + " could not be read: " + read.reason());
+        return;
+    }
+    if (!read->has_value())
+        return; // a new file: the window starts empty
+    const std::string& text = **read;
+
+    // The server of the file's floating entries is the window's, as if the
+    // window had made them.
+    std::optional<WindowServer> server;
+    std::vector<Finding> findings;
+    CheckLicenseText(text, LocalToday(), findings, [&server](const LicenseEntry& entry) {
+        if (!server && entry.server)
+            server = WindowServer { std::string(entry.server->name.text),
+                std::string(entry.server->hostId.text) };
+    });
+    m_builder.LoadFile(std::move(**read), std::move(server));
+    // The server fields show the file's server, as after making its entries.
+    m_builder.GetServer(m_serverName, m_serverHostId);
+    SetFindings(FindingLines(findings));
+}
+
+void CPellamBasic::ShowEntryFindings(const LicenseFields& fields)
+{
+    const EntryLines lines = m_builder.GetLastEntryLines();
+    const auto subject = [&fields](EntryField field) {
+        std::string named(FieldDescription(field));
+        const std::optional<std::string_view> text = FieldText(fields, LicenseFieldRowOf(field));
+        if (text && !text->empty())
+            named += ' ' + Quote(*text);
+        return named;
+    };
+    std::vector<Finding> findings;
+    CheckEntryFields(fields, lines.first != lines.feature, LocalToday(), subject, findings);
+    for (Finding& finding : findings)
+        finding.line = finding.field ? LineOfField(*finding.field, lines) : lines.feature;
+    SetFindings(FindingLines(findings));
+}
+
+void CPellamBasic::SetFindings(std::string text)
+{
+    if (text == m_findings)
+        return;
+    m_findings = std::move(text);
+    ShowFindings();
+}
+
+void CPellamBasic::ShowFindings()
+{
+    if (!m_findingsLabel)
+        return;
+    const QString text = QString::fromStdString(m_findings);
+    m_findingsLabel->setText(text);
+    // The description carries the text; its change is what a screen reader
+    // announces, whichever control has the focus.
+    m_findingsLabel->setAccessibleDescription(text);
+    QAccessibleEvent changed(m_findingsLabel, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }

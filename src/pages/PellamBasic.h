@@ -17,7 +17,9 @@ class CServerInfo;
 class CSortedComboBox;
 class IDialogs;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,8 +37,11 @@ public:
     // page is first shown.
     void SetOtherPages(CPellamAdvanced* advancedPage, CServerInfo* optionalPage);
 
-    // The path in "License File" when the page is first shown.
-    void SetLicenseFile(std::string path) { m_licenseFile = std::move(path); }
+    // Opens the window on the licence file at `path`: "License File" holds
+    // the path, and the licence window the file's text as it stands, saved,
+    // with the checker's findings on it in the findings line. A missing file
+    // leaves the window empty; one that cannot be read says so in that line.
+    void OpenLicenseFile(std::string path);
 
 protected:
     void CreateControls() override;
@@ -47,6 +52,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGridLayout* CreateTopRows();
+    QGroupBox* CreateTypeGroup();
+    QHBoxLayout* CreateTypeRadios();
+    void CreateLicenseWindow();
     void ApplyEnablingRules();
     void OnMakeLicense();
     void OnSaveLicenses();
@@ -61,6 +70,9 @@ private:
     void ShowType();
     void ShowWindowText();
     void RememberHostIds();
+    void ShowEntryFindings(const LicenseFields& fields);
+    void SetFindings(std::string text);
+    void ShowFindings();
 
     IDialogs& m_dialogs;
     CLicenseBuilder m_builder;
@@ -77,6 +89,9 @@ private:
     std::string m_serverHostId;
     std::string m_serverName;
     std::string m_vendorName;
+    // What the findings line says: the checker's findings on the last entry
+    // made, or on the file the window was opened on.
+    std::string m_findings;
 
     // What the licence window shows: the builder's text up to this length, of
     // this generation. Lets an entry be appended instead of redrawing it all.
@@ -100,4 +115,5 @@ private:
     CSortedComboBox* m_hostIdCombo = nullptr;
     QLineEdit* m_licenseFileEdit = nullptr;
     QPlainTextEdit* m_licenseWindow = nullptr;
+    QLabel* m_findingsLabel = nullptr;
 };

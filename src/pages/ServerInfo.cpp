@@ -2,6 +2,7 @@
 #include "pages/ServerInfo.h"
 
 #include "form/StoredForm.h"
+#include "text/Printable.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
 
@@ -40,16 +41,17 @@ CServerInfo::CServerInfo(IDialogs& dialogs, IRegistry& registry, std::string ven
     m_daemonPath = stored.daemonPath;
 }
 
-int CServerInfo::SaveSettings(std::string& error)
+Result<void> CServerInfo::SaveSettings()
 {
     OptionalSettings values;
     values.port = m_port;
     values.spxAddress = m_spxAddress;
     values.daemonPath = m_daemonPath;
+    std::string error;
     if (!SaveOptionalSettings(m_registry, values, m_storedValues, error))
-        return 0;
+        return Fail(error);
     m_storedValues = values;
-    return 1;
+    return {};
 }
 
 void CServerInfo::SetStatus(const char* text)
@@ -119,9 +121,8 @@ void CServerInfo::OnBrowse()
 void CServerInfo::OnSave()
 {
     UpdateData(true);
-    std::string error;
-    if (SaveSettings(error))
+    if (const Result<void> saved = SaveSettings(); saved)
         SetStatus(kSavedMessage);
     else
-        SetStatus((kNotSavedMessage + error).c_str());
+        SetStatus((kNotSavedMessage + Printable(saved.reason())).c_str());
 }

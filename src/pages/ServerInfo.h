@@ -4,6 +4,7 @@
 #pragma once
 
 #include "form/StoredForm.h"
+#include "io/Result.h"
 #include "ui/PropertyPage.h"
 
 #include <string>
@@ -21,9 +22,9 @@ public:
     // tab is opened use them.
     CServerInfo(IDialogs& dialogs, IRegistry& registry, std::string vendorName);
 
-    // Writes the non-empty members to the settings store. Returns 1, or 0 with
-    // `error` set when a value could not be stored.
-    int SaveSettings(std::string& error);
+    // Writes the non-empty members to the settings store; fails with the
+    // reason when a value could not be stored.
+    Result<void> SaveSettings();
 
     // Sets the status line; nothing empties it.
     void SetStatus(const char* text);

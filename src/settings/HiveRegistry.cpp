@@ -289,7 +289,7 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
     }
     const std::string dir = DirectoryOf(m_hivePath);
     std::string level;
-    if (Result<void> made = MakeDirectories(dir, 0700, &level); !made) {
+    if (Result<void> made = MakeDirectories(dir, 0700, &level, NewOwner::kFolderOwner); !made) {
         error = "cannot create the directory " + level + ": " + made.reason();
         return false;
     }
@@ -315,6 +315,8 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
     // stay, and a hive the user made read-only is not replaced.
     ReplaceOptions options;
     options.newFileMode = 0600;
+    options.callerHoldsLock = true;
+    options.newOwner = NewOwner::kFolderOwner;
     if (Result<void> written = ReplaceFile(m_hivePath, FormatHive(hive), options); !written) {
         error = "cannot write " + m_hivePath + ": " + written.reason();
         return false;

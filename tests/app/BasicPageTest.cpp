@@ -281,6 +281,18 @@ TEST_F(BasicPageTest, AVeryLongDateIsShownCut)
     EXPECT_EQ(Text("expirationDateEdit"), date);
 }
 
+TEST_F(BasicPageTest, ADateWithControlCharactersIsShownEscaped)
+{
+    // Pasted text may hold what a terminal or a screen reader would act on.
+    const QString date = QStringLiteral("1-jan-\x1b]0;x\a\r98");
+    QTest::mouseClick(W("expirationDateEdit"), Qt::LeftButton);
+    W<QLineEdit>("expirationDateEdit")->setText(date);
+    QTest::mouseClick(W("featureNameEdit"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(m_dialogs.shown.size(), 1u);
+    EXPECT_EQ(m_dialogs.shown[0].text, DateMessage("1-jan-\\x1b]0;x\\x07\\r98"));
+}
+
 TEST_F(BasicPageTest, AnEntryPassesTheDateUntestedAndFillsTheHostIdLists)
 {
     // "Make License" does not test the date; only leaving the field does.
@@ -552,6 +564,7 @@ TEST_F(BasicPageTest, ScreenReadersNameEveryControlByItsCaption)
         { "clearButton", "Clear" },
         { "quitButton", "Quit" },
         { "licenseWindow", "License window" },
+        { "findingsLabel", "Findings" },
     };
     for (const auto& [name, caption] : controls) {
         QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(W(name));
@@ -559,8 +572,10 @@ TEST_F(BasicPageTest, ScreenReadersNameEveryControlByItsCaption)
         EXPECT_EQ(a11y->text(QAccessible::Name), QString::fromUtf8(caption)) << name;
     }
     // A caption is its field's buddy, so its relation points at the field.
+    // The logo and the findings line are no captions.
     for (QLabel* label : W("basicPage")->findChildren<QLabel*>()) {
-        if (label->objectName() != QStringLiteral("logoLabel")) {
+        if (label->objectName() != QStringLiteral("logoLabel")
+            && label->objectName() != QStringLiteral("findingsLabel")) {
             EXPECT_NE(label->buddy(), nullptr) << label->objectName().toStdString();
         }
     }

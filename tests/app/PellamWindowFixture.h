@@ -36,10 +36,11 @@ protected:
         CWindowTest::TearDown();
     }
 
-    // Opens the main window as the program does, active and with focus.
-    void Open(const std::string& vendorName = "acme")
+    // Opens the main window as the program does, active and with focus, on
+    // `licenseFile` when one is given.
+    void Open(const std::string& vendorName = "acme", const std::string& licenseFile = {})
     {
-        m_sheet = std::make_unique<CTabSheet>(m_dialogs, *m_registry, vendorName);
+        m_sheet = std::make_unique<CTabSheet>(m_dialogs, *m_registry, vendorName, licenseFile);
         ASSERT_TRUE(m_sheet->Create());
         m_sheet->show();
         m_sheet->activateWindow();

@@ -139,6 +139,11 @@ def run(pellam, workdir):
         click(button("Make License"))
         floating = "SERVER srv hh11 \nDAEMON unknown \nFEATURE smoke unknown 1.000 1-jan-0 3 0  \n"
         wait_for("the Floating entry", lambda: text_of(license_window) == floating)
+        # The checker's word on it, as a screen reader reads it from the
+        # findings line.
+        findings = find(window, "label", "Findings")
+        wait_for("the entry's findings", lambda: "line 2: warning: the daemon path is empty"
+                 in findings.description)
 
         # A Demo entry with an expiration date.
         type_into(edit("Feature Name"), "demo")

@@ -5,6 +5,8 @@
 // named one that file systems without unnamed files get.
 #include "io/AtomicFile.h"
 
+#include "io/Directories.h"
+#include "io/FileLock.h"
 #include "io/IoTestSupport.h"
 
 #include <fcntl.h>
@@ -31,7 +33,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Temporary, AtomicFileTest, ::testing::Values(true, false),
-    [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+    [](const auto& test) { return test.param ? "Unnamed" : "Named"; });
 
 TEST_P(AtomicFileTest, NewFileGetsItsModeLessTheUmaskAndNothingElseStays)
 {
@@ -265,25 +267,101 @@ TEST_P(AtomicFileTest, ALinkPlantedInAStickyFolderIsNotFollowedByRoot)
 
 TEST_P(AtomicFileTest, TheNextSaveRemovesLeftoversOfKilledSaves)
 {
-    if (GetParam())
-        GTEST_SKIP() << "unnamed temporary files leave nothing to remove";
-    WriteBytes(m_dir / "system.reg", "old", 0600);
+    // Either road leaves files of the pattern when killed: the named file
+    // while it is written, the unnamed one once linked for its rename.
     const std::string names[] = {
-        ".system.reg.ab12cd.tmp", // a killed save's, two minutes old: removed
-        ".system.reg.xy34zw.tmp", // a save going on right now: kept
+        ".system.reg.ab12cd.tmp", // a killed save's, two minutes old
+        ".system.reg.xy34zw.tmp", // new: a save going on, unless under the lock
         ".other.reg.ab12cd.tmp", // another file's: kept
         ".system.reg.notours.tmp", // not the pattern: kept
     };
-    for (const std::string& name : names)
-        WriteBytes(m_dir / name, "partial", 0600);
-    const std::time_t old = std::time(nullptr) - 120;
-    const timeval times[2] = { { old, 0 }, { old, 0 } };
-    for (const std::string& name : { names[0], names[2], names[3] })
-        ASSERT_EQ(::utimes((m_dir / name).c_str(), times), 0);
+    for (const bool underLock : { false, true }) {
+        WriteBytes(m_dir / "system.reg", "old", 0600);
+        for (const std::string& name : names)
+            WriteBytes(m_dir / name, "partial", 0600);
+        const std::time_t old = std::time(nullptr) - 120;
+        const timeval times[2] = { { old, 0 }, { old, 0 } };
+        for (const std::string& name : { names[0], names[2], names[3] })
+            ASSERT_EQ(::utimes((m_dir / name).c_str(), times), 0);
 
-    ASSERT_TRUE(ReplaceFile(m_dir / "system.reg", "new", Options()));
-    EXPECT_EQ(Listing(m_dir.Path()),
-        (std::set<std::string> { "system.reg", names[1], names[2], names[3] }));
+        ReplaceOptions options = Options();
+        options.callerHoldsLock = underLock;
+        ASSERT_TRUE(ReplaceFile(m_dir / "system.reg", "new", options));
+        std::set<std::string> left { "system.reg", names[2], names[3] };
+        if (!underLock)
+            left.insert(names[1]);
+        EXPECT_EQ(Listing(m_dir.Path()), left) << (underLock ? "under the lock" : "no lock");
+    }
+}
+
+TEST_P(AtomicFileTest, NoTemporaryFileOfKilledSaversOutlivesTheNextSaveUnderTheLock)
+{
+    const std::string path = m_dir / "system.reg";
+    const std::string lock = path + ".lock";
+    const std::string text(256 * 1024, 'x');
+    for (int round = 0; round < 40; ++round) {
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            // Savers that do not clean up themselves, so that what each
+            // kill leaves stays for the last save to find.
+            for (;;) {
+                const Result<CFileDescriptor> held = LockFile(lock);
+                if (!held || !ReplaceFile(path, text, Options()))
+                    ::_exit(1);
+            }
+        }
+        // Killed at a moment of its own each round, mid-write or mid-rename.
+        ::usleep(useconds_t(1000 + round * 397 % 5000));
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+    }
+    const Result<CFileDescriptor> held = LockFile(lock);
+    ASSERT_TRUE(held) << held.reason();
+    ReplaceOptions options = Options();
+    options.callerHoldsLock = true;
+    ASSERT_TRUE(ReplaceFile(path, "last", options));
+    // The named road leaves a file at most kills (the unnamed one seldom: its
+    // file has a name only between link and rename); none may stay.
+    EXPECT_EQ(Listing(m_dir.Path()), (std::set<std::string> { "system.reg", "system.reg.lock" }));
+    EXPECT_EQ(ReadBytes(path), "last");
+}
+
+// Root saving a file in a user's folder on the user's behalf (the user's
+// settings): what it creates is the user's, and it follows no link of the
+// user's to create a file elsewhere.
+TEST_P(AtomicFileTest, RootCreatesForTheFoldersOwnerAndFollowsNoLinkOfTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root creates files for another user";
+    const std::string home = m_dir / "home";
+    std::filesystem::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
+    ReplaceOptions options = Options(0600);
+    options.newOwner = NewOwner::kFolderOwner;
+
+    std::string failedLevel;
+    ASSERT_TRUE(MakeDirectories(home + "/a/b", 0700, &failedLevel, NewOwner::kFolderOwner));
+    ASSERT_TRUE(ReplaceFile(home + "/a/b/system.reg", "new", options));
+    for (const std::string& made : { home + "/a", home + "/a/b", home + "/a/b/system.reg" }) {
+        struct stat info { };
+        ASSERT_EQ(::lstat(made.c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_uid, kNobody) << made;
+        EXPECT_EQ(info.st_gid, kNobody) << made;
+    }
+    EXPECT_EQ(ModeOf(home + "/a/b/system.reg"), 0600u);
+
+    // A link the user placed, to a file that does not exist yet.
+    ASSERT_EQ(::symlink((m_dir / "roots.reg").c_str(), (home + "/linked.reg").c_str()), 0);
+    const Result<void> linked = ReplaceFile(home + "/linked.reg", "new", options);
+    EXPECT_FALSE(linked);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "roots.reg"));
+    EXPECT_TRUE(std::filesystem::is_symlink(home + "/linked.reg"));
+
+    // Without the option, root's files stay root's, as for any other file.
+    ASSERT_TRUE(ReplaceFile(home + "/own.dat", "new", Options()));
+    struct stat own { };
+    ASSERT_EQ(::stat((home + "/own.dat").c_str(), &own), 0);
+    EXPECT_EQ(own.st_uid, 0u);
 }
 
 // A write that fails part way leaves the old file whole, reports the

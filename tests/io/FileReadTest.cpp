@@ -24,16 +24,12 @@ TEST_F(FileReadTest, ReadsARegularFileWholeAndTakesAMissingOneForNone)
     WriteBytes(m_dir / "big", big);
     WriteBytes(m_dir / "empty", "");
 
-    EXPECT_EQ(ReadWholeFile(m_dir / "big").value(), big);
-    EXPECT_EQ(ReadWholeFile(m_dir / "empty").value(), "");
     EXPECT_EQ(ReadFileIfPresent(m_dir / "big").value(), big);
+    EXPECT_EQ(ReadFileIfPresent(m_dir / "empty").value(), "");
 
     const Result<std::optional<std::string>> missing = ReadFileIfPresent(m_dir / "missing");
     ASSERT_TRUE(missing) << missing.reason();
     EXPECT_FALSE(missing->has_value());
-    const Result<std::string> mustExist = ReadWholeFile(m_dir / "missing");
-    ASSERT_FALSE(mustExist);
-    EXPECT_EQ(mustExist.reason(), std::strerror(ENOENT));
 }
 
 // None of these may be read as settings, and a FIFO with no writer must not
@@ -54,11 +50,8 @@ TEST_F(FileReadTest, RefusesWhatIsNotARegularFileWithoutWaiting)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const int status = RunInChild([&] {
-            const Result<std::string> whole = ReadWholeFile(c.path);
             const Result<std::optional<std::string>> present = ReadFileIfPresent(c.path);
-            return !whole && whole.reason() == c.reason && !present && present.reason() == c.reason
-                ? 0
-                : 1;
+            return !present && present.reason() == c.reason ? 0 : 1;
         });
         EXPECT_EQ(status, 0);
     }
@@ -93,7 +86,6 @@ TEST_F(FileReadTest, InputMapsARegularFileAndReadsAPipe)
 
     Result<CInputText> mapped = OpenInput(m_dir / "input.jsonl", noStandardInput);
     ASSERT_TRUE(mapped) << mapped.reason();
-    EXPECT_TRUE(mapped->IsMapped());
     EXPECT_EQ(mapped->Text(), text);
     // Moving hands the mapping over whole.
     CInputText moved = std::move(*mapped);
@@ -111,7 +103,6 @@ TEST_F(FileReadTest, InputMapsARegularFileAndReadsAPipe)
     Result<CInputText> piped = OpenInput("/proc/self/fd/" + std::to_string(ends[0]), noStandardInput);
     ::close(ends[0]);
     ASSERT_TRUE(piped) << piped.reason();
-    EXPECT_FALSE(piped->IsMapped());
     EXPECT_EQ(piped->Text(), text);
 
     const Result<CInputText> dir = OpenInput(m_dir.Path(), noStandardInput);
@@ -125,7 +116,6 @@ TEST_F(FileReadTest, InputMapsARegularFileAndReadsAPipe)
     std::istringstream standardInput(text);
     Result<CInputText> dash = OpenInput("-", standardInput);
     ASSERT_TRUE(dash) << dash.reason();
-    EXPECT_FALSE(dash->IsMapped());
     EXPECT_EQ(dash->Text(), text);
 }
 

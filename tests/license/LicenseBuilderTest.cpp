@@ -105,7 +105,7 @@ const EntryCase kEntryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, EntryComposition, ::testing::ValuesIn(kEntryCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RefusalCase {
     const char* name;
@@ -170,7 +170,7 @@ const RefusalCase kRefusalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryRefusal, ::testing::ValuesIn(kRefusalCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Only CR, LF and NUL are line breaks: the control bytes around them and
 // bytes above ASCII are copied into the entry as they stand.
@@ -292,6 +292,81 @@ TEST_F(LicenseBuilderTest, ManyEntriesAccumulateInOrder)
         expected += "FEATURE " + feature + " acme 1.000 31-dec-2027 0 0 HOSTID=ANY \r\n";
     }
     EXPECT_EQ(builder.GetText(), expected);
+}
+
+// A licence file as a customer might send it back: a floating entry with its
+// server, and a node-locked one.
+constexpr const char* kDemoLine()
+{
+    return "FEATURE kept acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
+}
+
+constexpr char kLoadedFile[] = "SERVER lic9 0f0f0f0f 27000\r\n"
+                               "DAEMON acme /opt/acmed\r\n"
+                               "FEATURE old acme 1.000 1-jan-0 3 0  \r\n"
+                               "FEATURE kept acme 1.000 1-jan-0 0 0 HOSTID=ANY \r\n";
+
+TEST_F(LicenseBuilderTest, ALoadedFileIsSavedAndItsEntriesStayWhenEntriesAreAdded)
+{
+    builder.LoadFile(kLoadedFile, WindowServer { "lic9", "0f0f0f0f" });
+    EXPECT_EQ(builder.GetText(), kLoadedFile);
+    EXPECT_EQ(builder.IsSaved(), 1);
+
+    // A floating entry shares the file's server: no second SERVER line.
+    Add(SampleFields(kFloating, "new"));
+    const std::string withNew
+        = std::string(kLoadedFile) + "FEATURE new acme 1.000 31-dec-2027 5 0  \r\n";
+    EXPECT_EQ(builder.GetText(), withNew);
+    EXPECT_EQ(builder.IsSaved(), 0);
+    EXPECT_EQ(builder.GetLastEntryLines().first, 5u);
+    EXPECT_EQ(builder.GetLastEntryLines().feature, 5u);
+    std::string name, hostId;
+    EXPECT_EQ(builder.GetServer(name, hostId), 1);
+    EXPECT_EQ(name + " " + hostId, "lic9 0f0f0f0f");
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(LicenseBuilderTest, AWindowWithoutAServerWritesOneForItsFirstFloatingEntry)
+{
+    // Loaded without a server, as are a file of node-locked entries and
+    // an empty one; the entry's lines are counted after the file's.
+    for (const std::string& file : { std::string(), std::string(kDemoLine()) }) {
+        CFakePrompt localPrompt;
+        CLicenseBuilder local(localPrompt);
+        local.LoadFile(file, std::nullopt);
+        EXPECT_EQ(local.IsSaved(), 1);
+        std::string message;
+        ASSERT_EQ(local.AddEntry(SampleFields(kFloating), message), 1) << message;
+        EXPECT_EQ(local.GetText(),
+            file + "SERVER lic1 80a1b2c3 \r\nDAEMON acme \r\n"
+                   "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n");
+        const std::size_t before = file.empty() ? 0 : 1;
+        EXPECT_EQ(local.GetLastEntryLines().first, before + 1);
+        EXPECT_EQ(local.GetLastEntryLines().feature, before + 3);
+        EXPECT_EQ(local.HasServerLines(), 1);
+    }
+}
+
+TEST_F(LicenseBuilderTest, AnEntryAfterAFileWithoutALastLineEndStartsALineOfItsOwn)
+{
+    builder.LoadFile("FEATURE kept acme 1.000 1-jan-0 0 0 HOSTID=ANY ", std::nullopt);
+    Add(SampleFields(kDemo));
+    EXPECT_EQ(builder.GetText(),
+        "FEATURE kept acme 1.000 1-jan-0 0 0 HOSTID=ANY \r\n"
+        "FEATURE draw acme 1.000 31-dec-2027 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(builder.GetLastEntryLines().feature, 2u);
+}
+
+TEST_F(LicenseBuilderTest, ClearEndsTheLoadedFileAndTheUsualWindowRulesHoldAgain)
+{
+    builder.LoadFile(kLoadedFile, WindowServer { "lic9", "0f0f0f0f" });
+    // Saved as loaded: cleared without a question.
+    builder.Clear();
+    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_EQ(builder.GetText(), "");
+    EXPECT_EQ(builder.HasServerLines(), 0);
+    Add(SampleFields(kFloating));
+    EXPECT_TRUE(builder.GetText().starts_with("SERVER lic1 80a1b2c3 \r\n"));
 }
 
 } // namespace

@@ -271,6 +271,31 @@ TEST_F(CLicenseFileTest, SaveAfterANewEntryLeavesOnlyTheNewEntry)
     EXPECT_EQ(text.rfind("SERVER lic1 ", 0), 0u) << "the fresh window has its own server lines";
 }
 
+TEST_F(CLicenseFileTest, ALoadedFileKeepsItsEntriesAcrossSaves)
+{
+    // What a vendor does who opened a customer's file: add an entry, save,
+    // add another, save again. The file keeps everything it held.
+    std::string path = m_dir / "customer.lic";
+    const std::string held = "FEATURE old acme 1.000 1-jan-0 0 0 HOSTID=ANY \r\n";
+    WriteBytes(path, held);
+    m_builder.LoadFile(held, std::nullopt);
+
+    AddEntry("alpha");
+    m_prompt.answers = { true };
+    ASSERT_EQ(m_builder.Save(path), 1);
+    AddEntry("beta");
+    EXPECT_EQ(m_builder.IsSaved(), 0);
+    m_prompt.answers = { true };
+    ASSERT_EQ(m_builder.Save(path), 1);
+
+    const std::string text = ReadBytes(path);
+    EXPECT_EQ(text, m_builder.GetText());
+    EXPECT_EQ(text.rfind(held, 0), 0u) << text;
+    EXPECT_NE(text.find("FEATURE alpha "), std::string::npos) << text;
+    EXPECT_NE(text.find("FEATURE beta "), std::string::npos) << text;
+    EXPECT_EQ(m_builder.IsSaved(), 1);
+}
+
 TEST_F(CLicenseFileTest, RefusesEntriesThatAreNotWritableFiles)
 {
     std::filesystem::create_directory(m_dir / "dir");
@@ -409,15 +434,17 @@ TEST_F(CLicenseFileTest, BareFileNameIsWrittenToTheCurrentDirectoryAfterAsking)
 TEST_F(CLicenseFileTest, ReportsADirectoryLevelThatCannotBeMade)
 {
     AddEntry("alpha");
-    WriteBytes(m_dir / "blocker", "a file, not a directory");
-    std::string path = m_dir / "blocker/sub/licence.dat";
+    // The level's name holds an escape, which the message shows as such.
+    WriteBytes(m_dir / "block\x1b[2J", "a file, not a directory");
+    std::string path = m_dir / "block\x1b[2J/sub/licence.dat";
     m_prompt.answers = { true };
 
     EXPECT_EQ(m_builder.Save(path), 0);
     EXPECT_EQ(m_prompt.Texts(),
-        (std::vector<std::string> { MissingDirectoryText(path),
-            "Can't create " + Quoted(path) + ": Can't make " + (m_dir / "blocker") }));
-    EXPECT_EQ(ReadBytes(m_dir / "blocker"), "a file, not a directory");
+        (std::vector<std::string> { MissingDirectoryText(m_dir / "block\\x1b[2J/sub/licence.dat"),
+            "Can't create " + Quoted(m_dir / "block\\x1b[2J/sub/licence.dat")
+                + ": Can't make " + (m_dir / "block\\x1b[2J") }));
+    EXPECT_EQ(ReadBytes(m_dir / "block\x1b[2J"), "a file, not a directory");
     EXPECT_EQ(m_builder.IsSaved(), 0);
 }
 

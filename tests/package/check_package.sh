@@ -3,9 +3,9 @@
 # `cpack -G DEB`, then checks what it holds: the two programs, the desktop
 # entry, the AppStream file (with a release of the package's version), the
 # icon in every size (each PNG really of its size), the manual pages (which
-# must render without a warning), the shell completions, the documents (every
-# link between them must lead to a file of the package) and the declared
-# dependencies.
+# must render without a warning), the shell completions, the licence-file
+# type, the documents (every link between them must lead to a file of the
+# package), the declared dependencies and suggestions, and lintian's verdict.
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -24,11 +24,12 @@ debs=("$out"/pellam_*.deb)
 deb=${debs[0]}
 
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$out/contents"
-id=org.pellam.Pellam
+id=org.pellam.pellam
 expected=(
     /usr/bin/pellam
     /usr/bin/pellam-cli
     /usr/share/applications/$id.desktop
+    /usr/share/mime/packages/$id.xml
     /usr/share/metainfo/$id.metainfo.xml
     /usr/share/icons/hicolor/scalable/apps/$id.svg
     /usr/share/man/man1/pellam.1.gz
@@ -54,6 +55,7 @@ done
 
 # Fields of the control file.
 [[ $(dpkg-deb -f "$deb" Package) == pellam ]] || fail "package name is not pellam"
+[[ $(dpkg-deb -f "$deb" Suggests) == *bash-completion* ]] || fail "Suggests does not name bash-completion"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6core6 qt6-qpa-plugins libc6 libstdc++6; do
     grep -q "\b$needed\b" <<<"$depends" || fail "Depends does not name $needed: $depends"
@@ -81,4 +83,10 @@ for doc in "$root"/usr/share/doc/pellam/README.md "$root"/usr/share/doc/pellam/d
     done < <(grep -o '](\([^)#:]*\))' "$doc" | sed 's/^](\(.*\))$/\1/')
 done
 "$root/usr/bin/pellam-cli" --version | grep -q "pellam-cli" || fail "the packaged pellam-cli does not run"
+# Debian's own checks of a package: no error may stand.
+lintian --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 || true
+if grep -q '^E: ' "$out/lintian.log"; then
+    grep '^E: ' "$out/lintian.log" >&2
+    fail "lintian finds errors in the package"
+fi
 echo "check_package: $(basename "$deb") holds ${#expected[@]} checked files"
