@@ -100,7 +100,8 @@ protected:
     CTempDir m_dir;
 };
 
-// Input larger than memory: a clear message, exit 1, nothing written.
+// Input larger than memory: a clear message, nothing written; an input that
+// cannot be read exits 2, a run that outgrows memory 1.
 TEST_F(CliLimitsTest, RunningOutOfMemoryFailsWithAMessageAndWritesNothing)
 {
     if (kAddressSanitizer)
@@ -114,7 +115,7 @@ TEST_F(CliLimitsTest, RunningOutOfMemoryFailsWithAMessageAndWritesNothing)
     // Read whole, as from a pipe: the read itself runs out.
     const ChildRun endless
         = Run({ "make", "--input", "/dev/zero", "-o", output, "--yes" }, limitMemory);
-    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.status, 2);
     EXPECT_EQ(endless.err, "pellam-cli: cannot read \"/dev/zero\": Cannot allocate memory\n");
 
     // Read fine, but composing its entry runs out.
