@@ -92,7 +92,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b)
 }
 
 // The candidate that `word` most likely misspells: one that it begins, or
-// one at most two edits away. None when no candidate is that near.
+// one at most two edits away that keeps more than half of it. None when no
+// candidate is that near.
 std::optional<std::string> Nearest(std::string_view word, const std::vector<std::string>& candidates)
 {
     std::optional<std::string> nearest;
@@ -100,7 +101,7 @@ std::optional<std::string> Nearest(std::string_view word, const std::vector<std:
     for (const std::string& candidate : candidates) {
         const bool begins = word.size() >= 3 && candidate.starts_with(word);
         const std::size_t distance = begins ? 0 : EditDistance(word, candidate);
-        if (distance < best) {
+        if (distance < best && distance * 2 < word.size()) {
             best = distance;
             nearest = candidate;
         }
