@@ -173,9 +173,9 @@ std::string_view NotReplaceable(const struct stat& info)
 
 // Where the licence text goes: standard output, or the -o file, which is
 // replaced whole once every entry has been made, after its questions.
-class CMakeOutput {
+class CLicenseOutput {
 public:
-    CMakeOutput(const MakeOptions& options, CCliPrompt& prompt)
+    CLicenseOutput(const MakeOptions& options, CCliPrompt& prompt)
         : m_options(options)
         , m_prompt(prompt)
         , m_path(FullPath())
@@ -306,9 +306,9 @@ private:
 
 // Composes entries into one licence text, as a user pressing "Make License"
 // would, and says what is wrong with each.
-class CMakeRun {
+class CLicenseRun {
 public:
-    CMakeRun(const MakeOptions& options, const FormDefaults& defaults, std::chrono::sys_days today,
+    CLicenseRun(const MakeOptions& options, const FormDefaults& defaults, std::chrono::sys_days today,
         std::ostream& err, ITerminal* terminal)
         : m_options(options)
         , m_defaults(defaults)
@@ -420,7 +420,7 @@ private:
     std::ostream& m_err;
     CCliPrompt m_prompt;
     CLicenseBuilder m_builder;
-    CMakeOutput m_output;
+    CLicenseOutput m_output;
     ResolvedTexts m_texts;
     std::string m_serverName;
     std::string m_serverHostId;
@@ -439,7 +439,7 @@ std::unique_ptr<IEntryReader> MakeReader(const MakeOptions& o, std::string_view 
     return std::make_unique<CJsonLinesReader>(text);
 }
 
-int MakeFromFlags(const MakeOptions& o, CMakeRun& run, std::ostream& out, std::ostream& err)
+int MakeFromFlags(const MakeOptions& o, CLicenseRun& run, std::ostream& out, std::ostream& err)
 {
     EntryInput entry;
     Result<void> made = EntryFromFlags(o, entry);
@@ -451,7 +451,7 @@ int MakeFromFlags(const MakeOptions& o, CMakeRun& run, std::ostream& out, std::o
 }
 
 int MakeFromInput(
-    const MakeOptions& o, CMakeRun& run, std::istream& in, std::ostream& out, std::ostream& err)
+    const MakeOptions& o, CLicenseRun& run, std::istream& in, std::ostream& out, std::ostream& err)
 {
     // The input is a mapping of the file where it can be, so it is not copied.
     const std::optional<CInputText> input = OpenCommandInput(o.input, in, err);
@@ -527,7 +527,7 @@ int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, s
     if (Result<void> usage = CheckMakeUsage(o); !usage)
         return ReportFailure(messages, usage.failure());
     const FormDefaults defaults = LoadFormDefaults(registry, messages);
-    CMakeRun run(o, defaults, today, messages, terminal);
+    CLicenseRun run(o, defaults, today, messages, terminal);
     if (o.inputOption->count() == 0)
         return MakeFromFlags(o, run, out, messages);
     return MakeFromInput(o, run, in, out, messages);

@@ -5,6 +5,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -791,17 +794,40 @@ TEST_F(CliTest, SettingsTakeAnArgumentWrittenAsAListAsOneText)
     EXPECT_EQ(result.out, "");
 }
 
-// Output that cannot be written is reported with its place, never taken for
-// done.
+// Standard output that cannot be written is reported, never taken for done:
+// a full device, and a pipe closed by its reader where SIGPIPE does not end
+// the program (a caller that ignores it).
 TEST_F(CliTest, StandardOutputThatCannotBeWrittenFails)
 {
     const char* argv[] = { "pellam-cli", "make", "--feature", "a", "--permanent" };
+    const auto run = [&argv](const std::string& path) {
+        std::istringstream in;
+        std::ofstream out(path, std::ios::binary);
+        EXPECT_TRUE(out.is_open()) << path;
+        std::ostringstream err;
+        const int status = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday);
+        return std::make_pair(status, err.str());
+    };
+
+    EXPECT_EQ(run("/dev/full"),
+        std::make_pair(1, std::string("pellam-cli: cannot write to standard output: No space left "
+                                      "on device\n")));
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string writeEnd = "/proc/self/fd/" + std::to_string(ends[1]);
+    std::ofstream out(writeEnd, std::ios::binary);
+    ASSERT_TRUE(out.is_open());
+    ::close(ends[0]);
+    ::close(ends[1]);
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
     std::istringstream in;
-    std::ofstream full("/dev/full", std::ios::binary);
-    ASSERT_TRUE(full.is_open());
     std::ostringstream err;
-    EXPECT_EQ(RunCli(int(std::size(argv)), argv, in, full, err, kTestToday), 1);
-    EXPECT_EQ(err.str(), "pellam-cli: cannot write to standard output: No space left on device\n");
+    const int status = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday);
+    out.close(); // tries the write again, while SIGPIPE is still ignored
+    ::signal(SIGPIPE, previous);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "pellam-cli: cannot write to standard output: Broken pipe\n");
 }
 
 // A person at the terminal is asked, and the run waits for the answer.
