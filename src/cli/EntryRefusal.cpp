@@ -70,7 +70,7 @@ std::vector<Finding> EntryFindings(const LicenseFields& fields, bool writesServe
             name += source.place.FromFile() ? ": " : " ";
             name += Quote(value);
         }
-        if (!value.empty() && source.given && !source.given(field))
+        if (!value.empty() && !source.Gives(field))
             name += " (the stored value)";
         return name;
     };
@@ -79,7 +79,7 @@ std::vector<Finding> EntryFindings(const LicenseFields& fields, bool writesServe
     return findings;
 }
 
-bool IsFieldGiven(const EntryInput& entry, EntryField field)
+bool EntrySource::Gives(EntryField field) const
 {
     switch (field) {
     case EntryField::kExpiration:

@@ -10,7 +10,6 @@
 #include "license/LicenseFields.h"
 
 #include <chrono>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -30,11 +29,14 @@ struct EntryPlace {
 std::ostream& operator<<(std::ostream& out, EntryPlace place);
 
 // How an entry reached `make`: flags name fields by their flags, input lines
-// by their keys; `given` tells whether the entry gave a field itself rather
-// than taking the form's stored value.
+// by their keys.
 struct EntrySource {
     EntryPlace place;
-    std::function<bool(EntryField)> given;
+    const EntryInput& entry;
+
+    // Whether the entry gave `field` itself rather than taking the form's
+    // stored value.
+    bool Gives(EntryField field) const;
 };
 
 // The refusal of an entry that misses the fields `missing` (as MissingFields
@@ -46,6 +48,3 @@ Failure MissingFieldsFailure(const std::vector<EntryField>& missing, const Entry
 // whether the entry brings the SERVER and DAEMON lines.
 std::vector<Finding> EntryFindings(const LicenseFields& fields, bool writesServerLines,
     std::chrono::sys_days today, const EntrySource& source);
-
-// Whether `entry` gives `field` itself rather than taking the form's value.
-bool IsFieldGiven(const EntryInput& entry, EntryField field);

@@ -332,8 +332,7 @@ public:
 
         // What the checker would call an error in the composed line refuses
         // the entry before anything is written.
-        const EntrySource source { where,
-            [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
+        const EntrySource source { where, entry };
         if (const std::vector<EntryField> missing = MissingFields(fields); !missing.empty())
             return MissingFieldsFailure(missing, source);
         const bool writesServerLines = fields.type == kFloating && !m_builder.HasServerLines();
@@ -395,6 +394,8 @@ private:
     // once a run rather than once an entry.
     Result<void> Report(const std::vector<Finding>& findings, const EntrySource& source)
     {
+        if (findings.empty())
+            return {};
         std::string errors;
         for (const Finding& finding : findings) {
             const bool error = IsError(finding);
@@ -403,7 +404,7 @@ private:
                 errors += finding.text;
                 continue;
             }
-            if (finding.field && source.given && !source.given(*finding.field)
+            if (finding.field && !source.Gives(*finding.field)
                 && !m_saidOnce.insert(finding.text).second)
                 continue;
             m_err << "pellam-cli: " << source.place << (error ? "" : "warning: ") << finding.text
