@@ -146,7 +146,7 @@ TEST_F(CliLimitsTest, ASavePastTheFileSizeLimitFailsAndKeepsTheOldFile)
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "pellam-cli: cannot write \"" + output + "\": File too large\n");
     EXPECT_EQ(ReadBytes(output), "old licence\r\n");
     EXPECT_EQ(Files(), std::vector<std::string> { "out.lic" });
 }
