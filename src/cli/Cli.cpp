@@ -210,8 +210,10 @@ int ShowHelp(CLI::App& app, const std::vector<std::string>& command, std::ostrea
         const auto sub = std::find_if(subs.begin(), subs.end(),
             [&word](const CLI::App* candidate) { return candidate->get_name() == word; });
         if (sub == subs.end()) {
-            const int status
-                = ReportFailure(err, FailInput("help: there is no command " + Quote(asked)));
+            const std::string prefix = asked.substr(0, asked.size() - word.size());
+            const int status = ReportFailure(err,
+                FailInput("help: there is no command " + Quote(asked)
+                    + DidYouMean(word, CommandNames(*shown), prefix)));
             err << "Try 'pellam-cli help' for the list of commands.\n";
             return status;
         }

@@ -705,6 +705,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
         StatusCase { "ReadOfAFileThatCannotBeRead", { "read", "missing.lic" }, 2,
             "cannot read \"missing.lic\"" },
         StatusCase { "HelpOfNoCommand", { "help", "frobnicate" }, 2, "no command \"frobnicate\"" },
+        StatusCase { "HelpOfAMisspeltCommand", { "help", "settings", "unst" }, 2,
+            "pellam-cli: help: there is no command \"settings unst\"; did you mean \"settings unset\"?\n" },
         StatusCase {
             "HelpOfNoSubcommand", { "help", "settings", "frob" }, 2, "no command \"settings frob\"" }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
