@@ -3,19 +3,36 @@
 four licence types in turn, every field an entry uses given on its line (so
 the stored settings play no part). About 185 bytes a line.
 
-    make_input.py COUNT FILE
+With --warn-every N, every Nth entry's expiration has a two-digit year
+("31-dec-27"), which `make` warns about and writes all the same; with
+--clean as well, those entries keep "31-dec-2027", so that the clean batch
+and the one that warns differ in those two digits alone.
+
+    make_input.py COUNT FILE [--warn-every N [--clean]]
 """
-import sys
+import argparse
 
 
 def main():
-    count, path = int(sys.argv[1]), sys.argv[2]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("count", type=int)
+    parser.add_argument("path")
+    parser.add_argument("--warn-every", type=int, default=0)
+    parser.add_argument("--clean", action="store_true")
+    args = parser.parse_args()
+    count, path, warn_every = args.count, args.path, args.warn_every
     types = ("demo", "floating", "node-locked", "run-anywhere")
     with open(path, "w", encoding="ascii", newline="\n") as out:
         lines = []
         for i in range(count):
             kind = types[i % 4]
-            expiration = '"expiration": null' if i % 5 == 0 else '"expiration": "31-dec-2027"'
+            if warn_every and i % warn_every == warn_every - 1:
+                year = "2027" if args.clean else "27"
+                expiration = f'"expiration": "31-dec-{year}"'
+            elif i % 5 == 0:
+                expiration = '"expiration": null'
+            else:
+                expiration = '"expiration": "31-dec-2027"'
             line = (f'{{"feature": "feature{i:07d}", {expiration}, "type": "{kind}", '
                     f'"version": "1.{i % 100:03d}", "vendorName": "acme", ')
             if kind == "floating":

@@ -48,6 +48,9 @@ PY
     python3 "$root/bench/make_bench.py" "$build/src/cli/pellam-cli" "$build/bench/make_floor" \
         --count "$count" --runs "$runs" --callgrind "$callgrind" --json "$results/make.json"
 
+    python3 "$root/bench/warnings_bench.py" "$build/src/cli/pellam-cli" --count "$count" \
+        --runs "$runs" --callgrind "$callgrind" --json "$results/warnings.json"
+
     if [[ -x "$build/bench/settings_bench" ]]; then
         QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_LOGGING_RULES="*.warning=false" \
             "$build/bench/settings_bench" --benchmark_repetitions="$repetitions" \

@@ -3,14 +3,16 @@
 // or the input key that gives each field.
 #pragma once
 
+#include "check/Finding.h"
 #include "cli/EntryReader.h"
 #include "form/EntryInput.h"
+#include "io/Result.h"
 #include "license/LicenseFields.h"
 
 #include <chrono>
-#include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 // Where an entry came from, for the start of its messages ("line 3: "). The
 // text is made only when a message is written: a long input has an entry on
@@ -19,29 +21,30 @@ struct EntryPlace {
     const IEntryReader* reader = nullptr; // none for an entry given by flags
 
     bool FromFile() const { return reader != nullptr; }
+    // "line 3" for an entry of an input file; empty for flags.
+    std::string Text() const;
 };
 
 // Writes "line 3: " for an entry of an input file, nothing for flags.
 std::ostream& operator<<(std::ostream& out, EntryPlace place);
 
 // How an entry reached `make`: flags name fields by their flags, input lines
-// by their keys; `given` tells whether the entry gave a field itself rather
-// than taking the form's stored value.
+// by their keys.
 struct EntrySource {
     EntryPlace place;
-    std::function<bool(EntryField)> given;
+    const EntryInput& entry;
+
+    // Whether the entry gave `field` itself rather than taking the form's
+    // stored value.
+    bool Gives(EntryField field) const;
 };
 
-// Prints the fields that the required-field rule misses and returns false
-// when there are any; returns true otherwise.
-bool ReportMissingFields(const LicenseFields& fields, const EntrySource& source, std::ostream& err);
+// The refusal of an entry that misses the fields `missing` (as MissingFields
+// gives them), naming each ("needs --server-hostid for a floating licence").
+Failure MissingFieldsFailure(const std::vector<EntryField>& missing, const EntrySource& source);
 
-// Prints the checker's findings about the entry, warnings and errors alike.
-// Returns false when an error refuses the entry, unless `force`.
-// `writesServerLines` says whether the entry brings the SERVER and DAEMON
-// lines.
-bool ReportEntryFindings(const LicenseFields& fields, bool writesServerLines, bool force,
-    std::chrono::sys_days today, const EntrySource& source, std::ostream& err);
-
-// Whether `entry` gives `field` itself rather than taking the form's value.
-bool IsFieldGiven(const EntryInput& entry, EntryField field);
+// The checker's findings about the entry, warnings and errors alike, each
+// text naming its field and value by flag or key. `writesServerLines` says
+// whether the entry brings the SERVER and DAEMON lines.
+std::vector<Finding> EntryFindings(const LicenseFields& fields, bool writesServerLines,
+    std::chrono::sys_days today, const EntrySource& source);

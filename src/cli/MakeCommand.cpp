@@ -8,6 +8,7 @@
 #include "cli/CsvReader.h"
 #include "cli/EntryRefusal.h"
 #include "cli/JsonLinesReader.h"
+#include "cli/MessageBuffer.h"
 #include "form/EntryFields.h"
 #include "form/StoredForm.h"
 #include "io/AtomicFile.h"
@@ -15,12 +16,19 @@
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 #include "license/LicenseBuilder.h"
+#include "license/PathUtils.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +51,11 @@ struct MakeOptions {
     CLI::Option* formatOption = nullptr;
     CLI::Option* delimiterOption = nullptr;
     CLI::Option* permanentOption = nullptr;
+
+    CLI::Option* FieldOption(const EntryFieldRow& row) const
+    {
+        return fieldOptions[std::size_t(&row - kEntryFieldTable)];
+    }
 };
 
 namespace {
@@ -52,6 +65,32 @@ constexpr char kMakeExamples[] = R"(Examples:
   pellam-cli make --feature draw --permanent --type floating --count 10 \
       --server-name lic1 --server-hostid 80a1b2c3 --port 27000 -o acme.lic
   pellam-cli make --input customers.csv -o licenses/acme.lic --yes)";
+
+// How much licence text gathers before it goes into the output file's
+// replacement: large enough for few, large writes.
+constexpr std::size_t kOutputChunk = std::size_t(1) << 20;
+
+const EntryFieldRow& DaysRow()
+{
+    return *FindEntryKey("days");
+}
+
+const EntryFieldRow& ExpirationRow()
+{
+    return EntryFieldRowOf(EntryField::kExpiration);
+}
+
+// The help of an entry flag; the three ways to give the expiration say that
+// they exclude each other.
+std::string FlagHelp(const EntryFieldRow& row)
+{
+    std::string help(row.help);
+    if (&row == &ExpirationRow())
+        help += "; not with --permanent or --days";
+    else if (&row == &DaysRow())
+        help += "; not with --expiration or --permanent";
+    return help;
+}
 
 void AddMakeOptions(CLI::App& make, MakeOptions& o)
 {
@@ -80,38 +119,47 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
               })
               ->needs(o.inputOption);
     make.add_flag("-y,--yes", o.yes,
-        "Answer Yes to the questions: overwrite a file, create a missing directory");
+        "Answer Yes to the questions: overwrite a file, create a missing folder");
     make.add_flag("--force", o.force,
         "Write entries that a licence server could not read as meant (see `check`)");
 
     for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
         const EntryFieldRow& row = kEntryFieldTable[i];
-        o.fieldOptions[i]
-            = make.add_option(std::string(row.flag), o.values[i], std::string(row.help))
-                  ->type_name(std::string(row.placeholder));
-        if (row.input == FieldInput::kExpiration) {
-            o.permanentOption
-                = make.add_flag("--permanent", o.permanent, "A licence that never expires");
-            o.fieldOptions[i]->excludes(o.permanentOption);
+        o.fieldOptions[i] = make.add_option(std::string(row.flag), o.values[i], FlagHelp(row))
+                                ->type_name(std::string(row.placeholder));
+        if (&row == &ExpirationRow()) {
+            o.permanentOption = make.add_flag("--permanent", o.permanent,
+                "A licence that never expires; not with --expiration or --days");
         }
     }
-    CLI::Option* days = o.fieldOptions[std::size_t(FindEntryKey("days") - kEntryFieldTable)];
-    days->excludes(
-        o.fieldOptions[std::size_t(&EntryFieldRowOf(EntryField::kExpiration) - kEntryFieldTable)]);
-    days->excludes(o.permanentOption);
     make.footer(kMakeExamples);
 }
 
-bool AnyEntryFlagGiven(const MakeOptions& o)
+// What the command line asks for beyond what the parser checks: one way to
+// give the expiration, no entry flags beside --input, a file name after -o.
+Result<void> CheckMakeUsage(const MakeOptions& o)
 {
-    for (const CLI::Option* option : o.fieldOptions) {
+    std::vector<std::string> expiration;
+    for (const CLI::Option* option :
+        { o.FieldOption(ExpirationRow()), o.permanentOption, o.FieldOption(DaysRow()) }) {
         if (option->count() > 0)
-            return true;
+            expiration.push_back(option->get_name());
     }
-    return o.permanentOption->count() > 0;
+    if (expiration.size() > 1)
+        return FailInput(expiration[0] + " and " + expiration[1] + " exclude each other");
+
+    const bool entryFlags = o.permanentOption->count() > 0
+        || std::any_of(o.fieldOptions.begin(), o.fieldOptions.end(),
+            [](const CLI::Option* option) { return option->count() > 0; });
+    if (o.inputOption->count() > 0 && entryFlags)
+        return FailInput("--input takes every entry from the file; give no entry flags with it");
+    if (o.outputOption->count() > 0 && o.output.empty())
+        return FailInput("-o needs a file name");
+    return {};
 }
 
-// The entry the flags give. Fails with a usage message naming the flag.
+// The entry the flags give. A type or sharing rule that names nothing fails,
+// naming the flag.
 Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
 {
     entry = EntryInput();
@@ -120,137 +168,267 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
         if (o.fieldOptions[i]->count() == 0)
             continue;
         const EntryFieldRow& row = kEntryFieldTable[i];
-        if (Result<void> set = SetEntryValue(entry, row, o.values[i]); !set)
-            return Fail(std::string(row.flag) + ": " + set.reason());
+        if (Result<void> set = SetEntryValue(entry, row, o.values[i]); !set) {
+            Failure failure = set.failure();
+            failure.reason = std::string(row.flag) + ": " + failure.reason;
+            return failure;
+        }
     }
     return {};
 }
 
-// Composes entries into one window, as a user pressing "Make License" would.
-class CMakeRun {
+// Why an existing file at the -o path cannot be replaced.
+std::string_view NotReplaceable(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    if (!S_ISREG(info.st_mode))
+        return "it is not a regular file";
+    return "it is not writable";
+}
+
+// Where the licence text goes: standard output, or the -o file, which is
+// replaced whole once every entry has been made, after its questions.
+class CLicenseOutput {
 public:
-    CMakeRun(const MakeOptions& options, const FormDefaults& defaults, std::chrono::sys_days today,
-        std::ostream& err)
+    CLicenseOutput(const MakeOptions& options, CCliPrompt& prompt)
         : m_options(options)
-        , m_defaults(defaults)
-        , m_today(today)
-        , m_err(err)
-        , m_prompt(err, options.yes)
-        , m_builder(m_prompt)
+        , m_prompt(prompt)
+        , m_path(FullPath())
     {
     }
 
-    // Adds one entry; its messages start with `where` it came from. Returns
-    // the exit status: a value the entry cannot have is a usage error, a
-    // refused entry a failure.
-    int Add(const EntryInput& entry, EntryPlace where)
+    // Lets a long run go into the file's replacement as it is composed, so
+    // that it is never held whole: nothing shows at the path before the end,
+    // and a run that stops at a refused entry leaves it as it was. Where no
+    // replacement can be made yet (its folder is missing, the file is not
+    // writable), the text is kept whole and the end asks and reports as
+    // usual.
+    void WriteAsComposed()
     {
-        LicenseFields fields;
-        if (Result<void> resolved
-            = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts, fields);
-            !resolved) {
-            m_err << "pellam-cli: " << where << resolved.reason() << '\n';
-            return kExitBadInput;
+        if (m_path) {
+            // A replacement that cannot be made now leaves the file closed.
+            [[maybe_unused]] const Result<void> opened = m_file.Open(*m_path);
         }
-        if (!TakeWindowServer(fields, where))
-            return kExitFailed;
-
-        // What the checker would call an error in the composed line refuses
-        // the entry before anything is written.
-        const EntrySource source { where,
-            [&entry](EntryField field) { return IsFieldGiven(entry, field); } };
-        if (!ReportMissingFields(fields, source, m_err))
-            return kExitFailed;
-        const bool writesServerLines = fields.type == kFloating && !m_builder.HasServerLines();
-        if (!ReportEntryFindings(
-                fields, writesServerLines, m_options.force, m_today, source, m_err))
-            return kExitFailed;
-
-        std::string message;
-        if (!m_builder.AddEntry(fields, message)) {
-            m_err << "pellam-cli: " << where << message << '\n';
-            return kExitFailed;
-        }
-        return kExitOk;
     }
 
-    // With -o, the text of a run from an input file goes into the file's
-    // replacement as it is composed, so that a long run is never held whole:
-    // nothing shows at the path before Save puts the file in place, and a run
-    // that stops at a refused entry leaves it as it was. Where no replacement
-    // can be made yet (its directory is missing, the file is not writable),
-    // the text is kept whole and Save asks and reports at the end as usual.
-    void WriteOutputAsComposed()
+    // Takes the text composed so far into the file's replacement, when there
+    // is one and enough text has gathered.
+    Result<void> Collect(CLicenseBuilder& builder)
     {
-        const std::optional<std::string> path = OutputPath();
-        if (path && !path->empty() && m_composedFile.Open(*path))
-            m_builder.WriteAsComposed(&m_composedFile);
+        if (!m_file.IsOpen() || builder.GetText().size() < kOutputChunk)
+            return {};
+        builder.TakeText(m_chunk);
+        m_taken = true;
+        if (Result<void> written = m_file.Write(m_chunk); !written)
+            return CannotWrite(written.reason());
+        return {};
     }
 
-    // Writes the window to standard output, or saves it to the -o file.
-    int Finish(std::ostream& out)
+    // Writes the licence text to standard output, or puts the file in place.
+    Result<void> Finish(CLicenseBuilder& builder, std::ostream& out)
     {
-        const std::optional<std::string> path = OutputPath();
-        if (!path) {
-            const std::string& text = m_builder.GetText();
-            out.write(text.data(), std::streamsize(text.size()));
-            out.flush();
-            if (!out) {
-                m_err << "pellam-cli: could not write to standard output\n";
-                return kExitFailed;
-            }
-            return kExitOk;
+        if (!m_path)
+            return WriteStandardOutput(builder.GetText(), out);
+        // A script must not take a run without entries for a written file.
+        if (builder.GetText().empty() && !m_taken)
+            return Fail("the input holds no entries; nothing was written to " + Named());
+        if (Result<void> confirmed = ConfirmTarget(); !confirmed)
+            return confirmed;
+        Result<void> written;
+        if (m_file.IsOpen()) {
+            builder.TakeText(m_chunk);
+            written = m_file.Write(m_chunk);
+            if (written)
+                written = m_file.Commit();
+        } else {
+            written = ReplaceFile(*m_path, builder.GetText());
         }
-        if (path->empty()) {
-            m_err << "pellam-cli: -o needs a file name\n";
-            return kExitBadInput;
-        }
-        // Saving an empty window does nothing; a script must not take that
-        // for a written file.
-        if (m_builder.GetText().empty()) {
-            m_err << "pellam-cli: the input holds no entries; nothing was written to \""
-                  << m_options.output << "\"\n";
-            return kExitFailed;
-        }
-        std::string savePath = *path;
-        return m_builder.Save(savePath) ? kExitOk : kExitFailed;
+        return written ? written : CannotWrite(written.reason());
     }
 
 private:
-    // The -o file as the save dialog would hand it over, a full path; the
-    // empty text when it names none. No value when the text goes to
-    // standard output.
-    std::optional<std::string> OutputPath() const
+    // The -o file as a full path; none when the text goes to standard
+    // output.
+    std::optional<std::string> FullPath() const
     {
         if (m_options.outputOption->count() == 0 || m_options.output == "-")
             return std::nullopt;
         std::error_code error;
-        std::string path = m_options.output.empty()
-            ? std::string()
-            : std::filesystem::absolute(m_options.output, error).string();
-        return error ? std::string() : path;
+        const std::filesystem::path full = std::filesystem::absolute(m_options.output, error);
+        return error ? m_options.output : full.string();
+    }
+
+    // The file as the command line named it.
+    std::string Named() const { return Quote(m_options.output); }
+
+    Failure CannotWrite(std::string_view reason) const
+    {
+        return Fail("cannot write " + Named() + ": " + std::string(reason));
+    }
+
+    static Result<void> WriteStandardOutput(const std::string& text, std::ostream& out)
+    {
+        errno = 0;
+        out.write(text.data(), std::streamsize(text.size()));
+        out.flush();
+        if (out)
+            return {};
+        const int error = errno;
+        return Fail(std::string("cannot write to standard output")
+            + (error ? std::string(": ") + std::strerror(error) : std::string()));
+    }
+
+    // Asks before an existing file is replaced (No unless answered) and
+    // before a missing folder is created (Yes unless answered, as the window
+    // offers it); refuses a path that cannot be a licence file.
+    Result<void> ConfirmTarget()
+    {
+        const Result<FileEntry> entry = LookUpFile(*m_path);
+        if (!entry)
+            return CannotWrite(entry.reason());
+        if (entry->exists) {
+            if (!entry->writable)
+                return CannotWrite(NotReplaceable(entry->info));
+            if (!m_prompt.Ask(Named() + " already exists; overwrite it?", false))
+                return Fail(std::string(m_prompt.RefusalReason()));
+            return {};
+        }
+        PathParts parts;
+        std::string error;
+        if (SplitPath(std::string_view(*m_path), &parts, error) != 0)
+            return CannotWrite(error);
+        // The record now names the folder that should hold the file.
+        if (parts.count > 0)
+            --parts.count;
+        if (!DirectoryMissing(parts))
+            return {};
+        const std::string folder
+            = Quote(std::filesystem::path(m_options.output).parent_path().string());
+        if (!m_prompt.Ask("the folder " + folder + " does not exist; create it?", true))
+            return Fail(std::string(m_prompt.RefusalReason()));
+        if (MakeDirectories(&parts, error) != 0)
+            return Fail("cannot create the folder " + folder + ": " + error);
+        return {};
+    }
+
+    const MakeOptions& m_options;
+    CCliPrompt& m_prompt;
+    const std::optional<std::string> m_path;
+    CAtomicFile m_file; // the replacement, while the text goes into it as composed
+    std::string m_chunk;
+    bool m_taken = false; // text has gone into the replacement
+};
+
+// Composes entries into one licence text, as a user pressing "Make License"
+// would, and says what is wrong with each.
+class CLicenseRun {
+public:
+    CLicenseRun(const MakeOptions& options, const FormDefaults& defaults, std::chrono::sys_days today,
+        std::ostream& err, ITerminal* terminal)
+        : m_options(options)
+        , m_defaults(defaults)
+        , m_today(today)
+        , m_err(err)
+        , m_prompt(err, options.yes, terminal)
+        , m_builder(m_prompt)
+        , m_output(options, m_prompt)
+    {
+    }
+
+    // Adds one entry after checking it; its warnings are written with
+    // `where` it came from in front. Fails when the entry is refused.
+    Result<void> Add(const EntryInput& entry, EntryPlace where)
+    {
+        LicenseFields fields;
+        if (Result<void> resolved = Resolve(entry, where, fields); !resolved)
+            return resolved;
+        if (Result<void> server = TakeWindowServer(fields); !server)
+            return server;
+
+        // What the checker would call an error in the composed line refuses
+        // the entry before anything is written.
+        const EntrySource source { where, entry };
+        if (const std::vector<EntryField> missing = MissingFields(fields); !missing.empty())
+            return MissingFieldsFailure(missing, source);
+        const bool writesServerLines = fields.type == kFloating && !m_builder.HasServerLines();
+        if (Result<void> checked
+            = Report(EntryFindings(fields, writesServerLines, m_today, source), source);
+            !checked)
+            return checked;
+
+        std::string message;
+        if (!m_builder.AddEntry(fields, message))
+            return Fail(std::move(message));
+        return m_output.Collect(m_builder);
+    }
+
+    void WriteOutputAsComposed() { m_output.WriteAsComposed(); }
+
+    Result<void> Finish(std::ostream& out) { return m_output.Finish(m_builder, out); }
+
+private:
+    Result<void> Resolve(const EntryInput& entry, EntryPlace where, LicenseFields& fields)
+    {
+        Result<void> resolved
+            = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts, fields);
+        if (resolved)
+            return {};
+        Failure failure = resolved.failure();
+        // A number of days beside an expiration date or a permanent licence
+        // is an entry that contradicts itself, as two flags that exclude each
+        // other are: not a value the entry cannot have.
+        if (entry.days && (entry.expiration || entry.permanent))
+            failure.kind = FailureKind::kBadInput;
+        return failure;
     }
 
     // In a window that already holds its server lines, the form shows and
     // locks the remembered server: an entry that names none takes it, and one
     // that names another could never be made in the window.
-    bool TakeWindowServer(LicenseFields& fields, EntryPlace where)
+    Result<void> TakeWindowServer(LicenseFields& fields)
     {
         if (fields.type != kFloating || !m_builder.HasServerLines())
-            return true;
+            return {};
         m_builder.GetServer(m_serverName, m_serverHostId);
         if (fields.serverName.empty())
             fields.serverName = m_serverName;
         if (fields.serverHostId.empty())
             fields.serverHostId = m_serverHostId;
         if (fields.serverName == m_serverName && fields.serverHostId == m_serverHostId)
-            return true;
-        m_err << "pellam-cli: " << where << "the licence already has its server lines for server \""
-              << m_serverName << "\" with host id \"" << m_serverHostId
-              << "\"; this floating entry names server \"" << fields.serverName
-              << "\" with host id \"" << fields.serverHostId
-              << "\". Make it into a licence file of its own.\n";
-        return false;
+            return {};
+        return Fail("the licence already has its server lines for server " + Quote(m_serverName)
+            + " with host id " + Quote(m_serverHostId) + "; this floating entry names server "
+            + Quote(fields.serverName) + " with host id " + Quote(fields.serverHostId)
+            + ". Make it into a licence file of its own.");
+    }
+
+    // Writes the warnings (and, with --force, the errors) about the entry;
+    // fails with the errors otherwise. A finding about a value the entry
+    // takes from the stored form, such as the vendor name "unknown" when none
+    // is stored, is the same for every entry that takes it: it is written
+    // once a run rather than once an entry.
+    Result<void> Report(const std::vector<Finding>& findings, const EntrySource& source)
+    {
+        if (findings.empty())
+            return {};
+        std::string errors;
+        for (const Finding& finding : findings) {
+            const bool error = IsError(finding);
+            if (error && !m_options.force) {
+                errors += errors.empty() ? "" : "\n";
+                errors += finding.text;
+                continue;
+            }
+            if (finding.field && !source.Gives(*finding.field)
+                && !m_saidOnce.insert(finding.text).second)
+                continue;
+            m_err << "pellam-cli: " << source.place << (error ? "" : "warning: ") << finding.text
+                  << (error ? " (written anyway: --force)\n" : "\n");
+        }
+        if (!errors.empty())
+            return Fail(std::move(errors));
+        return {};
     }
 
     const MakeOptions& m_options;
@@ -258,11 +436,12 @@ private:
     const std::chrono::sys_days m_today;
     std::ostream& m_err;
     CCliPrompt m_prompt;
-    CAtomicFile m_composedFile; // see WriteOutputAsComposed
     CLicenseBuilder m_builder;
+    CLicenseOutput m_output;
     ResolvedTexts m_texts;
     std::string m_serverName;
     std::string m_serverHostId;
+    std::set<std::string> m_saidOnce; // findings about stored values already written
 };
 
 // The reader for the input's format: CSV when --format says so, or without
@@ -288,62 +467,55 @@ Result<std::unique_ptr<IEntryReader>> MakeReader(const MakeOptions& o, std::stri
         std::make_unique<CCsvReader>(text, InputName(o.input), delimiter));
 }
 
-int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys_days today,
-    std::istream& in, std::ostream& out, std::ostream& err)
+int MakeFromFlags(const MakeOptions& o, CLicenseRun& run, std::ostream& out, std::ostream& err)
 {
-    CMakeRun run(o, defaults, today, err);
+    EntryInput entry;
+    Result<void> made = EntryFromFlags(o, entry);
+    if (made)
+        made = run.Add(entry, EntryPlace {});
+    if (made)
+        made = run.Finish(out);
+    return made ? kExitOk : ReportFailure(err, made.failure());
+}
 
-    if (o.inputOption->count() == 0) {
-        EntryInput entry;
-        if (Result<void> flags = EntryFromFlags(o, entry); !flags) {
-            err << "pellam-cli: " << flags.reason() << '\n';
-            return kExitBadInput;
-        }
-        if (const int status = run.Add(entry, EntryPlace {}); status != kExitOk)
-            return status;
-        return run.Finish(out);
-    }
-
-    if (AnyEntryFlagGiven(o)) {
-        err << "pellam-cli: --input takes every entry from the file; give no entry flags with "
-               "it\n";
-        return kExitBadInput;
-    }
+int MakeFromInput(
+    const MakeOptions& o, CLicenseRun& run, std::istream& in, std::ostream& out, std::ostream& err)
+{
     // The input is a mapping of the file where it can be, so it is not copied.
     const std::optional<CInputText> input = OpenCommandInput(o.input, in, err);
     if (!input)
-        return kExitFailed;
+        return kExitBadInput;
 
     // Every entry is checked and composed before anything is in place.
     const Result<std::unique_ptr<IEntryReader>> reader = MakeReader(o, input->Text());
-    if (!reader) {
-        err << "pellam-cli: " << FailureText(reader.failure()) << '\n';
-        return ExitStatusOf(reader.failure());
-    }
+    if (!reader)
+        return ReportFailure(err, reader.failure());
     run.WriteOutputAsComposed();
     EntryInput entry;
     std::size_t entries = 0;
     for (;;) {
         const Result<bool> next = (*reader)->Next(entry);
         if (!next) {
-            err << "pellam-cli: " << FailureText(next.failure()) << '\n';
-            return ExitStatusOf(next.failure());
+            // The reader's failures carry their place and their kind: an
+            // input it cannot read, or a value no entry can have.
+            return ReportFailure(err, next.failure());
         }
         if (!*next)
             break;
         ++entries;
-        if (const int status = run.Add(entry, EntryPlace { reader->get() }); status != kExitOk)
-            return status;
+        const EntryPlace where { reader->get() };
+        if (Result<void> added = run.Add(entry, where); !added)
+            return ReportFailure(err, added.failure(), where.Text());
     }
     // An input without entries writes nothing, not even an empty licence,
     // which a script could take for the licence it asked for.
     if (entries == 0) {
         Failure none = Fail("the input holds no entries; nothing was written");
         none.file = InputName(o.input);
-        err << "pellam-cli: " << FailureText(none) << '\n';
-        return kExitFailed;
+        return ReportFailure(err, none);
     }
-    return run.Finish(out);
+    const Result<void> finished = run.Finish(out);
+    return finished ? kExitOk : ReportFailure(err, finished.failure());
 }
 
 // The form's values as the window would start with them: the stored values
@@ -369,7 +541,7 @@ FormDefaults LoadFormDefaults(IRegistry& registry, std::ostream& err)
 
 } // namespace
 
-CMakeCommand::CMakeCommand(CLI::App& app)
+CMakeLicenseCommand::CMakeLicenseCommand(CLI::App& app)
     : m_options(std::make_unique<MakeOptions>())
 {
     m_make = app.add_subcommand(
@@ -377,15 +549,24 @@ CMakeCommand::CMakeCommand(CLI::App& app)
     AddMakeOptions(*m_make, *m_options);
 }
 
-CMakeCommand::~CMakeCommand() = default;
+CMakeLicenseCommand::~CMakeLicenseCommand() = default;
 
-bool CMakeCommand::Parsed() const
+bool CMakeLicenseCommand::Parsed() const
 {
     return m_make->parsed();
 }
 
-int CMakeCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in,
-    std::ostream& out, std::ostream& err)
+int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in,
+    std::ostream& out, std::ostream& err, ITerminal* terminal)
 {
-    return RunMake(*m_options, LoadFormDefaults(registry, err), today, in, out, err);
+    // Messages gather and go out in large pieces, and before a question.
+    CMessageBuffer messages(err);
+    const MakeOptions& o = *m_options;
+    if (Result<void> usage = CheckMakeUsage(o); !usage)
+        return ReportFailure(messages, usage.failure());
+    const FormDefaults defaults = LoadFormDefaults(registry, messages);
+    CLicenseRun run(o, defaults, today, messages, terminal);
+    if (o.inputOption->count() == 0)
+        return MakeFromFlags(o, run, out, messages);
+    return MakeFromInput(o, run, in, out, messages);
 }

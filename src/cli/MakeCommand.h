@@ -9,25 +9,26 @@ namespace CLI {
 class App;
 }
 class IRegistry;
+class ITerminal;
 struct MakeOptions;
 
-class CMakeCommand {
+class CMakeLicenseCommand {
 public:
     // Adds the `make` subcommand and its flags to `app`.
-    explicit CMakeCommand(CLI::App& app);
-    ~CMakeCommand();
+    explicit CMakeLicenseCommand(CLI::App& app);
+    ~CMakeLicenseCommand();
 
-    CMakeCommand(const CMakeCommand&) = delete;
-    CMakeCommand& operator=(const CMakeCommand&) = delete;
+    CMakeLicenseCommand(const CMakeLicenseCommand&) = delete;
+    CMakeLicenseCommand& operator=(const CMakeLicenseCommand&) = delete;
 
     // Whether the command line named `make`.
     bool Parsed() const;
 
     // Composes the entries on the form's stored values in `registry` and
-    // writes them out; a number of days counts from `today`. Returns the
-    // exit status.
+    // writes them out; a number of days counts from `today`. Questions wait
+    // on `terminal`, and are refused without one. Returns the exit status.
     int Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in, std::ostream& out,
-        std::ostream& err);
+        std::ostream& err, ITerminal* terminal);
 
 private:
     std::unique_ptr<MakeOptions> m_options;

@@ -2,7 +2,6 @@
 // and the window text that accumulates the entries.
 #include "license/LicenseBuilder.h"
 
-#include "io/AtomicFile.h"
 #include "text/AsciiCase.h"
 #include "license/UserPrompt.h"
 
@@ -14,9 +13,6 @@
 namespace {
 
 constexpr std::string_view kFillInAllFields = "Please fill in all the fields in the form.";
-// How much window text is gathered before it goes to a file that is written
-// as it is composed: large enough for few, large writes.
-constexpr std::size_t kComposedChunk = std::size_t(1) << 20;
 
 constexpr std::string_view kClearQuestion
     = "WARNING: The license window has not been saved!\n\nDo you really want to clear the window?";
@@ -67,6 +63,27 @@ std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
 
 } // namespace
 
+std::vector<EntryField> MissingFields(const LicenseFields& fields)
+{
+    if (fields.feature.empty())
+        return { EntryField::kFeature };
+    if (fields.type == kFloating
+        && (fields.serverName.empty() || fields.serverHostId.empty() || fields.count.empty())) {
+        std::vector<EntryField> missing;
+        for (const EntryField field :
+            { EntryField::kServerName, EntryField::kServerHostId, EntryField::kCount }) {
+            if (FieldText(fields, field)->empty())
+                missing.push_back(field);
+        }
+        return missing;
+    }
+    if (fields.expiration && fields.expiration->empty())
+        return { EntryField::kExpiration };
+    if (fields.type == kNodeLocked && fields.hostId.empty())
+        return { EntryField::kHostId };
+    return {};
+}
+
 CLicenseBuilder::CLicenseBuilder(IUserPrompt& prompt)
     : m_prompt(prompt)
 {
@@ -88,14 +105,6 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
     if (!m_windowText.empty() && m_windowText.back() != '\n') {
         m_windowText += "\r\n";
         ++m_lineBreaks;
-    }
-
-    // Handing the text over before the entry is appended keeps the window
-    // from ever being empty after an entry: IsSaved and Save see a window
-    // with text. A failed write sticks in the file, and Save reports it.
-    if (m_composedFile && m_windowText.size() >= kComposedChunk) {
-        (void)m_composedFile->Write(m_windowText);
-        m_windowText.clear();
     }
 
     // The entry's lines were composed with their CR LF ends; the feature line
@@ -121,10 +130,7 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
 int CLicenseBuilder::ComposeEntry(std::string& message)
 {
     const LicenseFields& f = m_fields;
-    const bool floating = f.type == kFloating;
-    if (f.feature.empty()
-        || (floating && (f.serverName.empty() || f.serverHostId.empty() || f.count.empty()))
-        || (f.expiration && f.expiration->empty()) || (f.type == kNodeLocked && f.hostId.empty())) {
+    if (!MissingFields(f).empty()) {
         message = kFillInAllFields;
         return 0;
     }
@@ -136,7 +142,7 @@ int CLicenseBuilder::ComposeEntry(std::string& message)
     }
 
     m_entryText.clear();
-    if (floating && (!m_serverWritten || StartsFreshWindow()))
+    if (f.type == kFloating && (!m_serverWritten || StartsFreshWindow()))
         ComposeServerLines();
     ComposeFeatureLine();
     return 1;
@@ -236,7 +242,6 @@ void CLicenseBuilder::StartFreshWindow()
 
 void CLicenseBuilder::LoadFile(std::string text, std::optional<WindowServer> server)
 {
-    m_composedFile = nullptr;
     StartFreshWindow();
     m_windowText = std::move(text);
     m_lineBreaks = std::size_t(std::count(m_windowText.begin(), m_windowText.end(), '\n'));
@@ -254,11 +259,17 @@ void CLicenseBuilder::Clear()
 {
     if (!m_saved && !m_windowText.empty() && !m_prompt.AskYesNo(kClearQuestion))
         return;
-    // The remembered server stays, but is no longer handed out. Text already
-    // handed to a file written as composed is cleared with the rest: that
-    // file is never committed.
-    m_composedFile = nullptr;
+    // The remembered server stays, but is no longer handed out.
     StartFreshWindow();
+}
+
+void CLicenseBuilder::TakeText(std::string& text)
+{
+    text.clear();
+    // The caller's emptied buffer becomes the window's, so that a run taken
+    // out in pieces reuses two buffers instead of growing new ones.
+    m_windowText.swap(text);
+    ++m_textGeneration;
 }
 
 int CLicenseBuilder::IsSaved() const

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-class CAtomicFile;
 class IUserPrompt;
 
 // The server a window's floating entries share: its SERVER line's host name
@@ -28,6 +28,13 @@ struct EntryLines {
     std::size_t first = 0;
     std::size_t feature = 0;
 };
+
+// The fields that the required-field rule finds missing in `fields`: those of
+// the first of its tests that fails, in the rule's order (the feature name;
+// the server name, server host id and number of licences of a floating
+// licence; a present but empty expiration; the host id of a node-locked
+// licence). Empty when the entry has every field it needs.
+std::vector<EntryField> MissingFields(const LicenseFields& fields);
 
 class CLicenseBuilder {
 public:
@@ -69,17 +76,12 @@ public:
     // only ever grows at its end, so a view may append just the new part.
     std::uint64_t GetTextGeneration() const { return m_textGeneration; }
 
-    // Writes a long run out as it is composed (the command line's make -o):
-    // while `file` is set, AddEntry moves the window text into it whenever
-    // the text has grown past a chunk, so that only the latest part of the
-    // window stays in memory, and Save writes the rest into `file` and
-    // commits it instead of replacing the file by the window text. `file` must
-    // be open on the replacement of the path that Save will be given, and
-    // stay alive until Save returns; the caller owns it. Nothing is visible at
-    // that path before Save commits, and a run that ends without Save leaves
-    // it as it was (the caller's file discards what it was given). Save and
-    // Clear end the use of `file`, whatever comes of them.
-    void WriteAsComposed(CAtomicFile* file) { m_composedFile = file; }
+    // Moves the window text into `text` (dropping what `text` held) and
+    // leaves the window empty but otherwise as it was: it keeps its server
+    // lines and stays unsaved, so the entries added next continue the same
+    // licence text. For a caller that writes a long run out as it is composed
+    // and so never holds it whole; the text generation changes.
+    void TakeText(std::string& text);
 
     // Writes the window text to the licence file at `path`, asking for a file
     // when `path` is empty (the chosen path is then stored in `path`). Returns
@@ -97,7 +99,7 @@ private:
     // or no text when the user answered No.
     Result<void> ConfirmTarget(const std::string& path);
     Result<void> ConfirmDirectory(const std::string& path);
-    int WriteLicenseFile(const std::string& path, CAtomicFile* composedFile);
+    int WriteLicenseFile(const std::string& path);
     void ComposeServerLines();
     void ComposeFeatureLine();
 
@@ -115,5 +117,4 @@ private:
     // Line feeds in the window text, those handed to a composed file included.
     std::size_t m_lineBreaks = 0;
     EntryLines m_lastEntry;
-    CAtomicFile* m_composedFile = nullptr; // see WriteAsComposed
 };

@@ -111,3 +111,9 @@ inline std::optional<std::string_view> FieldText(
         return fields.expiration;
     return std::nullopt;
 }
+
+// The same for `field`.
+inline std::optional<std::string_view> FieldText(const LicenseFields& fields, EntryField field)
+{
+    return FieldText(fields, LicenseFieldRowOf(field));
+}

@@ -28,9 +28,6 @@ std::string CouldNotCreateText(const std::string& path, const std::string& reaso
 
 int CLicenseBuilder::Save(std::string& path)
 {
-    // A file written as the text was composed is used by this save alone,
-    // whatever comes of it.
-    CAtomicFile* const composedFile = std::exchange(m_composedFile, nullptr);
     if (m_windowText.empty())
         return 1;
 
@@ -47,7 +44,7 @@ int CLicenseBuilder::Save(std::string& path)
         return 0;
     }
 
-    const int written = WriteLicenseFile(path, composedFile);
+    const int written = WriteLicenseFile(path);
     if (written)
         m_saved = 1;
     return written;
@@ -96,19 +93,11 @@ Result<void> CLicenseBuilder::ConfirmDirectory(const std::string& path)
     return {};
 }
 
-int CLicenseBuilder::WriteLicenseFile(const std::string& path, CAtomicFile* composedFile)
+int CLicenseBuilder::WriteLicenseFile(const std::string& path)
 {
     // Replaced whole or not at all; a link is kept and what it leads to
     // replaced; the old file's owner and permission bits stay.
-    Result<void> written;
-    if (composedFile) {
-        // The text composed so far is in the file already; the rest follows.
-        written = composedFile->Write(m_windowText);
-        if (written)
-            written = composedFile->Commit();
-    } else {
-        written = ReplaceFile(path, m_windowText);
-    }
+    const Result<void> written = ReplaceFile(path, m_windowText);
     if (!written) {
         m_prompt.Tell(CouldNotCreateText(path, written.reason()));
         return 0;

@@ -1,7 +1,9 @@
 // pellam-cli at the limits of the system: out of memory, past the file-size
 // limit, a FIFO in the settings' place and another program holding the
 // settings' lock. Each run happens in a forked child, under the limit it
-// tests and an alarm, and reports its exit status, output and messages.
+// tests and a limit of CPU time, and reports its exit status, output and
+// messages. No run is bounded by the clock, which a busy machine stretches;
+// one that hangs is ended by the test's own time-out.
 #include "cli/Cli.h"
 #include "io/FileLock.h"
 #include "io/Limits.h"
@@ -50,15 +52,17 @@ protected:
     void SetUp() override { ::setenv("XDG_CONFIG_HOME", m_dir.Path().c_str(), 1); }
 
     // Runs pellam-cli with `args` in a child, after `prepare` has set the
-    // child's limits; the child is ended after `seconds`.
+    // child's limits; the child is ended once it has used `cpuSeconds` of
+    // CPU time.
     ChildRun Run(std::vector<std::string> args, const std::function<void()>& prepare = {},
-        unsigned seconds = 20)
+        rlim_t cpuSeconds = 60)
     {
         const std::string outPath = m_dir / "run.out";
         const std::string errPath = m_dir / "run.err";
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::alarm(seconds);
+            const rlimit cpu { cpuSeconds, cpuSeconds };
+            ::setrlimit(RLIMIT_CPU, &cpu);
             IgnoreFileSizeSignal();
             if (prepare)
                 prepare();
@@ -96,7 +100,8 @@ protected:
     CTempDir m_dir;
 };
 
-// Input larger than memory: a clear message, exit 1, nothing written.
+// Input larger than memory: a clear message, nothing written; an input that
+// cannot be read exits 2, a run that outgrows memory 1.
 TEST_F(CliLimitsTest, RunningOutOfMemoryFailsWithAMessageAndWritesNothing)
 {
     if (kAddressSanitizer)
@@ -110,7 +115,7 @@ TEST_F(CliLimitsTest, RunningOutOfMemoryFailsWithAMessageAndWritesNothing)
     // Read whole, as from a pipe: the read itself runs out.
     const ChildRun endless
         = Run({ "make", "--input", "/dev/zero", "-o", output, "--yes" }, limitMemory);
-    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.status, 2);
     EXPECT_EQ(endless.err, "pellam-cli: cannot read \"/dev/zero\": Cannot allocate memory\n");
 
     // Read fine, but composing its entry runs out.
@@ -141,7 +146,7 @@ TEST_F(CliLimitsTest, ASavePastTheFileSizeLimitFailsAndKeepsTheOldFile)
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "pellam-cli: cannot write \"" + output + "\": File too large\n");
     EXPECT_EQ(ReadBytes(output), "old licence\r\n");
     EXPECT_EQ(Files(), std::vector<std::string> { "out.lic" });
 }
@@ -153,12 +158,12 @@ TEST_F(CliLimitsTest, AFifoInTheSettingsPlaceHoldsNothingUp)
     fs::create_directories(m_dir / "pellam32");
     ASSERT_EQ(::mkfifo((m_dir / "pellam32/system.reg").c_str(), 0600), 0);
 
-    const ChildRun make = Run({ "make", "--feature", "draw", "--permanent" }, {}, 5);
+    const ChildRun make = Run({ "make", "--feature", "draw", "--permanent" });
     EXPECT_EQ(make.status, 0) << make.err;
     EXPECT_EQ(make.out, "FEATURE draw unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_NE(make.err.find("not a regular file"), std::string::npos) << make.err;
 
-    const ChildRun list = Run({ "settings" }, {}, 5);
+    const ChildRun list = Run({ "settings" });
     EXPECT_EQ(list.status, 1);
     EXPECT_NE(list.err.find("not a regular file"), std::string::npos) << list.err;
 }

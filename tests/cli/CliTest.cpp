@@ -1,17 +1,22 @@
 // pellam-cli end to end: arguments in, the exact bytes out, real files on disk.
+#include "cli/CliPrompt.h"
 #include "support/FileBytes.h"
 #include "support/RunPellamCli.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Types, CliFlags,
             "SERVER lic1 80a1 SPX:01:02 TCP:27000\r\n"
             "DAEMON acme /opt/acmed\r\n"
             "FEATURE draw acme 1.000 1-jan-0 10 0 DUP_GROUP=UH  \r\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CliTest, JsonLinesComposeOneWindowInOrder)
 {
@@ -178,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
             " a number of days and an expiration date exclude each other" },
         BadLineCase { "DaysAndNullExpiration", "{\"feature\":\"a\",\"days\":3,\"expiration\":null}",
             2, " a number of days and a permanent licence exclude each other" },
-        BadLineCase { "NegativeDays", "{\"feature\":\"a\",\"days\":-3}", 2,
+        BadLineCase { "NegativeDays", "{\"feature\":\"a\",\"days\":-3}", 1,
             " \"-3\" is not a number of days" },
         BadLineCase { "BadSharing", "{\"sharing\":\"User+Host\"}", 1,
             "12: key \"sharing\": unknown sharing rule" },
@@ -195,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliBadInput,
         BadLineCase { "LoneSurrogate", "{\"vendorInfo\":\"\\ud800\"}", 2,
             "16: key \"vendorInfo\": \"\\ud800\" is half of a surrogate pair, which is no "
             "character on its own\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
 {
@@ -217,7 +222,7 @@ TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
         "31-dec-2027 (written anyway: --force)\n");
 }
 
-TEST_F(CliTest, OutputFileIsWrittenThroughSaveWithItsQuestions)
+TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
 {
     const std::vector<std::string> entry = { "make", "--feature", "a", "--permanent" };
     auto with = [&](std::vector<std::string> extra) {
@@ -233,37 +238,39 @@ TEST_F(CliTest, OutputFileIsWrittenThroughSaveWithItsQuestions)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadBytes(m_dir / "out.lic"), text);
 
-    // An existing file is refused without --yes, with the question on stderr.
+    // Nobody can answer here: an existing file is refused without --yes, the
+    // question and the refusal naming the file as the command line did.
     WriteBytes(m_dir / "out.lic", "old");
     result = with({ "-o", "out.lic" });
     EXPECT_EQ(result.status, 1);
-    const std::string question = "The file \"" + (m_dir / "out.lic").string()
-        + "\" already exists.\n\nDo you wish to overwrite it?";
-    EXPECT_NE(result.err.find(question), std::string::npos) << result.err;
+    EXPECT_EQ(result.err,
+        "pellam-cli: \"out.lic\" already exists; overwrite it?\n"
+        "pellam-cli: refused; answer Yes with --yes\n");
     EXPECT_EQ(ReadBytes(m_dir / "out.lic"), "old");
 
     result = with({ "-o", "out.lic", "--yes" });
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(m_dir / "out.lic"), text);
 
-    // A missing directory is refused without --yes and created with it.
-    const fs::path deep = m_dir / "a" / "b" / "new.dat";
-    result = with({ "-o", deep.string() });
+    // A missing folder is refused without --yes and created with it.
+    result = with({ "-o", "a/b/new.dat" });
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(
-        result.err.find("The directory \"" + deep.string() + "\" does not exists.\n\nCreate it?"),
-        std::string::npos)
-        << result.err;
+    EXPECT_EQ(result.err,
+        "pellam-cli: the folder \"a/b\" does not exist; create it?\n"
+        "pellam-cli: refused; answer Yes with --yes\n");
     EXPECT_FALSE(fs::exists(m_dir / "a"));
 
-    result = with({ "-o", deep.string(), "-y" });
+    result = with({ "-o", "a/b/new.dat", "-y" });
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadBytes(deep), text);
+    EXPECT_EQ(ReadBytes(m_dir / "a/b/new.dat"), text);
 
-    // A directory in the file's place is refused with the design's message.
-    result = with({ "-o", (m_dir / "a").string(), "--yes" });
+    // What cannot be a licence file is named, in the command line's words.
+    result = with({ "-o", "a", "--yes" });
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("is not a writable file"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "pellam-cli: cannot write \"a\": it is a folder\n");
+    result = with({ "-o", "/dev/full", "--yes" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "pellam-cli: cannot write \"/dev/full\": it is not a regular file\n");
 }
 
 // A run long enough to be written out as it is composed still replaces the
@@ -314,11 +321,11 @@ TEST_F(CliTest, InputFileIsRead)
     EXPECT_EQ(result.out, "FEATURE x unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n");
 
     result = RunPellamCli({ "make", "--input", "missing.jsonl" });
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("missing.jsonl"), std::string::npos);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "pellam-cli: cannot read \"missing.jsonl\": No such file or directory\n");
 
     result = RunPellamCli({ "make", "--input", m_dir.string() });
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
 }
 
@@ -343,37 +350,6 @@ TEST_F(CliTest, EmptyInputToAFileSaysNothingWasWrittenAndFails)
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.out, "");
 }
-
-struct UsageCase {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-};
-
-class CliUsage : public CliTest, public ::testing::WithParamInterface<UsageCase> { };
-
-TEST_P(CliUsage, FollowsTheUsualExitStatus)
-{
-    const CliRun result = RunPellamCli(GetParam().args);
-    EXPECT_EQ(result.status, GetParam().status) << result.err;
-    if (GetParam().status == 2)
-        EXPECT_NE(result.err, "");
-    else
-        EXPECT_NE(result.out, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, CliUsage,
-    ::testing::Values(UsageCase { "Help", { "--help" }, 0 },
-        UsageCase { "MakeHelp", { "make", "--help" }, 0 },
-        UsageCase { "Version", { "--version" }, 0 }, UsageCase { "NoCommand", {}, 2 },
-        UsageCase { "UnknownCommand", { "frobnicate" }, 2 },
-        UsageCase { "UnknownFlag", { "make", "--colour", "red" }, 2 },
-        UsageCase { "PermanentAndExpiration",
-            { "make", "--feature", "a", "--permanent", "--expiration", "1-jan-99" }, 2 },
-        UsageCase { "BadType", { "make", "--feature", "a", "--type", "server" }, 2 },
-        UsageCase { "BadSharing", { "make", "--feature", "a", "--sharing", "all" }, 2 },
-        UsageCase { "InputWithEntryFlags", { "make", "--input", "-", "--feature", "a" }, 2 }),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, MakeTakesTheStoredValuesWhereTheWindowWould)
 {
@@ -531,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(Dates, CliDays,
         DaysCase { "NoLeapDay", sys_days(year(2027) / February / 28), "1", "1-mar-2027" },
         DaysCase { "AYear", sys_days(year(2027) / January / 31), "365", "31-jan-2028" },
         DaysCase { "LastDayOfYear9999", sys_days(year(9999) / December / 30), "1", "31-dec-9999" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct CsvCase {
     const char* name;
@@ -583,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
         CsvCase { "FewerCellsThanTheHeader", "feature,type,hostId\na\nb,node-locked,0a0b\n",
             "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
             "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CliTest, FormatFlagChoosesTheReader)
 {
@@ -641,48 +617,117 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
         CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
             "pellam-cli: standard input:4: The field \"Vendor Name\" must not contain a line "
             "break.\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-struct MessageCase {
+struct StatusCase {
     const char* name;
     std::vector<std::string> args;
-    const char* says; // a part of the message
+    int status;
+    const char* says; // a part of standard error, or of standard output for 0
+    std::string input = std::string();
 };
 
-class CliMessages : public CliTest, public ::testing::WithParamInterface<MessageCase> { };
+class CliExitStatus : public CliTest, public ::testing::WithParamInterface<StatusCase> { };
 
-TEST_P(CliMessages, UsageErrorsStartWithTheProgramName)
+// 0 done; 1 refused or failed, a value that the entry cannot have included;
+// 2 a command line or an input that cannot be understood. Every message
+// starts with the program's name.
+TEST_P(CliExitStatus, FollowsOneRuleForEveryCommand)
 {
-    const CliRun result = RunPellamCli(GetParam().args);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("pellam-cli: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+    WriteBytes(m_dir / "clean.lic", "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    const CliRun result = RunPellamCli(GetParam().args, GetParam().input);
+    EXPECT_EQ(result.status, GetParam().status) << result.err;
+    const std::string& shown = GetParam().status == 0 ? result.out : result.err;
+    EXPECT_NE(shown.find(GetParam().says), std::string::npos) << shown;
+    if (GetParam().status != 0) {
+        EXPECT_EQ(result.err.rfind("pellam-cli: ", 0), 0u) << result.err;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CliMessages,
-    ::testing::Values(MessageCase { "NoCommand", {}, "A subcommand is required" },
-        MessageCase { "UnknownCommand", { "frobnicate" }, "'pellam-cli help'" },
-        MessageCase { "UnknownFlag", { "make", "--colour", "red" }, "'pellam-cli help make'" },
-        MessageCase { "MissingValue", { "make", "--count" }, "--count" },
-        MessageCase { "BadFormat", { "make", "--input", "-", "--format", "xml" }, "xml" },
-        MessageCase { "FormatWithoutInput", { "make", "--format", "csv" }, "--input" },
-        MessageCase { "DaysAndExpiration",
-            { "make", "--feature", "a", "--days", "3", "--expiration", "1-jan-30" }, "--days" },
-        MessageCase { "DaysAndPermanent",
-            { "make", "--feature", "a", "--days", "3", "--permanent" }, "--permanent" },
-        MessageCase { "DaysNotANumber", { "make", "--feature", "a", "--days", "3d" },
-            "\"3d\" is not a number of days" },
-        MessageCase { "DaysWithASign", { "make", "--feature", "a", "--days", "+3" },
-            "\"+3\" is not a number of days" },
-        MessageCase { "DaysPastTheLastYear", { "make", "--feature", "a", "--days", "3000000" },
-            "passes the year 9999" },
-        MessageCase { "BadTypeFlag", { "make", "--feature", "a", "--type", "server" },
-            "--type: unknown licence type \"server\"" },
-        MessageCase { "HelpOfNoCommand", { "help", "frobnicate" }, "no command \"frobnicate\"" },
-        MessageCase {
-            "HelpOfNoSubcommand", { "help", "settings", "frob" }, "no command \"settings frob\"" }),
-    [](const auto& info) { return std::string(info.param.name); });
+const std::vector<std::string> kEntry = { "make", "--feature", "a" };
+
+std::vector<std::string> Entry(std::vector<std::string> more)
+{
+    std::vector<std::string> args = kEntry;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
+    ::testing::Values(StatusCase { "Help", { "--help" }, 0, "Usage: pellam-cli" },
+        StatusCase { "MakeHelp", { "make", "--help" }, 0, "--feature NAME" },
+        StatusCase { "Version", { "--version" }, 0, "pellam-cli " },
+        StatusCase { "Made", Entry({ "--permanent" }), 0, "FEATURE a " },
+        StatusCase { "CheckedClean", { "check", "clean.lic" }, 0, "0 errors" },
+        // Refused or failed: 1.
+        StatusCase { "NegativeDays", Entry({ "--days", "-3" }), 1,
+            "pellam-cli: \"-3\" is not a number of days\n" },
+        StatusCase { "DaysWithASign", Entry({ "--days", "+3" }), 1, "\"+3\" is not a number of days" },
+        StatusCase { "DaysNotANumber", Entry({ "--days", "3d" }), 1, "\"3d\" is not a number of days" },
+        StatusCase { "DaysPastTheLastYear", Entry({ "--days", "3000000" }), 1, "passes the year 9999" },
+        StatusCase { "UnknownType", Entry({ "--permanent", "--type", "foo" }), 1,
+            "pellam-cli: --type: unknown licence type \"foo\"" },
+        StatusCase { "UnknownSharing", Entry({ "--permanent", "--sharing", "all" }), 1,
+            "--sharing: unknown sharing rule \"all\"" },
+        StatusCase { "CountNotANumber",
+            Entry({ "--permanent", "--type", "floating", "--count", "ten", "--server-name", "s",
+                "--server-hostid", "h" }),
+            1, "--count \"ten\" is not a whole number above 0" },
+        StatusCase { "MissingField", { "make", "--permanent" }, 1, "needs --feature" },
+        StatusCase { "NegativeDaysInAnInputLine", { "make", "--input", "-" }, 1,
+            "pellam-cli: standard input:1: \"-3\" is not a number of days\n",
+            "{\"feature\":\"a\",\"days\":-3}\n" },
+        StatusCase { "OutputIsAFolder", Entry({ "--permanent", "-o", ".", "--yes" }), 1,
+            "cannot write \".\": it is a folder" },
+        // A command line or an input that cannot be understood: 2.
+        StatusCase { "NoCommand", {}, 2, "pellam-cli: no command given" },
+        StatusCase { "UnknownCommand", { "mak" }, 2,
+            "pellam-cli: unknown command \"mak\"; did you mean \"make\"?\n"
+            "Try 'pellam-cli help' for more information.\n" },
+        StatusCase { "FarFromEveryCommand", { "frobnicate" }, 2,
+            "pellam-cli: unknown command \"frobnicate\"\n" },
+        StatusCase { "UnknownSubcommand", { "settings", "sett", "Version", "2" }, 2,
+            "pellam-cli: unknown command \"settings sett\"; did you mean \"settings set\"?\n"
+            "Try 'pellam-cli help settings' for more information.\n" },
+        StatusCase { "UnknownOption", { "make", "--feture", "a" }, 2,
+            "pellam-cli: unknown option \"--feture\"; did you mean \"--feature\"?\n"
+            "Try 'pellam-cli help make' for more information.\n" },
+        StatusCase { "UnknownOptionWithAValue", { "make", "--colour=red" }, 2,
+            "pellam-cli: unknown option \"--colour\"\n" },
+        StatusCase { "UnknownOptionOfCheck", { "check", "--jsn", "clean.lic" }, 2,
+            "unknown option \"--jsn\"; did you mean \"--json\"?" },
+        StatusCase { "ArgumentMakeDoesNotTake", { "make", "extra" }, 2,
+            "pellam-cli: unexpected argument \"extra\"\n" },
+        StatusCase { "MissingValue", { "make", "--count" }, 2, "--count" },
+        StatusCase { "BadFormat", { "make", "--input", "-", "--format", "xml" }, 2, "xml" },
+        StatusCase { "FormatWithoutInput", { "make", "--format", "csv" }, 2, "--input" },
+        StatusCase { "DaysAndExpiration", Entry({ "--days", "3", "--expiration", "1-jan-30" }), 2,
+            "pellam-cli: --expiration and --days exclude each other\n" },
+        StatusCase { "DaysAndPermanent", Entry({ "--days", "3", "--permanent" }), 2,
+            "pellam-cli: --permanent and --days exclude each other\n" },
+        StatusCase { "PermanentAndExpiration", Entry({ "--permanent", "--expiration", "1-jan-99" }),
+            2, "--expiration and --permanent exclude each other" },
+        StatusCase { "InputWithEntryFlags", { "make", "--input", "-", "--feature", "a" }, 2,
+            "give no entry flags with it" },
+        StatusCase { "EmptyOutputName", Entry({ "--permanent", "-o", "" }), 2,
+            "pellam-cli: -o needs a file name\n" },
+        StatusCase { "InputThatCannotBeRead", { "make", "--input", "missing.jsonl" }, 2,
+            "cannot read \"missing.jsonl\"" },
+        StatusCase { "MalformedInput", { "make", "--input", "-" }, 2, "malformed JSON",
+            "feature=a\n" },
+        StatusCase { "DaysAndExpirationInAnInputLine", { "make", "--input", "-" }, 2,
+            "pellam-cli: standard input:1: a number of days and an expiration date exclude each other\n",
+            "{\"feature\":\"a\",\"days\":3,\"expiration\":\"1-jan-30\"}\n" },
+        StatusCase { "CheckOfAFileThatCannotBeRead", { "check", "missing.lic" }, 2,
+            "cannot read \"missing.lic\"" },
+        StatusCase { "ReadOfAFileThatCannotBeRead", { "read", "missing.lic" }, 2,
+            "cannot read \"missing.lic\"" },
+        StatusCase { "HelpOfNoCommand", { "help", "frobnicate" }, 2, "no command \"frobnicate\"" },
+        StatusCase { "HelpOfAMisspeltCommand", { "help", "settings", "unst" }, 2,
+            "pellam-cli: help: there is no command \"settings unst\"; did you mean \"settings unset\"?\n" },
+        StatusCase {
+            "HelpOfNoSubcommand", { "help", "settings", "frob" }, 2, "no command \"settings frob\"" }),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
 {
@@ -715,6 +760,214 @@ TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
         EXPECT_EQ(commandHelp.out.find("pellam-cli make --feature"), std::string::npos)
             << commandHelp.out;
     }
+}
+
+// No argument of any command is ever read as a list: "[a,b]" is one text,
+// wherever it is given.
+TEST_F(CliTest, AnArgumentWrittenAsAListIsOneText)
+{
+    WriteBytes(m_dir / "bad", "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    WriteBytes(m_dir / "a", "FEATURE a acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    WriteBytes(m_dir / "b", "FEATURE b acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+
+    CliRun result = RunPellamCli({ "make", "--feature", "[a,b]", "--permanent", "--vendor-info=[x]",
+        "-o", "[c,d]" });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(m_dir / "[c,d]"),
+        "FEATURE [a,b] unknown 1.000 1-jan-0 0 0 HOSTID=DEMO VENDOR_STRING=\"[x]\" \r\n");
+
+    result = RunPellamCli({ "make", "--input", "[a,b]" });
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "pellam-cli: cannot read \"[a,b]\": No such file or directory\n");
+
+    for (const char* command : { "check", "read" }) {
+        result = RunPellamCli({ command, "[bad]" });
+        EXPECT_EQ(result.status, 2) << command;
+        EXPECT_NE(result.err.find("cannot read \"[bad]\""), std::string::npos) << result.err;
+        result = RunPellamCli({ command, "[a,b]" });
+        EXPECT_EQ(result.status, 2) << command;
+        EXPECT_NE(result.err.find("cannot read \"[a,b]\""), std::string::npos) << result.err;
+    }
+
+    result = RunPellamCli({ "help", "[make]" });
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("no command \"[make]\""), std::string::npos) << result.err;
+}
+
+TEST_F(CliTest, SettingsTakeAnArgumentWrittenAsAListAsOneText)
+{
+    ASSERT_EQ(RunPellamCli({ "settings", "set", "Version", "2.0", "Vendor Name", "acme" }).status, 0);
+    const auto get = [](const char* name) { return RunPellamCli({ "settings", "get", name }).out; };
+
+    CliRun result = RunPellamCli({ "settings", "set", "Vendor Data", "[a,Version,9.9]" });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(get("Vendor Data"), "[a,Version,9.9]\n");
+    EXPECT_EQ(get("Version"), "2.0\n");
+
+    result = RunPellamCli({ "settings", "unset", "[Version,Vendor Name]" });
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(get("Version"), "2.0\n");
+    EXPECT_EQ(get("Vendor Name"), "acme\n");
+
+    result = RunPellamCli({ "settings", "get", "[Version]" });
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.out, "");
+}
+
+// Standard output that cannot be written is reported, never taken for done:
+// a full device, and a pipe closed by its reader where SIGPIPE does not end
+// the program (a caller that ignores it).
+TEST_F(CliTest, StandardOutputThatCannotBeWrittenFails)
+{
+    const char* argv[] = { "pellam-cli", "make", "--feature", "a", "--permanent" };
+    const auto run = [&argv](const std::string& path) {
+        std::istringstream in;
+        std::ofstream out(path, std::ios::binary);
+        EXPECT_TRUE(out.is_open()) << path;
+        std::ostringstream err;
+        const int status = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday);
+        return std::make_pair(status, err.str());
+    };
+
+    EXPECT_EQ(run("/dev/full"),
+        std::make_pair(1, std::string("pellam-cli: cannot write to standard output: No space left "
+                                      "on device\n")));
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string writeEnd = "/proc/self/fd/" + std::to_string(ends[1]);
+    std::ofstream out(writeEnd, std::ios::binary);
+    ASSERT_TRUE(out.is_open());
+    ::close(ends[0]);
+    ::close(ends[1]);
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    std::istringstream in;
+    std::ostringstream err;
+    const int status = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday);
+    out.close(); // tries the write again, while SIGPIPE is still ignored
+    ::signal(SIGPIPE, previous);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "pellam-cli: cannot write to standard output: Broken pipe\n");
+}
+
+// A person at the terminal is asked, and the run waits for the answer.
+class CScriptedTerminal : public ITerminal {
+public:
+    explicit CScriptedTerminal(std::vector<std::optional<std::string>> lines)
+        : m_lines(std::move(lines))
+    {
+    }
+
+    std::optional<std::string> AskLine(std::ostream& err, std::string_view question) override
+    {
+        err << question;
+        if (m_next == m_lines.size())
+            return std::nullopt;
+        return m_lines[m_next++];
+    }
+
+    std::size_t Asked() const { return m_next; }
+
+private:
+    std::vector<std::optional<std::string>> m_lines;
+    std::size_t m_next = 0;
+};
+
+struct AnswerCase {
+    const char* name;
+    bool folderMissing; // the question about a missing folder, or about an existing file
+    std::vector<std::optional<std::string>> answers;
+    bool written;
+    const char* err;
+};
+
+class CliQuestion : public CliTest, public ::testing::WithParamInterface<AnswerCase> {
+protected:
+    CliRun Run(const std::string& output, CScriptedTerminal& terminal)
+    {
+        const char* argv[] = { "pellam-cli", "make", "--feature", "a", "--permanent", "-o",
+            output.c_str() };
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int status
+            = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday, &terminal);
+        return { status, out.str(), err.str() };
+    }
+};
+
+TEST_P(CliQuestion, WaitsForTheAnswer)
+{
+    const std::string output = GetParam().folderMissing ? "new/out.lic" : "out.lic";
+    if (!GetParam().folderMissing)
+        WriteBytes(m_dir / "out.lic", "old");
+    CScriptedTerminal terminal(GetParam().answers);
+    const CliRun result = Run(output, terminal);
+    EXPECT_EQ(result.status, GetParam().written ? 0 : 1);
+    EXPECT_EQ(result.err, GetParam().err);
+    if (GetParam().written) {
+        EXPECT_EQ(ReadBytes(m_dir / output), "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    } else if (GetParam().folderMissing) {
+        EXPECT_FALSE(fs::exists(m_dir / "new"));
+    } else {
+        EXPECT_EQ(ReadBytes(m_dir / "out.lic"), "old");
+    }
+}
+
+constexpr char kOverwrite[] = "pellam-cli: \"out.lic\" already exists; overwrite it? [y/N] ";
+constexpr char kCreate[] = "pellam-cli: the folder \"new\" does not exist; create it? [Y/n] ";
+
+INSTANTIATE_TEST_SUITE_P(Answers, CliQuestion,
+    ::testing::Values(AnswerCase { "Yes", false, { "y" }, true, kOverwrite },
+        AnswerCase { "YesInWords", false, { " YES " }, true, kOverwrite },
+        AnswerCase { "No", false, { "n" }, false,
+            "pellam-cli: \"out.lic\" already exists; overwrite it? [y/N] pellam-cli: refused\n" },
+        AnswerCase { "EmptyKeepsTheFile", false, { "" }, false,
+            "pellam-cli: \"out.lic\" already exists; overwrite it? [y/N] pellam-cli: refused\n" },
+        AnswerCase { "EndOfInput", false, { std::nullopt }, false,
+            "pellam-cli: \"out.lic\" already exists; overwrite it? [y/N] \npellam-cli: refused\n" },
+        AnswerCase { "AskedAgainUntilAnswered", false, { "maybe", "y" }, true,
+            "pellam-cli: \"out.lic\" already exists; overwrite it? [y/N] "
+            "pellam-cli: please answer y or n\n"
+            "pellam-cli: \"out.lic\" already exists; overwrite it? [y/N] " },
+        AnswerCase { "EmptyCreatesTheFolder", true, { "" }, true, kCreate },
+        AnswerCase { "NoFolder", true, { "no" }, false,
+            "pellam-cli: the folder \"new\" does not exist; create it? [Y/n] pellam-cli: refused\n" },
+        AnswerCase { "EndOfInputAtTheFolder", true, { std::nullopt }, false,
+            "pellam-cli: the folder \"new\" does not exist; create it? [Y/n] \n"
+            "pellam-cli: refused\n" }),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(CliTest, YesAsksNothingOnATerminal)
+{
+    WriteBytes(m_dir / "out.lic", "old");
+    CScriptedTerminal terminal({ "n" });
+    const char* argv[]
+        = { "pellam-cli", "make", "--feature", "a", "--permanent", "-o", "out.lic", "--yes" };
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(int(std::size(argv)), argv, in, out, err, kTestToday, &terminal), 0);
+    EXPECT_EQ(terminal.Asked(), 0u);
+    EXPECT_EQ(err.str(), "");
+}
+
+// A warning about a value that the entries take from the stored form is the
+// same for each of them: a batch says it once, and a warning about a value
+// an entry gives itself stays with its line.
+TEST_F(CliTest, AWarningAboutAStoredValueIsWrittenOncePerRun)
+{
+    ASSERT_EQ(RunPellamCli({ "settings", "set", "Start Date", "1-jan-27" }).status, 0);
+    const std::string input = "{\"feature\":\"a\"}\n{\"feature\":\"b\"}\n"
+                              "{\"feature\":\"c\",\"expiration\":\"9-dec-27\"}\n"
+                              "{\"feature\":\"d\",\"expiration\":\"9-dec-27\"}\n";
+    const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+        "pellam-cli: standard input:1: warning: \"startDate\": \"1-jan-27\" (the stored value) has a "
+        "two-digit year; a licence server may read it in another century than meant\n"
+        "pellam-cli: standard input:3: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
+        "licence server may read it in another century than meant\n"
+        "pellam-cli: standard input:4: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
+        "licence server may read it in another century than meant\n");
 }
 
 } // namespace

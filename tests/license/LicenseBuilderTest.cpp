@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -280,6 +281,87 @@ TEST_F(LicenseBuilderTest, GenerationChangesOnlyWhenTheWindowStartsAfresh)
     builder.Clear();
     EXPECT_NE(builder.GetTextGeneration(), first);
 }
+
+// A long run taken out in pieces gives the text of the whole window, and the
+// window goes on after each piece as if nothing had been taken.
+TEST_F(LicenseBuilderTest, TextTakenInPiecesContinuesTheSameWindow)
+{
+    CFakePrompt wholePrompt;
+    CLicenseBuilder whole(wholePrompt);
+    std::string taken, piece;
+    for (const LicenseType type : { kFloating, kDemo, kFloating, kNodeLocked, kFloating }) {
+        Add(SampleFields(type));
+        std::string message;
+        ASSERT_EQ(whole.AddEntry(SampleFields(type), message), 1) << message;
+        const auto generation = builder.GetTextGeneration();
+        builder.TakeText(piece);
+        taken += piece;
+        EXPECT_EQ(builder.GetText(), "");
+        EXPECT_NE(builder.GetTextGeneration(), generation) << "a view must start afresh";
+    }
+    EXPECT_EQ(taken, whole.GetText());
+    EXPECT_EQ(builder.HasServerLines(), 1);
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+struct MissingCase {
+    const char* name;
+    LicenseFields fields;
+    std::vector<EntryField> missing;
+};
+
+class RequiredFields : public ::testing::TestWithParam<MissingCase> { };
+
+// The rule's tests run in order and the first that fails names all of its
+// fields, which is what the command line reports; the builder refuses exactly
+// the entries that miss any.
+TEST_P(RequiredFields, NameTheFieldsOfTheFirstTestThatFails)
+{
+    EXPECT_EQ(MissingFields(GetParam().fields), GetParam().missing);
+    CFakePrompt prompt;
+    CLicenseBuilder builder(prompt);
+    std::string message;
+    EXPECT_EQ(builder.AddEntry(GetParam().fields, message), GetParam().missing.empty() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, RequiredFields,
+    ::testing::Values(MissingCase { "Complete", SampleFields(kFloating), {} },
+        MissingCase { "FeatureBeforeEverythingElse",
+            With(kFloating,
+                [](LicenseFields& f) {
+                    f.feature = "";
+                    f.serverName = "";
+                    f.expiration = "";
+                }),
+            { EntryField::kFeature } },
+        MissingCase { "EveryMissingServerFieldInOrder",
+            With(kFloating,
+                [](LicenseFields& f) {
+                    f.count = "";
+                    f.serverName = "";
+                    f.expiration = "";
+                }),
+            { EntryField::kServerName, EntryField::kCount } },
+        MissingCase { "ServerFieldsOfADemoEntryAreNotNeeded",
+            With(kDemo,
+                [](LicenseFields& f) {
+                    f.count = "";
+                    f.serverName = "";
+                    f.serverHostId = "";
+                }),
+            {} },
+        MissingCase { "EmptyExpirationBeforeHostId",
+            With(kNodeLocked,
+                [](LicenseFields& f) {
+                    f.expiration = "";
+                    f.hostId = "";
+                }),
+            { EntryField::kExpiration } },
+        MissingCase { "PermanentNeedsNoDate",
+            With(kDemo, [](LicenseFields& f) { f.expiration = std::nullopt; }), {} },
+        MissingCase { "NodeLockedHostId",
+            With(kNodeLocked, [](LicenseFields& f) { f.hostId = ""; }), { EntryField::kHostId } }),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(LicenseBuilderTest, ManyEntriesAccumulateInOrder)
 {

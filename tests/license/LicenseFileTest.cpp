@@ -1,7 +1,6 @@
 // Tests of licence file output: the builder's Save on real files in a
 // temporary folder, with a scripted user answering its questions. Failures
 // that need other limits or another user run in a forked child.
-#include "io/AtomicFile.h"
 #include "io/IoTestSupport.h"
 #include "license/LicenseBuilder.h"
 #include "support/FakePrompt.h"
@@ -614,87 +613,6 @@ TEST_F(CFailedWriteTest, LinkIntoAMissingDirectoryIsReported)
     EXPECT_TRUE(std::filesystem::is_symlink(m_path));
     EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "licence.dat" });
     EXPECT_EQ(m_builder.IsSaved(), 0);
-}
-
-// A long run written out as it is composed (the command line's make -o).
-class CComposedSaveTest : public CLicenseFileTest {
-protected:
-    // Adds `count` entries whose vendor information makes each about 1 KB,
-    // so that the text passes the chunk handed to the file several times.
-    void AddLongEntries(CLicenseBuilder& builder, int count)
-    {
-        const std::string info(1000, 'v');
-        for (int i = 0; i < count; ++i) {
-            const std::string feature = "f" + std::to_string(i);
-            LicenseFields fields;
-            fields.feature = feature;
-            fields.vendorName = "acme";
-            fields.vendorInfo = info;
-            std::string message;
-            ASSERT_EQ(builder.AddEntry(fields, message), 1) << message;
-        }
-    }
-
-    std::string m_path = m_dir / "made.lic";
-    const std::string m_old = "the old licence\r\n";
-};
-
-TEST_F(CComposedSaveTest, SaveWritesTheBytesOfTheWholeWindowAndNothingShowsBefore)
-{
-    WriteBytes(m_path, m_old, 0640);
-    CAtomicFile file;
-    ASSERT_TRUE(file.Open(m_path));
-    m_builder.WriteAsComposed(&file);
-    AddLongEntries(m_builder, 4000);
-
-    CFakePrompt wholePrompt;
-    CLicenseBuilder whole(wholePrompt);
-    AddLongEntries(whole, 4000);
-    // Only the latest part of the text is held; the rest went to the file,
-    // which is not in place yet.
-    EXPECT_LT(m_builder.GetText().size(), whole.GetText().size() / 2);
-    EXPECT_EQ(ReadBytes(m_path), m_old);
-
-    m_prompt.answers = { true };
-    EXPECT_EQ(m_builder.Save(m_path), 1);
-    EXPECT_EQ(m_prompt.Texts(), std::vector<std::string> { OverwriteText(m_path) });
-    EXPECT_EQ(ReadBytes(m_path), whole.GetText());
-    EXPECT_EQ(ModeOf(m_path), 0640u);
-    EXPECT_EQ(m_builder.IsSaved(), 1);
-    EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "made.lic" });
-}
-
-TEST_F(CComposedSaveTest, ARunThatIsNotSavedLeavesTheOldFile)
-{
-    WriteBytes(m_path, m_old);
-    {
-        CAtomicFile file;
-        ASSERT_TRUE(file.Open(m_path));
-        m_builder.WriteAsComposed(&file);
-        AddLongEntries(m_builder, 3000);
-        m_prompt.answers = { false }; // do not overwrite
-        EXPECT_EQ(m_builder.Save(m_path), 0);
-    }
-    EXPECT_EQ(ReadBytes(m_path), m_old);
-    EXPECT_EQ(Listing(m_dir.Path()), std::set<std::string> { "made.lic" });
-}
-
-TEST_F(CComposedSaveTest, ClearDropsTheTextAlreadyWritten)
-{
-    CAtomicFile file;
-    ASSERT_TRUE(file.Open(m_path));
-    m_builder.WriteAsComposed(&file);
-    AddLongEntries(m_builder, 3000);
-    m_prompt.answers = { true }; // clear unsaved text
-    m_builder.Clear();
-    AddEntry("after");
-
-    EXPECT_EQ(m_builder.Save(m_path), 1);
-    EXPECT_EQ(ReadBytes(m_path), m_builder.GetText());
-    // The one line of the entry made after the clear, and nothing before it.
-    const std::string& text = m_builder.GetText();
-    EXPECT_TRUE(text.starts_with("FEATURE after ")) << text.substr(0, 80);
-    EXPECT_EQ(text.find("\r\n"), text.size() - 2);
 }
 
 } // namespace
