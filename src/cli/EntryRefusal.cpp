@@ -1,7 +1,7 @@
 // The refusals and warnings of `make` for one entry.
 #include "cli/EntryRefusal.h"
 
-#include "check/FieldRules.h"
+#include "license/FieldRules.h"
 #include "check/LicenseChecker.h"
 
 #include "form/EntryFields.h"

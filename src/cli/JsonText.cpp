@@ -1,7 +1,7 @@
 // JSON strings, C-quoted texts and CSV cells.
 #include "cli/JsonText.h"
 
-#include "check/FieldRules.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // The "Basic" page.
 #include "pages/PellamBasic.h"
 
-#include "form/DateText.h"
+#include "license/DateText.h"
 #include "form/StoredForm.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"

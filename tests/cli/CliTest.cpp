@@ -34,6 +34,17 @@ protected:
     fs::path m_dir = m_temp.Path();
 };
 
+// What make says of an entry while no vendor name is stored: on its own, and
+// for the entry of an input line.
+const std::string kNoVendor = "pellam-cli: warning: no vendor name stored: set it with "
+                              "`pellam-cli settings set \"Vendor Name\" NAME`\n";
+
+std::string NoVendor(int line)
+{
+    return "pellam-cli: line " + std::to_string(line) + ": warning: no vendor name stored: set it "
+        "with `pellam-cli settings set \"Vendor Name\" NAME`\n";
+}
+
 struct FlagCase {
     const char* name;
     std::vector<std::string> args;
@@ -49,7 +60,8 @@ TEST_P(CliFlags, OneEntryFromFlagsGoesToStandardOutput)
     const CliRun result = RunPellamCli(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, GetParam().text);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+        std::string(GetParam().text).find(" unknown ") == std::string::npos ? "" : kNoVendor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, CliFlags,
@@ -88,8 +100,10 @@ TEST_F(CliTest, JsonLinesComposeOneWindowInOrder)
     EXPECT_EQ(result.err,
         "pellam-cli: line 1: warning: \"port\" is empty\n"
         "pellam-cli: line 1: warning: \"daemonPath\" is empty\n"
-        "pellam-cli: line 4: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
-        "licence server may read it in another century than meant\n");
+            + NoVendor(3)
+            + "pellam-cli: line 4: warning: \"expiration\": \"9-dec-27\" has a two-digit year; "
+              "a licence server may read it in another century than meant\n"
+            + NoVendor(4) + NoVendor(5));
     EXPECT_EQ(result.out,
         "SERVER s h \r\n"
         "DAEMON acme \r\n"
@@ -120,7 +134,7 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
                               "{\"feature\":\"c\"}\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "pellam-cli: line 3: needs \"feature\"\n");
+    EXPECT_EQ(result.err, NoVendor(1) + NoVendor(2) + "pellam-cli: line 3: needs \"feature\"\n");
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
     const CliRun flags = RunPellamCli({ "make", "--feature", "a" });
@@ -140,7 +154,8 @@ class CliBadInput : public CliTest, public ::testing::WithParamInterface<BadLine
 TEST_P(CliBadInput, IsAUsageErrorNamingLineAndKey)
 {
     const std::string input
-        = std::string("{\"feature\":\"ok\"}\n") + std::string(GetParam().line) + "\n";
+        = std::string("{\"feature\":\"ok\",\"vendorName\":\"acme\"}\n")
+        + std::string(GetParam().line) + "\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
@@ -197,7 +212,8 @@ TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
         "pellam-cli: --expiration \"32-jan-98\" is not a date of the form dd-mmm-yyyy, such as "
-        "31-dec-2027\n");
+        "31-dec-2027\n"
+            + kNoVendor);
 
     std::vector<std::string> forced = args;
     forced.push_back("--force");
@@ -206,7 +222,8 @@ TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
     EXPECT_EQ(written.out, "FEATURE a unknown 1.000 32-jan-98 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(written.err,
         "pellam-cli: --expiration \"32-jan-98\" is not a date of the form dd-mmm-yyyy, such as "
-        "31-dec-2027 (written anyway: --force)\n");
+        "31-dec-2027 (written anyway: --force)\n"
+            + kNoVendor);
 }
 
 TEST_F(CliTest, OutputFileIsWrittenThroughSaveWithItsQuestions)
@@ -484,9 +501,10 @@ TEST_F(CliTest, JsonNumbersAreTakenAsWrittenAndAByteOrderMarkIsSkipped)
     const CliRun result = RunPellamCli({ "make", "--input", "-", "--force" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
-        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n"
-        "pellam-cli: line 2: \"count\": \"-2.5e3\" is not a whole number above 0 (written "
-        "anyway: --force)\n");
+        "pellam-cli: line 1: warning: \"daemonPath\" is empty\n" + NoVendor(1)
+            + "pellam-cli: line 2: \"count\": \"-2.5e3\" is not a whole number above 0 (written "
+              "anyway: --force)\n"
+            + NoVendor(2));
     EXPECT_EQ(result.out,
         "SERVER s h 27000\r\n"
         "DAEMON unknown \r\n"
@@ -508,7 +526,7 @@ TEST_P(CliDays, CountFromTodayWithALowerCaseMonth)
     const CliRun result = RunPellamCli(
         { "make", "--feature", "a", "--days", GetParam().days }, {}, GetParam().today);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, kNoVendor);
     EXPECT_EQ(result.out,
         "FEATURE a unknown 1.000 " + std::string(GetParam().expiration) + " 0 0 HOSTID=DEMO \r\n");
 }
@@ -526,7 +544,7 @@ struct CsvCase {
     const char* name;
     const char* csv;
     const char* out;
-    const char* err = ""; // what make says about the entries it writes
+    std::string err = ""; // what make says about the entries it writes
 };
 
 class CliCsv : public CliTest, public ::testing::WithParamInterface<CsvCase> { };
@@ -552,24 +570,32 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
                           "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n",
                           "pellam-cli: line 2: warning: \"port\" is empty\n"
                           "pellam-cli: line 2: warning: \"daemonPath\" is empty\n"
-                          "pellam-cli: line 3: warning: \"expiration\": \"1-jan-30\" has a "
-                          "two-digit year; a licence server may read it in another century than "
-                          "meant\n" },
+                              + NoVendor(2)
+                              + "pellam-cli: line 3: warning: \"expiration\": \"1-jan-30\" has "
+                                "a two-digit year; a licence server may read it in another "
+                                "century than meant\n"
+                              + NoVendor(3) + NoVendor(4) },
         CsvCase { "QuotedCellsAndBlanksKept",
             "vendorInfo,feature\n"
             "\"Acme, \"\"Ltd\"\"\", draw \n",
             "FEATURE  draw  unknown 1.000 1-jan-0 0 0 HOSTID=DEMO "
             "VENDOR_STRING=\"Acme, \"Ltd\"\" \r\n",
+            "pellam-cli: line 2: \"feature\": \" draw \" begins with a blank; the line would have "
+            "two blanks in a row there, which a licence server may read as an empty field "
+            "(written anyway: --force)\n"
             "pellam-cli: line 2: \"vendorInfo\": \"Acme, \"Ltd\"\" holds a double quote; a "
-            "licence server would end the vendor string there (written anyway: --force)\n" },
+            "licence server would end the vendor string there (written anyway: --force)\n"
+                + NoVendor(2) },
         CsvCase { "ByteOrderMarkBlankRowsAndNoLastLineEnd",
             "\xEF\xBB\xBF"
             "feature,type,,\n\n,,,\na,run-anywhere,,\nb,3",
             "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n"
-            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n" },
+            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n",
+            NoVendor(4) + NoVendor(5) },
         CsvCase { "FewerCellsThanTheHeader", "feature,type,hostId\na\nb,node-locked,0a0b\n",
             "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
-            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n" }),
+            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n",
+            NoVendor(2) + NoVendor(3) }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, FormatFlagChoosesTheReader)
@@ -591,7 +617,7 @@ struct CsvErrorCase {
     const char* name;
     const char* csv;
     int status;
-    const char* err;
+    std::string err;
 };
 
 class CliCsvError : public CliTest, public ::testing::WithParamInterface<CsvErrorCase> { };
@@ -611,7 +637,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
         CsvErrorCase { "HeaderKeyTwice", "feature,type,feature\n", 2,
             "pellam-cli: line 1, column 3: key \"feature\" given twice in the header\n" },
         CsvErrorCase { "BadType", "feature,type\na,demo\nb,server\n", 2,
-            "pellam-cli: line 3, column 2: key \"type\": unknown licence type \"server\" "
+            NoVendor(2) + "pellam-cli: line 3, column 2: key \"type\": unknown licence type \"server\" "
             "(expected demo, floating, node-locked, run-anywhere or 0 to 3)\n" },
         CsvErrorCase { "CellBeyondTheHeader", "feature,\na,b\n", 2,
             "pellam-cli: line 2, column 2: a cell in a column that the header does not name\n" },
@@ -624,7 +650,8 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
         CsvErrorCase { "RefusedRowNamesTheLineItStartsOn", "feature,type\n\n,floating\n", 1,
             "pellam-cli: line 3: needs \"feature\"\n" },
         CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
-            "pellam-cli: line 4: The field \"Vendor Name\" must not contain a line break.\n" }),
+            "pellam-cli: line 4: \"vendorName\": \"two\\nlines\" holds the control character "
+            "\\n, which a licence server may read as the end of the line or of a field\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MessageCase {

@@ -1,13 +1,14 @@
-// The field rules shared by the file checker and `make`.
-#include "check/FieldRules.h"
+// The field rules shared by `make`, the window, the stored values and the
+// file checker.
+#include "license/FieldRules.h"
 
-#include "form/DateText.h"
-#include "form/EntryFields.h"
+#include "license/DateText.h"
+#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -16,11 +17,7 @@ bool AllDigits(std::string_view text)
 {
     if (text.empty())
         return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The month named by three letters in any case, or 0. The letters are
@@ -46,13 +43,24 @@ unsigned MonthOfName(std::string_view name)
     return 0;
 }
 
-} // namespace
-
-
-std::string_view FieldKey(EntryField field)
+// Whether each of the eight bytes of `block` is printable ASCII (0x20 to
+// 0x7E), so that no field rule on bytes applies to it.
+bool PlainBytes(std::uint64_t block)
 {
-    return EntryFieldRowOf(field).key;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Nonzero when a byte of `v` is below `n` (n at most 0x80).
+    const auto hasLess = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    // A tab is below 0x20 too: a block with a tab takes the slow way.
+    return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * 0x7F), 1)) == 0;
 }
+
+bool IsForbiddenControl(unsigned char c)
+{
+    return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
+} // namespace
 
 std::string_view FieldDescription(EntryField field)
 {
@@ -63,6 +71,14 @@ std::string_view FieldDescription(EntryField field)
     return kNames[std::size_t(field)];
 }
 
+std::optional<LicenseType> FindLicenseTypeWord(std::string_view word)
+{
+    for (std::size_t i = 0; i < kLicenseTypeWords.size(); ++i) {
+        if (EqualsIgnoringCase(word, kLicenseTypeWords[i]))
+            return LicenseType(i);
+    }
+    return std::nullopt;
+}
 
 DateReading ReadDate(std::string_view text)
 {
@@ -80,7 +96,7 @@ DateReading ReadDate(std::string_view text)
     for (char c : yearText)
         year = year * 10 + (c - '0');
     reading.yearDigits = yearText.size();
-    reading.permanent = year == 0;
+    reading.yearZero = year == 0;
     const unsigned month = MonthOfName(text.substr(first + 1, 3));
     reading.knownMonth = month != 0;
     if (reading.knownMonth) {
@@ -90,9 +106,20 @@ DateReading ReadDate(std::string_view text)
     return reading;
 }
 
-bool IsCountAboveZero(std::string_view text)
+CountReading ReadCount(std::string_view text)
 {
-    return AllDigits(text) && text.find_first_not_of('0') != std::string_view::npos;
+    if (!AllDigits(text))
+        return CountReading::kNotANumber;
+    const std::size_t start = text.find_first_not_of('0');
+    if (start == std::string_view::npos)
+        return CountReading::kZero;
+    const std::string_view digits = text.substr(start);
+    if (digits.size() > 10)
+        return CountReading::kTooLarge;
+    std::uint64_t value = 0;
+    for (char c : digits)
+        value = value * 10 + std::uint64_t(c - '0');
+    return value <= kLargestCount ? CountReading::kAboveZero : CountReading::kTooLarge;
 }
 
 bool IsPortNumber(std::string_view text)
@@ -198,28 +225,121 @@ std::string EmptyFinding(EntryField field, std::string_view nextWord)
     return finding;
 }
 
+std::optional<std::string> CountFinding(std::string_view count)
+{
+    switch (ReadCount(count)) {
+    case CountReading::kAboveZero:
+        return std::nullopt;
+    case CountReading::kTooLarge:
+        return "is more than a licence server can count: the largest number of licences is "
+            + std::to_string(kLargestCount);
+    default:
+        return "is not a whole number above 0";
+    }
+}
+
+std::size_t FindForbiddenByte(std::string_view text)
+{
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + i, 8);
+            if (PlainBytes(block)) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (IsForbiddenControl(c))
+                return i;
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8CharLength(text, i);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+std::string ForbiddenByteFinding(std::string_view text, std::size_t at)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80)
+        return "holds the control character " + Printable(text.substr(at, 1))
+            + ", which a licence server may read as the end of the line or of a field";
+    return "holds a byte that is not UTF-8 (" + Printable(text.substr(at, 1)) + ")";
+}
+
+void CheckWordText(EntryField field, std::string_view text, std::vector<Finding>& findings)
+{
+    const auto add = [&](std::string finding) {
+        findings.push_back({ Severity::kError, 0, 0, field, std::move(finding) });
+    };
+    if (const std::size_t bad = FindForbiddenByte(text); bad != std::string_view::npos)
+        add(ForbiddenByteFinding(text, bad));
+    if (text.empty())
+        return;
+    const std::size_t words = CountWordsUpToTwo(text);
+    if (words >= 2)
+        add(BlankFinding(field, text));
+    else if (words == 0)
+        add("holds only blanks; a licence server would not read it as a field");
+    else if (IsBlankChar(text.front()))
+        add("begins with a blank; the line would have two blanks in a row there, which a "
+            "licence server may read as an empty field");
+    else if (IsBlankChar(text.back()))
+        add("ends with a blank; the line would have two blanks in a row there, which a "
+            "licence server may read as an empty field");
+}
+
+void CheckVendorStringText(std::string_view text, std::vector<Finding>& findings)
+{
+    if (const std::size_t bad = FindForbiddenByte(text); bad != std::string_view::npos) {
+        findings.push_back(
+            { Severity::kError, 0, 0, EntryField::kVendorInfo, ForbiddenByteFinding(text, bad) });
+    }
+    if (text.find('"') != std::string_view::npos) {
+        findings.push_back({ Severity::kError, 0, 0, EntryField::kVendorInfo,
+            "holds a double quote; a licence server would end the vendor string there" });
+    }
+}
+
 std::optional<std::chrono::year_month_day> CheckDate(
     EntryField field, std::string_view text, std::vector<Finding>& findings)
 {
-    auto add = [&](Severity severity, std::string text) {
-        findings.push_back({ severity, 0, 0, field, std::move(text) });
+    auto add = [&](Severity severity, std::string finding) {
+        findings.push_back({ severity, 0, 0, field, std::move(finding) });
     };
     const DateReading date = ReadDate(text);
     if (!date.passesTest) {
         add(Severity::kError, "is not a date of the form dd-mmm-yyyy, such as 31-dec-2027");
         return std::nullopt;
     }
-    if (date.permanent && field == EntryField::kExpiration)
+    if (field == EntryField::kExpiration && text == kPermanentDate)
         return std::nullopt;
+    if (date.yearZero) {
+        // A licence server reads any expiration in year 0 as "never".
+        add(Severity::kError,
+            field == EntryField::kExpiration
+                ? "has an all-zero year: year 0 is read as a permanent licence; write a real "
+                  "year or use --permanent"
+                : "has an all-zero year: write a real year");
+        return std::nullopt;
+    }
     if (!date.knownMonth) {
-        add(Severity::kWarning,
+        add(Severity::kError,
             "is no date: " + Quote(text.substr(text.find('-') + 1, 3)) + " is not a month");
         return std::nullopt;
     }
     if (!date.isDate) {
         const auto last = std::chrono::year_month_day_last(
             date.date.year(), std::chrono::month_day_last(date.date.month()));
-        add(Severity::kWarning,
+        add(Severity::kError,
             "is no date: that month has " + std::to_string(unsigned(last.day())) + " days");
         return std::nullopt;
     }
@@ -231,4 +351,15 @@ std::optional<std::chrono::year_month_day> CheckDate(
         return std::nullopt;
     }
     return date.date;
+}
+
+std::string_view UnknownVendorFinding()
+{
+    return "no vendor name stored: set it with `pellam-cli settings set \"Vendor Name\" NAME`";
+}
+
+std::string_view UnknownVendorInFileFinding()
+{
+    return "is what is written when no vendor name was stored, never a vendor's real name; set "
+           "it with `pellam-cli settings set \"Vendor Name\" NAME` and make the licence again";
 }

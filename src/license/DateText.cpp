@@ -1,6 +1,6 @@
 // The date text test shared by the Basic page, the stored start date and the
 // command line.
-#include "form/DateText.h"
+#include "license/DateText.h"
 
 namespace {
 
