@@ -212,6 +212,8 @@ public:
 
     void SetLinesStay() { m_linesStay = true; }
 
+    void SetEntriesOnly() { m_entriesOnly = true; }
+
 private:
     enum class Pending { kNone, kServer, kDaemon };
 
@@ -323,7 +325,7 @@ private:
                 { &m_server.name, &m_server.hostId, &m_server.spxAddress, &m_server.port })
                 Rebase(*word, line.text, m_serverText);
         }
-        if (!line.readable)
+        if (!line.readable || m_entriesOnly)
             return;
         const ServerLine& server = line.server;
         auto wordOf = [&](EntryField field) {
@@ -345,7 +347,7 @@ private:
             for (LineWord* word : { &m_daemon.vendor, &m_daemon.path })
                 Rebase(*word, line.text, m_daemonText);
         }
-        if (!line.readable)
+        if (!line.readable || m_entriesOnly)
             return;
         const std::size_t first = m_lineFindings.size();
         const auto noWord = [](EntryField) { return LineWord(); };
@@ -367,7 +369,8 @@ private:
             m_lineFindings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no DAEMON line before it" });
         }
-        CheckFeatureLine(line);
+        if (!m_entriesOnly)
+            CheckFeatureLine(line);
 
         if (m_onEntry) {
             LicenseEntry entry;
@@ -467,6 +470,7 @@ private:
     bool m_hasServer = false;
     bool m_hasDaemon = false;
     bool m_linesStay = false; // the lines handed in stay valid after the check
+    bool m_entriesOnly = false; // the rules on the fields' values are not applied
     std::string m_serverText, m_daemonText; // the lines m_server and m_daemon point into
     ServerLine m_server;
     DaemonLine m_daemon;
@@ -506,6 +510,11 @@ bool CLicenseChecker::LastLineIsComment() const
 void CLicenseChecker::SetLinesStay()
 {
     m_checker->SetLinesStay();
+}
+
+void CLicenseChecker::SetEntriesOnly()
+{
+    m_checker->SetEntriesOnly();
 }
 
 void CheckLicenseText(std::string_view text, chrono::sys_days today, std::vector<Finding>& findings,

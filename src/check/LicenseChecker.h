@@ -76,6 +76,11 @@ public:
     // into copies that go with the checker.
     void SetLinesStay();
 
+    // Reads the lines for their entries only, without the rules on the
+    // fields' values: for a second reading of a file already checked. What
+    // keeps a line from being read is still found.
+    void SetEntriesOnly();
+
 private:
     class CFileChecker;
     std::unique_ptr<CFileChecker> m_checker;

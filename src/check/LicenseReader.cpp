@@ -39,15 +39,18 @@ std::uint64_t BlankBytes(std::uint64_t block)
 
 // Splits at every blank: two blanks in a row give an empty word between them.
 // `body` must start within `line`.
-void SplitWords(std::string_view body, std::string_view line, std::vector<LineWord>& words)
+void SplitWords(std::string_view body, std::string_view line, CWordList& list)
 {
-    words.clear();
+    // A line of n bytes has at most n + 1 words.
+    LineWord* const words = list.Reset(body.size() + 1);
     if (body.empty())
         return;
-    const std::size_t column = std::size_t(body.data() - line.data()) + 1;
+    const char* const data = body.data();
+    const std::size_t column = std::size_t(data - line.data()) + 1;
+    std::size_t count = 0;
     std::size_t start = 0;
     const auto endWord = [&](std::size_t end) {
-        words.push_back({ body.substr(start, end - start), column + start });
+        words[count++] = { std::string_view(data + start, end - start), column + start };
         start = end + 1;
     };
     std::size_t i = 0;
@@ -56,7 +59,7 @@ void SplitWords(std::string_view body, std::string_view line, std::vector<LineWo
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
     for (; i + 16 <= body.size(); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + i));
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         auto blanks = unsigned(_mm_movemask_epi8(
             _mm_or_si128(_mm_cmpeq_epi8(block, blank), _mm_cmpeq_epi8(block, tab))));
         for (; blanks != 0; blanks &= blanks - 1)
@@ -67,16 +70,17 @@ void SplitWords(std::string_view body, std::string_view line, std::vector<LineWo
         // Eight bytes at a time, the blanks among them in their order.
         for (; i + 8 <= body.size(); i += 8) {
             std::uint64_t block;
-            std::memcpy(&block, body.data() + i, 8);
+            std::memcpy(&block, data + i, 8);
             for (std::uint64_t blanks = BlankBytes(block); blanks != 0; blanks &= blanks - 1)
                 endWord(i + std::size_t(std::countr_zero(blanks) / 8));
         }
     }
     for (; i < body.size(); ++i) {
-        if (IsBlankChar(body[i]))
+        if (IsBlankChar(data[i]))
             endWord(i);
     }
-    words.push_back({ body.substr(start), column + start });
+    endWord(body.size());
+    list.SetSize(count);
 }
 
 // Whether `text` starts with the literal `prefix`.
@@ -88,6 +92,9 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 
 bool IsOptionWord(std::string_view text)
 {
+    // The first letter tells most words apart at once.
+    if (text.empty() || (text[0] != 'D' && text[0] != 'H'))
+        return false;
     return StartsWith(text, kSharingPrefix) || StartsWith(text, kHostIdPrefix);
 }
 
@@ -123,7 +130,7 @@ struct Words {
     std::size_t countBeforeEmpty = 0; // nonempty words before the first empty one
 };
 
-Words SortWords(const std::vector<LineWord>& words, std::size_t end)
+Words SortWords(const CWordList& words, std::size_t end)
 {
     Words sorted;
     for (std::size_t i = 0; i < end; ++i) {
@@ -150,7 +157,7 @@ void AddError(std::vector<Finding>& findings, const LicenseLine& line, std::size
 // The error for a line that ends (or reaches its options) before `field`:
 // either an empty field written as a word, or a missing one.
 void AddMissing(std::vector<Finding>& findings, LicenseLine& line,
-    const std::vector<LineWord>& words, std::size_t end, const Words& sorted,
+    const CWordList& words, std::size_t end, const Words& sorted,
     const EntryField* order, std::size_t orderSize, std::size_t endColumn)
 {
     line.readable = false;
@@ -176,7 +183,7 @@ void AddMissing(std::vector<Finding>& findings, LicenseLine& line,
 // otherwise reads as it should: the builder writes one blank between fields,
 // so one of them begins or ends with a blank.
 void AddDoubleBlank(std::vector<Finding>& findings, const LicenseLine& line,
-    const std::vector<LineWord>& words, const Words& sorted, const EntryField* order,
+    const CWordList& words, const Words& sorted, const EntryField* order,
     std::size_t orderSize)
 {
     std::string text = "two blanks in a row";
@@ -217,20 +224,22 @@ bool HoldsOnlyPlainBytes(std::string_view text)
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    __m128i odd = _mm_setzero_si128();
     // The last byte is left to the loop below, so that the byte after each
     // CR can be loaded.
     for (; i + 17 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i control
+            = _mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del));
+        // Most blocks hold no line end at all.
+        if (_mm_movemask_epi8(control) == 0)
+            continue;
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i control = _mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del));
-        const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab),
-                                                 _mm_cmpeq_epi8(block, lf)),
+        const __m128i allowed = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)),
             _mm_and_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(next, lf)));
-        odd = _mm_or_si128(odd, _mm_andnot_si128(allowed, control));
+        if (_mm_movemask_epi8(_mm_andnot_si128(allowed, control)) != 0)
+            return false;
     }
-    if (_mm_movemask_epi8(odd) != 0)
-        return false;
 #endif
     for (; i < size; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
@@ -247,7 +256,7 @@ bool HoldsOnlyPlainBytes(std::string_view text)
 
 CLicenseReader::CLicenseReader()
 {
-    m_words.reserve(16);
+    m_words.Reset(64);
 }
 
 void CLicenseReader::Read(std::string_view text, LineEnd ending, bool plain, LicenseLine& line,
@@ -260,11 +269,15 @@ void CLicenseReader::Read(std::string_view text, LineEnd ending, bool plain, Lic
     line.text = text;
 
     std::size_t first = 0;
-    while (first < text.size() && IsBlankChar(text[first]))
-        ++first;
-    std::size_t wordEnd = first;
-    while (wordEnd < text.size() && !IsBlankChar(text[wordEnd]))
-        ++wordEnd;
+    std::size_t wordEnd = kFeatureWord.size();
+    // Most lines are FEATURE lines that start at once.
+    if (!(StartsWith(text, kFeatureWord) && text.size() > wordEnd && IsBlankChar(text[wordEnd]))) {
+        while (first < text.size() && IsBlankChar(text[first]))
+            ++first;
+        wordEnd = first;
+        while (wordEnd < text.size() && !IsBlankChar(text[wordEnd]))
+            ++wordEnd;
+    }
     const std::string_view word = text.substr(first, wordEnd - first);
     if (word.empty())
         line.kind = LineKind::kBlank;
@@ -497,8 +510,18 @@ void CLicenseReader::ReadFeature(
 
     // The six fields in their places come first, then the options.
     std::size_t optionsStart = 0;
-    while (optionsStart < m_words.size() && !IsOptionWord(m_words[optionsStart].text))
+    bool anyEmpty = false;
+    while (optionsStart < m_words.size() && !IsOptionWord(m_words[optionsStart].text)) {
+        anyEmpty = anyEmpty || m_words[optionsStart].text.empty();
         ++optionsStart;
+    }
+    if (optionsStart == 6 && !anyEmpty) {
+        // The line as the builder writes it: one blank between the fields.
+        ReadFeatureFields(line, m_words[0], m_words[1], m_words[2], m_words[3], m_words[4],
+            m_words[5], findings);
+        ReadFeatureOptions(line, optionsStart, findings);
+        return;
+    }
     Words words = SortWords(m_words, optionsStart);
     if (words.firstEmpty == 0)
         words.count = 0;
@@ -516,13 +539,22 @@ void CLicenseReader::ReadFeature(
     if (words.firstEmpty != std::string_view::npos)
         AddDoubleBlank(findings, line, m_words, words, kOrder, 6);
 
+    ReadFeatureFields(line, *words.nonEmpty[0], *words.nonEmpty[1], *words.nonEmpty[2],
+        *words.nonEmpty[3], *words.nonEmpty[4], *words.nonEmpty[5], findings);
+    ReadFeatureOptions(line, optionsStart, findings);
+}
+
+// The six fields of a FEATURE line that stand in their places.
+void CLicenseReader::ReadFeatureFields(LicenseLine& line, const LineWord& featureName,
+    const LineWord& vendor, const LineWord& version, const LineWord& expiration,
+    const LineWord& count, const LineWord& start, std::vector<Finding>& findings)
+{
     FeatureLine& feature = line.feature;
-    feature.feature = *words.nonEmpty[0];
-    feature.vendor = *words.nonEmpty[1];
-    feature.version = *words.nonEmpty[2];
-    feature.expiration = *words.nonEmpty[3];
-    feature.count = *words.nonEmpty[4];
-    const LineWord& start = *words.nonEmpty[5];
+    feature.feature = featureName;
+    feature.vendor = vendor;
+    feature.version = version;
+    feature.expiration = expiration;
+    feature.count = count;
     if (StartsWith(start.text, kStartPrefix)) {
         feature.hasStart = true;
         feature.start
@@ -532,7 +564,6 @@ void CLicenseReader::ReadFeature(
         AddError(findings, line, start.column, EntryField::kStartDate,
             "expected 0 or start: and a date, not " + Quote(start.text));
     }
-    ReadFeatureOptions(line, optionsStart, findings);
 }
 
 // Options: DUP_GROUP= and HOSTID=, each at most once.

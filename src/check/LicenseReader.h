@@ -6,8 +6,10 @@
 
 #include "license/Finding.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,32 @@ struct LicenseLine {
     FeatureLine feature;
 };
 
+// The words of a line, reused from line to line: room for them is made once
+// for the longest line, so that splitting a line costs no check per word.
+class CWordList {
+public:
+    std::size_t size() const { return m_size; }
+    const LineWord& operator[](std::size_t i) const { return m_words[i]; }
+
+    // Empties the list and makes room for `count` words, to be written at
+    // the pointer returned; SetSize then says how many were.
+    LineWord* Reset(std::size_t count)
+    {
+        if (count > m_capacity) {
+            m_capacity = std::max(count, 2 * m_capacity);
+            m_words = std::make_unique<LineWord[]>(m_capacity);
+        }
+        m_size = 0;
+        return m_words.get();
+    }
+    void SetSize(std::size_t size) { m_size = size; }
+
+private:
+    std::unique_ptr<LineWord[]> m_words;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+};
+
 // How a line of a file ends.
 enum class LineEnd { kNone, kLf, kCrLf };
 
@@ -94,6 +122,9 @@ private:
     void ReadFeature(LicenseLine& line, std::size_t bodyStart, std::vector<Finding>& findings);
     std::string_view TakeVendorString(
         LicenseLine& line, std::string_view body, std::vector<Finding>& findings);
+    void ReadFeatureFields(LicenseLine& line, const LineWord& featureName, const LineWord& vendor,
+        const LineWord& version, const LineWord& expiration, const LineWord& count,
+        const LineWord& start, std::vector<Finding>& findings);
     void ReadFeatureOptions(
         LicenseLine& line, std::size_t optionsStart, std::vector<Finding>& findings);
     void FindBlankInFeature(LicenseLine& line, std::size_t optionsStart, std::size_t count,
@@ -104,7 +135,7 @@ private:
     std::size_t m_firstEndingLine = 0;
     bool m_reportedMixedEndings = false;
     std::string m_daemonVendor; // everything after "DAEMON " on the DAEMON line
-    std::vector<LineWord> m_words; // reused from line to line
+    CWordList m_words;
 };
 
 template <class OnLine> void ForEachLine(std::string_view text, const OnLine& onLine)

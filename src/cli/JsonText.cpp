@@ -4,7 +4,7 @@
 #include "text/Utf8.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -40,8 +40,18 @@ void AppendEscape(std::string& out, unsigned char c, std::string_view hexPrefix)
     }
 }
 
-// Whether any of the eight bytes of `block` is special to FindSpecialByte.
-bool HoldsSpecialByte(std::uint64_t block, bool stopAtDel)
+// The bytes that FindSpecialByte stops at: below 0x20, from 0x80 on, a
+// double quote and a backslash; DEL only where it is asked to.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special {};
+    for (std::size_t c = 0; c < 256; ++c)
+        special[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+    return special;
+}();
+
+// Whether any of the eight bytes of `block` is below 0x20, from 0x80 on, a
+// double quote or a backslash.
+bool HoldsSpecialByte(std::uint64_t block)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -49,34 +59,31 @@ bool HoldsSpecialByte(std::uint64_t block, bool stopAtDel)
     const auto hasLess
         = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
     return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * '"'), 1)
-               | hasLess(block ^ (kOnes * '\\'), 1)
-               | (stopAtDel ? hasLess(block ^ (kOnes * 0x7f), 1) : 0))
+               | hasLess(block ^ (kOnes * '\\'), 1))
         != 0;
 }
 
 // The place of the first byte of `text` from `from` on that cannot always be
 // copied into a quoted text as it stands: below 0x20, from 0x80 on, a double
 // quote, a backslash, or DEL when `stopAtDel`; the size of `text` when there
-// is none. Plain ASCII is passed over eight bytes at a time.
+// is none. Plain ASCII is passed over eight bytes at a time, the rest one
+// table look-up a byte.
 std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAtDel)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = from;
-    while (i < size) {
-        if (i + 8 <= size) {
+    if (!stopAtDel) {
+        for (; i + 8 <= size; i += 8) {
             std::uint64_t block;
-            std::memcpy(&block, text.data() + i, 8);
-            if (!HoldsSpecialByte(block, stopAtDel)) {
-                i += 8;
-                continue;
-            }
+            std::memcpy(&block, bytes + i, 8);
+            if (HoldsSpecialByte(block))
+                break;
         }
-        // The byte is among these eight, or among the few left.
-        for (const std::size_t end = std::min(i + 8, size); i < end; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (c == 0x7f && stopAtDel))
-                return i;
-        }
+    }
+    for (; i < size; ++i) {
+        if (kSpecial[bytes[i]] || (bytes[i] == 0x7f && stopAtDel))
+            return i;
     }
     return size;
 }

@@ -260,6 +260,7 @@ int CReadCommand::Run(
             output.WriteIfFull();
         };
         CLicenseChecker checker(today, [](const Finding&) {}, onEntry, 0);
+        checker.SetEntriesOnly();
         Result<void> read = inputs[i].Restart();
         if (read)
             read = inputs[i].ReadLines([&](std::string_view text, LineEnd ending, bool plain) {
@@ -272,6 +273,7 @@ int CReadCommand::Run(
         }
         checker.Finish();
         if (checker.Counts().errors > 0) {
+            // Its lines no longer read as they did a moment ago.
             err << "pellam-cli: " << Printable(ShownName(m_files[i]))
                 << " changed while it was read; the entries printed are not to be trusted\n";
             (void)output.Flush();

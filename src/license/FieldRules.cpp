@@ -20,27 +20,33 @@ bool AllDigits(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The month named by three letters in any case, or 0. The letters are
-// compared as one number, lowered, against the names.
+// The month named by three letters in any case, or 0.
 unsigned MonthOfName(std::string_view name)
 {
     if (name.size() != 3)
         return 0;
-    constexpr auto pack = [](char a, char b, char c) {
-        return std::uint32_t((unsigned char)a) << 16 | std::uint32_t((unsigned char)b) << 8
-            | std::uint32_t((unsigned char)c);
-    };
-    static constexpr std::array<std::uint32_t, 12> kNames
-        = { pack('j', 'a', 'n'), pack('f', 'e', 'b'), pack('m', 'a', 'r'), pack('a', 'p', 'r'),
-              pack('m', 'a', 'y'), pack('j', 'u', 'n'), pack('j', 'u', 'l'), pack('a', 'u', 'g'),
-              pack('s', 'e', 'p'), pack('o', 'c', 't'), pack('n', 'o', 'v'), pack('d', 'e', 'c') };
-    const std::uint32_t key
-        = pack(ToAsciiLower(name[0]), ToAsciiLower(name[1]), ToAsciiLower(name[2]));
-    for (unsigned i = 0; i < kNames.size(); ++i) {
-        if (key == kNames[i])
-            return i + 1;
+    const char a = ToAsciiLower(name[0]), b = ToAsciiLower(name[1]), c = ToAsciiLower(name[2]);
+    const auto is = [&](const char (&month)[4]) { return b == month[1] && c == month[2]; };
+    switch (a) {
+    case 'j':
+        return is("jan") ? 1 : is("jun") ? 6 : is("jul") ? 7 : 0;
+    case 'f':
+        return is("feb") ? 2 : 0;
+    case 'm':
+        return is("mar") ? 3 : is("may") ? 5 : 0;
+    case 'a':
+        return is("apr") ? 4 : is("aug") ? 8 : 0;
+    case 's':
+        return is("sep") ? 9 : 0;
+    case 'o':
+        return is("oct") ? 10 : 0;
+    case 'n':
+        return is("nov") ? 11 : 0;
+    case 'd':
+        return is("dec") ? 12 : 0;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 // Whether each of the eight bytes of `block` is printable ASCII (0x20 to
@@ -86,22 +92,25 @@ DateReading ReadDate(std::string_view text)
     if (!IsValidDate(text))
         return reading;
     reading.passesTest = true;
-    const std::size_t first = text.find('-');
-    const std::size_t second = first + 4;
-    unsigned day = 0;
-    for (char c : text.substr(0, first))
-        day = day * 10 + unsigned(c - '0');
+    // The test has found d[d]-LLL-y[y[y[y]]].
+    const std::size_t dayLength = text[1] == '-' ? 1 : 2;
+    unsigned day = unsigned(text[0] - '0');
+    if (dayLength == 2)
+        day = day * 10 + unsigned(text[1] - '0');
+    const std::string_view yearText = text.substr(dayLength + 5);
     int year = 0;
-    const std::string_view yearText = text.substr(second + 1);
     for (char c : yearText)
         year = year * 10 + (c - '0');
     reading.yearDigits = yearText.size();
     reading.yearZero = year == 0;
-    const unsigned month = MonthOfName(text.substr(first + 1, 3));
+    const unsigned month = MonthOfName(text.substr(dayLength + 1, 3));
     reading.knownMonth = month != 0;
     if (reading.knownMonth) {
+        static constexpr unsigned char kDaysInMonth[]
+            = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
         reading.date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
-        reading.isDate = reading.date.ok();
+        reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
     }
     return reading;
 }
@@ -315,13 +324,14 @@ std::optional<std::chrono::year_month_day> CheckDate(
     auto add = [&](Severity severity, std::string finding) {
         findings.push_back({ severity, 0, 0, field, std::move(finding) });
     };
+    // The permanent marker passes the date test as it stands.
+    if (field == EntryField::kExpiration && text == kPermanentDate)
+        return std::nullopt;
     const DateReading date = ReadDate(text);
     if (!date.passesTest) {
         add(Severity::kError, "is not a date of the form dd-mmm-yyyy, such as 31-dec-2027");
         return std::nullopt;
     }
-    if (field == EntryField::kExpiration && text == kPermanentDate)
-        return std::nullopt;
     if (date.yearZero) {
         // A licence server reads any expiration in year 0 as "never".
         add(Severity::kError,
