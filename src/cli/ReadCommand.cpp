@@ -198,20 +198,35 @@ bool CReadCommand::Parsed() const
     return m_command->parsed();
 }
 
+// First every file is checked, its findings printed as they come; only when
+// each one can be given back are the entries written, in a second reading,
+// so that nothing is printed of a file that is refused and the entries are
+// never gathered whole.
 int CReadCommand::Run(
     std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
 {
-    // First every file is checked, its findings printed as they come; only
-    // when each one can be given back are the entries written, in a second
-    // reading, so that nothing is printed of a file that is refused and the
-    // entries are never gathered whole.
+    Result<std::vector<CLicenseInput>> inputs = CheckFiles(in, err, today);
+    if (!inputs)
+        return ExitStatusOf(inputs.failure());
+    const Result<void> written = WriteEntries(*inputs, out, today);
+    if (!written) {
+        err << "pellam-cli: " << written.reason() << '\n';
+        return ExitStatusOf(written.failure());
+    }
+    return kExitOk;
+}
+
+Result<std::vector<CLicenseInput>> CReadCommand::CheckFiles(
+    std::istream& in, std::ostream& err, std::chrono::sys_days today) const
+{
     std::vector<CLicenseInput> inputs;
     bool unreadable = false, refused = false;
     for (const std::string& path : m_files) {
         const std::string_view name = ShownName(path);
         std::string report;
         CLicenseChecker checker(
-            today, [&](const Finding& finding) {
+            today,
+            [&](const Finding& finding) {
                 AppendFindingLine(report, name, finding);
                 err << report;
                 report.clear();
@@ -242,11 +257,17 @@ int CReadCommand::Run(
         }
         inputs.push_back(std::move(*input));
     }
+    // Each file has been named with its reason.
     if (unreadable)
-        return kExitBadInput;
+        return FailInput("a file cannot be read");
     if (refused)
-        return kExitFailed;
+        return Fail("a file cannot be given back");
+    return inputs;
+}
 
+Result<void> CReadCommand::WriteEntries(
+    std::vector<CLicenseInput>& inputs, std::ostream& out, std::chrono::sys_days today) const
+{
     COutputBuffer output(out);
     if (m_csv)
         AppendEntryCsvHeader(output.Text());
@@ -267,22 +288,18 @@ int CReadCommand::Run(
                 checker.ReadLine(text, ending, plain);
             });
         if (!read) {
-            err << "pellam-cli: cannot read " << NamedInput(m_files[i]) << ": " << read.reason()
-                << '\n';
-            return kExitBadInput;
+            (void)output.Flush();
+            Failure failure = FailInput(
+                "cannot read " + NamedInput(m_files[i]) + ": " + read.reason());
+            return failure;
         }
         checker.Finish();
         if (checker.Counts().errors > 0) {
             // Its lines no longer read as they did a moment ago.
-            err << "pellam-cli: " << Printable(ShownName(m_files[i]))
-                << " changed while it was read; the entries printed are not to be trusted\n";
             (void)output.Flush();
-            return kExitFailed;
+            return Fail(Printable(ShownName(m_files[i]))
+                + " changed while it was read; the entries printed are not to be trusted");
         }
     }
-    if (Result<void> written = output.Flush(); !written) {
-        err << "pellam-cli: " << written.reason() << '\n';
-        return kExitFailed;
-    }
-    return kExitOk;
+    return output.Flush();
 }

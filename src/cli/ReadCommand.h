@@ -3,6 +3,8 @@
 // again with new dates.
 #pragma once
 
+#include "check/LicenseInput.h"
+#include "io/Result.h"
 #include "license/LicenseFields.h"
 
 #include <chrono>
@@ -27,6 +29,14 @@ public:
         std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const;
 
 private:
+    // Checks every file, printing its findings and why one cannot be given
+    // back; gives the inputs, opened for a second reading, when all can.
+    Result<std::vector<CLicenseInput>> CheckFiles(
+        std::istream& in, std::ostream& err, std::chrono::sys_days today) const;
+    // Writes the entries of the files checked.
+    Result<void> WriteEntries(
+        std::vector<CLicenseInput>& inputs, std::ostream& out, std::chrono::sys_days today) const;
+
     CLI::App* m_command;
     std::vector<std::string> m_files;
     bool m_csv = false;

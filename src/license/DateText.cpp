@@ -2,6 +2,8 @@
 // command line.
 #include "license/DateText.h"
 
+#include "text/Printable.h"
+
 namespace {
 
 bool IsDigit(char c)
@@ -55,8 +57,10 @@ int IsValidDate(std::string_view text)
 
 std::string BadDateMessage(std::string_view date)
 {
-    std::string message = "I can't understand this date: \"";
-    message += date;
-    message += "\"\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]";
+    // The date as typed, in quotes, with anything that is no printable
+    // character escaped.
+    std::string message = "I can't understand this date: ";
+    message += Quote(date);
+    message += "\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]";
     return message;
 }

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Checker, EntryFindings,
             "the end of the line or of a field" },
         EntryCase { "Latin1ByteInTheVendor", F::kVendorName, "caf\xe9", E,
             "<vendorName> holds a byte that is not UTF-8 (\\xe9)" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The server lines' fields count only in the entry that writes them, and
 // the count only in a floating entry.

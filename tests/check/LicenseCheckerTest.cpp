@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
             { { W, 2, 6, std::nullopt, "no line end at the end of the file" } } },
         MalformedCase { "BytesThatAreNotUtf8InAComment", "# caf\xe9 and caf\xc3\xa9\x1b\r\n",
             { { W, 1, 6, std::nullopt, "a byte that is not UTF-8" } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What the builder writes, hand-made comments and blank lines check clean.
 TEST(Checker, BuilderSyntaxChecksClean)

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "directly after it\n"
             "bad.lic:2:12: warning: the daemon path is empty\n"
             "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was read\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A licence server reads a tab as a blank, so a file spaced by hand with one
 // blank or tab between fields checks clean; read keeps its fields, and make
@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
             "read \"words\" as the vendor name\n"
             "pellam-cli: line 2: \"startDate\": \"1/1/27\" is not a date of the form "
             "dd-mmm-yyyy, such as 31-dec-2027\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The required-field rule names what it misses, by flag or by key.
 TEST_F(CheckReadTest, MakeNamesTheMissingFields)
