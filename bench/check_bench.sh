@@ -5,6 +5,8 @@
 # smaller file (stable where times are not). A file of one error a line
 # shows that memory stays bounded however many findings a file has.
 #   bench/check_bench.sh PELLAM_CLI [SIZE_MB]
+# CHECK_BENCH_ERRORS=0 leaves out the file of errors (for a build whose
+# memory grows with the findings, which that file would exhaust).
 set -euo pipefail
 cli=$1
 size_mb=${2:-100}
@@ -49,12 +51,14 @@ cli, work = sys.argv[1], sys.argv[2]
 big, errors = f"{work}/big.lic", f"{work}/errors.lic"
 
 def run(args):
-    """Wall time in seconds and peak resident memory in MiB of one run."""
+    """Wall time in seconds and peak resident memory in MiB of one run, the
+    latter as GNU time reports it (the program's own, not the fork's)."""
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        child = subprocess.Popen(args, stdout=null, stderr=null)
-        _, _, usage = os.wait4(child.pid, 0)
-        return time.perf_counter() - start, usage.ru_maxrss / 1024
+        report = subprocess.run(["/usr/bin/time", "-f", "%M"] + args, stdout=null,
+                                stderr=subprocess.PIPE, text=True).stderr
+        seconds = time.perf_counter() - start
+        return seconds, int(report.strip().splitlines()[-1]) / 1024
 
 def median(args, runs=5):
     results = sorted(run(args) for _ in range(runs))
@@ -73,10 +77,11 @@ for name, args in (("wc -l", ["wc", "-l", big]),
     print(f"  {name:18} {seconds * 1000:8.1f} ms  {size / seconds / 1e6:6.0f} MB/s  "
           f"{seconds / wc:5.1f}x wc -l  peak {peak:6.1f} MiB")
 
-error_lines = os.path.getsize(errors) // 2
-seconds, peak = median([cli, "check", errors], 3)
-print(f"  check of {error_lines} lines that are each an error: {seconds * 1000:.1f} ms, "
-      f"peak {peak:.1f} MiB")
+if os.environ.get("CHECK_BENCH_ERRORS", "1") != "0":
+    error_lines = os.path.getsize(errors) // 2
+    seconds, peak = median([cli, "check", errors], 3)
+    print(f"  check of {error_lines} lines that are each an error: {seconds * 1000:.1f} ms, "
+          f"peak {peak:.1f} MiB")
 
 def instructions(args):
     out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"]
@@ -93,6 +98,6 @@ if subprocess.run(["which", "valgrind"], capture_output=True).returncode == 0:
         small_lines = sum(1 for _ in f)
     for name in ("check", "read"):
         count = instructions([cli, name, small])
-        print(f"  callgrind, {name} of {os.path.getsize(small) / 1e6:.0f} MB: {count:,} "
+        print(f"  callgrind, {name} of {os.path.getsize(small) / 1e6:.1f} MB: {count:,} "
               f"instructions, {count / small_lines:.0f} a line")
 PY

@@ -12,7 +12,7 @@ packages=(
     xvfb xauth xdotool imagemagick fonts-dejavu-core
     dbus-bin at-spi2-core python3-pyatspi
     scdoc librsvg2-bin dpkg-dev file groff-base desktop-file-utils appstream zsh fish
-    clang libclang-rt-14-dev gnuplot-nox valgrind
+    clang libclang-rt-14-dev gnuplot-nox valgrind time
 )
 
 missing=()

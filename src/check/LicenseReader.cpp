@@ -208,6 +208,39 @@ std::size_t FindOtherControl(std::string_view text)
     return std::string_view::npos;
 }
 
+// The first word of a line, empty for a line of blanks.
+std::string_view FirstWord(std::string_view text)
+{
+    // Most lines are FEATURE lines that start at once.
+    const std::size_t featureEnd = kFeatureWord.size();
+    if (StartsWith(text, kFeatureWord) && text.size() > featureEnd && IsBlankChar(text[featureEnd]))
+        return text.substr(0, featureEnd);
+    std::size_t first = 0;
+    while (first < text.size() && IsBlankChar(text[first]))
+        ++first;
+    std::size_t end = first;
+    while (end < text.size() && !IsBlankChar(text[end]))
+        ++end;
+    return text.substr(first, end - first);
+}
+
+// The kind of a line by its first word; kBlank for a word that is no line
+// word, which the reader then reports.
+LineKind KindOfWord(std::string_view word)
+{
+    if (word.empty())
+        return LineKind::kBlank;
+    if (word[0] == '#')
+        return LineKind::kComment;
+    if (word == kFeatureWord)
+        return LineKind::kFeature;
+    if (word == kServerWord)
+        return LineKind::kServer;
+    if (word == kDaemonWord)
+        return LineKind::kDaemon;
+    return LineKind::kBlank;
+}
+
 } // namespace
 
 bool HoldsOnlyPlainBytes(std::string_view text)
@@ -263,32 +296,14 @@ void CLicenseReader::Read(std::string_view text, LineEnd ending, bool plain, Lic
     std::vector<Finding>& findings)
 {
     // Only the part of the kind read is cleared, in its Read function.
-    line.kind = LineKind::kBlank;
     line.readable = true;
     line.number = ++m_lineNumber;
     line.text = text;
 
-    std::size_t first = 0;
-    std::size_t wordEnd = kFeatureWord.size();
-    // Most lines are FEATURE lines that start at once.
-    if (!(StartsWith(text, kFeatureWord) && text.size() > wordEnd && IsBlankChar(text[wordEnd]))) {
-        while (first < text.size() && IsBlankChar(text[first]))
-            ++first;
-        wordEnd = first;
-        while (wordEnd < text.size() && !IsBlankChar(text[wordEnd]))
-            ++wordEnd;
-    }
-    const std::string_view word = text.substr(first, wordEnd - first);
-    if (word.empty())
-        line.kind = LineKind::kBlank;
-    else if (word[0] == '#')
-        line.kind = LineKind::kComment;
-    else if (word == kFeatureWord)
-        line.kind = LineKind::kFeature;
-    else if (word == kServerWord)
-        line.kind = LineKind::kServer;
-    else if (word == kDaemonWord)
-        line.kind = LineKind::kDaemon;
+    const std::string_view word = FirstWord(text);
+    const std::size_t first = std::size_t(word.data() - text.data());
+    const std::size_t wordEnd = first + word.size();
+    line.kind = KindOfWord(word);
 
     if (!plain)
         CheckBytes(line, !word.empty() && word[0] != '#', findings);
@@ -306,9 +321,7 @@ void CLicenseReader::Read(std::string_view text, LineEnd ending, bool plain, Lic
         ReadDaemon(line, bodyStart, findings);
         break;
     case LineKind::kComment:
-        if (word[0] == '#')
-            break;
-        [[fallthrough]];
+        break;
     default:
         if (word.empty())
             break;
