@@ -36,13 +36,6 @@ void AppendFindingLine(std::string& out, std::string_view file, const Finding& f
     out += '\n';
 }
 
-void AppendFindingLines(
-    std::string& out, std::string_view file, const std::vector<Finding>& findings)
-{
-    for (const Finding& finding : findings)
-        AppendFindingLine(out, file, finding);
-}
-
 void AppendFindingJson(std::string& out, std::string_view file, const Finding& finding)
 {
     out += "{\"file\":";

@@ -11,13 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // FILE:LINE:COLUMN: error|warning: text, one finding a line. The file name is
 // made printable.
 void AppendFindingLine(std::string& out, std::string_view file, const Finding& finding);
-void AppendFindingLines(
-    std::string& out, std::string_view file, const std::vector<Finding>& findings);
 
 // One JSON object a finding: file, line, column, severity, field (its JSON
 // key, or null) and text.

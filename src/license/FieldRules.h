@@ -49,11 +49,6 @@ enum class CountReading {
 
 CountReading ReadCount(std::string_view text);
 
-inline bool IsCountAboveZero(std::string_view text)
-{
-    return ReadCount(text) == CountReading::kAboveZero;
-}
-
 // A decimal number from 1 to 65535.
 bool IsPortNumber(std::string_view text);
 
