@@ -88,10 +88,78 @@ std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAt
     return size;
 }
 
+// Writes the JSON escape of an ASCII byte at `to` (six bytes at most) and
+// returns the end of what it wrote.
+char* WriteJsonEscape(char* to, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char* shortEscape = c == '"' ? "\\\""
+        : c == '\\'                   ? "\\\\"
+        : c == '\n'                    ? "\\n"
+        : c == '\r'                    ? "\\r"
+        : c == '\t'                    ? "\\t"
+                                       : nullptr;
+    if (shortEscape != nullptr) {
+        std::memcpy(to, shortEscape, 2);
+        return to + 2;
+    }
+    std::memcpy(to, "\\u00", 4);
+    to[4] = kHex[c >> 4];
+    to[5] = kHex[c & 15];
+    return to + 6;
+}
+
 } // namespace
+
+std::size_t LongestJsonString(std::string_view text)
+{
+    return 2 + 6 * text.size();
+}
+
+char* WriteJsonString(char* to, std::string_view text)
+{
+    *to++ = '"';
+    const std::size_t size = text.size();
+    std::size_t plain = 0;
+    const auto copyPlain = [&](std::size_t end) {
+        std::memcpy(to, text.data() + plain, end - plain);
+        to += end - plain;
+    };
+    std::size_t i = 0;
+    while ((i = FindSpecialByte(text, i, false)) < size) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            copyPlain(i);
+            to = WriteJsonEscape(to, c);
+            plain = ++i;
+            continue;
+        }
+        // The lead byte says how long its sequence is; FindInvalidUtf8 says
+        // whether the sequence at i is whole and well formed.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
+            i += length;
+            continue;
+        }
+        copyPlain(i);
+        std::memcpy(to, "\\ufffd", 6);
+        to += 6;
+        plain = ++i;
+    }
+    copyPlain(size);
+    *to++ = '"';
+    return to;
+}
 
 void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
 {
+    if (bytes == JsonBytes::kReplaceInvalid) {
+        const std::size_t start = out.size();
+        out.resize(start + LongestJsonString(text));
+        char* const end = WriteJsonString(out.data() + start, text);
+        out.resize(std::size_t(end - out.data()));
+        return;
+    }
     out += '"';
     // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
     // the rest is escaped.

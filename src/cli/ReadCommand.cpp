@@ -17,6 +17,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -139,20 +140,33 @@ std::optional<std::string> WhyNotGivenBack(
 void AppendEntryJson(std::string& out, const LicenseFields& fields)
 {
     const auto cells = EntryCells(fields);
+    // Room for the whole line is made once and the line written into it:
+    // each key with its separator, and each value at its longest escaped.
+    std::size_t longest = 2;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        longest += 1 + kQuotedKeys[i].size() + (cells[i] ? LongestJsonString(*cells[i]) : 4);
+    const std::size_t start = out.size();
+    out.resize(start + longest);
+    char* to = out.data() + start;
     char separator = '{';
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool permanent = i == 1 && !cells[i];
         if (!cells[i] && !permanent)
             continue;
-        out += separator;
+        *to++ = separator;
         separator = ',';
-        out += kQuotedKeys[i];
-        if (permanent)
-            out += "null";
-        else
-            AppendJsonString(out, *cells[i]);
+        std::memcpy(to, kQuotedKeys[i].data(), kQuotedKeys[i].size());
+        to += kQuotedKeys[i].size();
+        if (permanent) {
+            std::memcpy(to, "null", 4);
+            to += 4;
+        } else {
+            to = WriteJsonString(to, *cells[i]);
+        }
     }
-    out += "}\n";
+    *to++ = '}';
+    *to++ = '\n';
+    out.resize(std::size_t(to - out.data()));
 }
 
 void AppendEntryCsvHeader(std::string& out)
