@@ -122,7 +122,9 @@ char* WriteJsonString(char* to, std::string_view text)
     const std::size_t size = text.size();
     std::size_t plain = 0;
     const auto copyPlain = [&](std::size_t end) {
-        std::memcpy(to, text.data() + plain, end - plain);
+        // An empty text may have no bytes at all to point to.
+        if (end > plain)
+            std::memcpy(to, text.data() + plain, end - plain);
         to += end - plain;
     };
     std::size_t i = 0;
