@@ -2,7 +2,7 @@
 // form: d[d]-LLL-y[y[y[y]]] with a day from 1 to 31.
 #include "FuzzCheck.h"
 
-#include "form/DateText.h"
+#include "license/DateText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -24,14 +24,15 @@ namespace {
 
 bool OnlyEntryLines(std::string_view text)
 {
-    CLicenseReader reader(text);
+    CLicenseReader reader;
     LicenseLine line;
     std::vector<Finding> findings;
-    while (reader.Next(line, findings)) {
-        if (line.kind == LineKind::kBlank || line.kind == LineKind::kComment)
-            return false;
-    }
-    return true;
+    bool only = true;
+    ForEachLine(text, [&](std::string_view lineText, LineEnd ending) {
+        reader.Read(lineText, ending, false, line, findings);
+        only = only && line.kind != LineKind::kBlank && line.kind != LineKind::kComment;
+    });
+    return only;
 }
 
 // The words of each line, a line end of CR LF or LF and runs of blanks and

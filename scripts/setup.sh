@@ -13,7 +13,7 @@ packages=(
     dbus-bin at-spi2-core python3-pyatspi
     scdoc librsvg2-bin dpkg-dev file groff-base desktop-file-utils appstream zsh fish
     shared-mime-info lintian
-    clang libclang-rt-14-dev gnuplot-nox valgrind
+    clang libclang-rt-14-dev gnuplot-nox valgrind time
 )
 
 missing=()

@@ -1,8 +1,9 @@
 // The licence file checker and the same rules applied to one entry of `make`.
 #include "check/LicenseChecker.h"
 
-#include "check/FieldRules.h"
-
+#include "form/EntryFields.h"
+#include "license/FieldRules.h"
+#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 
 #include <algorithm>
@@ -28,6 +29,19 @@ void Add(std::vector<Finding>& findings, Severity severity, EntryField field,
     findings.push_back({ severity, 0, 0, field, std::move(text) });
 }
 
+// Puts the subject in front of the texts of the findings from `first` on,
+// which the field rules made without one.
+template <class Subject>
+void NameFindings(std::vector<Finding>& findings, std::size_t first, const Subject& subject)
+{
+    for (std::size_t i = first; i < findings.size(); ++i) {
+        std::string named = subject(*findings[i].field);
+        named += ' ';
+        named += findings[i].text;
+        findings[i].text = std::move(named);
+    }
+}
+
 // The rules on the values of a FEATURE line, for a file and for `make` alike.
 struct FeatureValues {
     bool floating = false;
@@ -45,12 +59,7 @@ std::optional<chrono::year_month_day> CheckDateOf(
 {
     const std::size_t first = findings.size();
     const auto date = CheckDate(field, text, findings);
-    for (std::size_t i = first; i < findings.size(); ++i) {
-        std::string named = subject(field);
-        named += ' ';
-        named += findings[i].text;
-        findings[i].text = std::move(named);
-    }
+    NameFindings(findings, first, subject);
     return date;
 }
 
@@ -58,9 +67,9 @@ template <class Subject>
 void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today, const Subject& subject,
     std::vector<Finding>& findings)
 {
-    if (values.floating && !IsCountAboveZero(values.count)) {
-        Add(findings, Severity::kError, EntryField::kCount, subject,
-            "is not a whole number above 0");
+    if (values.floating) {
+        if (const auto problem = CountFinding(values.count))
+            Add(findings, Severity::kError, EntryField::kCount, subject, *problem);
     }
     std::optional<chrono::year_month_day> expiration, start;
     if (values.expiration)
@@ -70,7 +79,8 @@ void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today, con
     if (expiration && chrono::sys_days(*expiration) < today)
         Add(findings, Severity::kWarning, EntryField::kExpiration, subject, "is already past");
     if (expiration && start && *expiration < *start) {
-        Add(findings, Severity::kWarning, EntryField::kExpiration, subject,
+        // The licence would never be valid on any day.
+        Add(findings, Severity::kError, EntryField::kExpiration, subject,
             "is before the start date " + Quote(*values.start));
     }
     if (values.sharingValue && SharingChoiceOfValue(*values.sharingValue) < 0) {
@@ -110,6 +120,13 @@ void PlaceFindings(
     }
 }
 
+// The sharing word of a FEATURE line with its DUP_GROUP= in front, as the
+// builder takes it: `value` is the text after the prefix, within its line.
+std::string_view SharingWord(std::string_view value)
+{
+    return std::string_view(value.data() - kSharingPrefix.size(), value.size() + kSharingPrefix.size());
+}
+
 // Names a field of a file line by its description and its text. `wordOf`
 // gives a field's word and must outlive the subject.
 template <class WordOf> auto FileSubject(const WordOf& wordOf)
@@ -119,120 +136,162 @@ template <class WordOf> auto FileSubject(const WordOf& wordOf)
         const LineWord word = wordOf(field);
         if (!word.text.empty()) {
             subject += ' ';
-            subject += Quote(field == EntryField::kSharing
-                    ? std::string_view(word.text.data() - 10, word.text.size() + 10)
-                    : word.text);
+            subject += Quote(field == EntryField::kSharing ? SharingWord(word.text) : word.text);
         }
         return subject;
     };
 }
 
-class CFileChecker {
+// Points `word` at the same bytes of `to` as it did of `from`.
+void Rebase(LineWord& word, std::string_view from, std::string_view to)
+{
+    if (word.text.data() == nullptr)
+        return;
+    word.text = to.substr(std::size_t(word.text.data() - from.data()), word.text.size());
+}
+
+} // namespace
+
+// The checker of one file. Entries are written as a SERVER line, a DAEMON
+// line and the first floating FEATURE line, one directly after the other
+// (blank and comment lines aside), once in a file. A licence server reads
+// server lines in any other order too, so another order is only suspicious;
+// but the entries of such a file would not give it back, so `read` refuses
+// it.
+class CLicenseChecker::CFileChecker {
 public:
-    CFileChecker(std::string_view text, chrono::sys_days today, std::vector<Finding>& findings,
-        const std::function<void(const LicenseEntry&)>& onEntry)
-        : m_reader(text)
-        , m_today(today)
-        , m_findings(findings)
-        , m_onEntry(onEntry)
+    CFileChecker(chrono::sys_days today, FindingSink onFinding, EntrySink onEntry, std::size_t keep)
+        : m_today(today)
+        , m_onFinding(std::move(onFinding))
+        , m_onEntry(std::move(onEntry))
+        , m_keep(keep)
     {
     }
 
-    void Run()
+    void ReadLine(std::string_view text, LineEnd ending, bool plain)
     {
-        LicenseLine line;
-        for (;;) {
-            std::size_t first = m_findings.size();
-            if (!m_reader.Next(line, m_findings))
-                break;
-            const bool entryLine
-                = line.kind != LineKind::kBlank && line.kind != LineKind::kComment;
-            const bool directlyAfterServer = m_lastWasServer;
-            if (entryLine)
-                first += ResolvePending(&line);
-            switch (line.kind) {
-            case LineKind::kServer:
-                OnServer(line);
-                break;
-            case LineKind::kDaemon:
-                OnDaemon(line);
-                break;
-            case LineKind::kFeature:
-                OnFeature(line);
-                break;
-            default:
-                break;
-            }
-            // The findings of one line in the order of their columns.
-            if (m_findings.size() - first > 1)
-                std::stable_sort(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(),
-                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
-            if (entryLine)
-                AfterEntryLine(line, first, directlyAfterServer);
+        m_lineFindings.clear();
+        m_reader.Read(text, ending, plain, m_line, m_lineFindings);
+        const LicenseLine& line = m_line;
+        const bool entryLine = line.kind != LineKind::kBlank && line.kind != LineKind::kComment;
+        const bool directlyAfterServer = m_lastWasServer;
+        if (entryLine)
+            ResolvePending(&line);
+        switch (line.kind) {
+        case LineKind::kServer:
+            OnServer(line);
+            break;
+        case LineKind::kDaemon:
+            OnDaemon(line);
+            break;
+        case LineKind::kFeature:
+            OnFeature(line);
+            break;
+        default:
+            break;
         }
-        ResolvePending(nullptr);
+        // The findings of one line in the order of their columns.
+        if (m_lineFindings.size() > 1)
+            std::stable_sort(m_lineFindings.begin(), m_lineFindings.end(),
+                [](const Finding& a, const Finding& b) { return a.column < b.column; });
+        if (entryLine)
+            AfterEntryLine(line, directlyAfterServer);
+        for (Finding& finding : m_lineFindings)
+            Pass(std::move(finding));
     }
+
+    void Finish()
+    {
+        ResolvePending(nullptr);
+        Release();
+    }
+
+    const FindingCounts& Counts() const { return m_counts; }
+
+    bool LastLineIsComment() const { return m_line.kind == LineKind::kComment && m_line.readable; }
+
+    void SetLinesStay() { m_linesStay = true; }
+
+    void SetEntriesOnly() { m_entriesOnly = true; }
 
 private:
-    // Entries are written as a SERVER line, a DAEMON line and the first
-    // floating FEATURE line, one directly after the other (blank and comment
-    // lines aside), once in a file. A licence server reads server lines in
-    // any other order too, so another order is only suspicious; but the
-    // entries of such a file would not give it back, so `read` refuses it.
     enum class Pending { kNone, kServer, kDaemon };
 
+    // Counts a finding and passes it on, or keeps it back while a pending
+    // line may still get a finding before it; one over the kept number is
+    // only counted.
+    void Pass(Finding&& finding)
+    {
+        const bool error = IsError(finding);
+        std::size_t& total = error ? m_counts.errors : m_counts.warnings;
+        std::size_t& leftOut = error ? m_counts.errorsLeftOut : m_counts.warningsLeftOut;
+        ++total;
+        m_counts.lostByRead = m_counts.lostByRead || finding.lostByRead;
+        if (total - leftOut > m_keep) {
+            ++leftOut;
+            return;
+        }
+        if (m_pending != Pending::kNone)
+            m_held.push_back(std::move(finding));
+        else
+            m_onFinding(finding);
+    }
+
+    // Passes on the findings kept back.
+    void Release()
+    {
+        for (const Finding& finding : m_held)
+            m_onFinding(finding);
+        m_held.clear();
+    }
+
     // Judges the SERVER or DAEMON line that the last entry line left pending,
-    // now that `next` (null at the end of the file) follows it. Returns how
-    // many findings it put before those of `next`.
-    std::size_t ResolvePending(const LicenseLine* next)
+    // now that `next` (null at the end of the file) follows it.
+    void ResolvePending(const LicenseLine* next)
     {
         const Pending pending = m_pending;
+        if (pending == Pending::kNone)
+            return;
         m_pending = Pending::kNone;
         const bool nextFloating = next && next->kind == LineKind::kFeature
             && (!next->readable || !next->feature.hasHostId);
+        std::optional<std::string> warning;
         if (pending == Pending::kServer) {
-            if (next && next->kind == LineKind::kDaemon)
-                return 0;
-            // A floating FEATURE line already has its error for the missing DAEMON line.
-            if (nextFloating && m_daemonLine == 0)
-                return 0;
-            InsertPending("a SERVER line with no DAEMON line directly after it");
-            return 1;
+            // A floating FEATURE line has its own error for the missing
+            // DAEMON line.
+            if (!(next && next->kind == LineKind::kDaemon) && !(nextFloating && m_daemonLine == 0))
+                warning = "a SERVER line with no DAEMON line directly after it";
+        } else if (!nextFloating) {
+            warning = "a DAEMON line with no floating FEATURE line (no HOSTID=) directly after it";
+        } else if (next->readable && next->feature.vendor.text != m_daemon.vendor.text) {
+            // The entry's vendor name is written on the DAEMON line as well.
+            const LineWord& vendor = next->feature.vendor;
+            m_lineFindings.push_back({ Severity::kWarning, next->number, vendor.column,
+                EntryField::kVendorName,
+                "the vendor name " + Quote(vendor.text) + " differs from "
+                    + Quote(m_daemon.vendor.text) + " on the DAEMON line (line "
+                    + std::to_string(m_pendingLine) + ')',
+                true });
         }
-        if (pending == Pending::kDaemon) {
-            if (!nextFloating) {
-                InsertPending(
-                    "a DAEMON line with no floating FEATURE line (no HOSTID=) directly after it");
-                return 1;
-            }
-            if (next->readable && next->feature.vendor.text != m_daemon.vendor.text) {
-                // The entry's vendor name is written on the DAEMON line as well.
-                const LineWord& vendor = next->feature.vendor;
-                m_findings.push_back({ Severity::kWarning, next->number, vendor.column,
-                    EntryField::kVendorName,
-                    "the vendor name " + Quote(vendor.text) + " differs from "
-                        + Quote(m_daemon.vendor.text) + " on the DAEMON line (line "
-                        + std::to_string(m_pendingLine) + ')',
-                    true });
-            }
+        if (warning) {
+            // Before the pending line's own findings, which the held ones
+            // begin with: its column is 1.
+            std::vector<Finding> held = std::move(m_held);
+            m_held.clear();
+            Pass({ Severity::kWarning, m_pendingLine, 1, std::nullopt, std::move(*warning), true });
+            for (Finding& finding : held)
+                m_onFinding(finding);
         }
-        return 0;
+        Release();
     }
 
-    void InsertPending(std::string text)
-    {
-        m_findings.insert(m_findings.begin() + std::ptrdiff_t(m_pendingAt),
-            { Severity::kWarning, m_pendingLine, 1, std::nullopt, std::move(text), true });
-    }
-
-    // `first` is where the line's own findings begin.
-    void AfterEntryLine(const LicenseLine& line, std::size_t first, bool directlyAfterServer)
+    void AfterEntryLine(const LicenseLine& line, bool directlyAfterServer)
     {
         const bool firstServer = line.kind == LineKind::kServer && m_serverLine == line.number;
         m_lastWasServer = firstServer;
         // A line with errors of its own is not judged by its place as well.
         const bool sound = line.readable
-            && std::none_of(m_findings.begin() + std::ptrdiff_t(first), m_findings.end(), IsError);
+            && std::none_of(m_lineFindings.begin(), m_lineFindings.end(), IsError);
         if (!sound)
             return;
         if (firstServer) {
@@ -240,18 +299,17 @@ private:
         } else if (line.kind == LineKind::kDaemon && directlyAfterServer) {
             m_pending = Pending::kDaemon;
         } else if (line.kind == LineKind::kDaemon) {
-            m_findings.insert(m_findings.begin() + std::ptrdiff_t(first),
+            m_lineFindings.insert(m_lineFindings.begin(),
                 { Severity::kWarning, line.number, 1, std::nullopt,
                     "a DAEMON line with no SERVER line directly before it", true });
         }
         m_pendingLine = line.number;
-        m_pendingAt = first;
     }
 
     void OnServer(const LicenseLine& line)
     {
         if (m_serverLine != 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
+            m_lineFindings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a second SERVER line; line " + std::to_string(m_serverLine)
                     + " holds the server of this file" });
             return;
@@ -259,16 +317,24 @@ private:
         m_serverLine = line.number;
         m_hasServer = line.readable;
         m_server = line.server;
-        if (!line.readable)
+        if (!m_linesStay) {
+            // The line's text goes with the next line: the server is kept in
+            // a copy of its own.
+            m_serverText = line.text;
+            for (LineWord* word :
+                { &m_server.name, &m_server.hostId, &m_server.spxAddress, &m_server.port })
+                Rebase(*word, line.text, m_serverText);
+        }
+        if (!line.readable || m_entriesOnly)
             return;
         const ServerLine& server = line.server;
         auto wordOf = [&](EntryField field) {
             return field == EntryField::kPort ? server.port : LineWord();
         };
-        const std::size_t first = m_findings.size();
-        CheckPort(server.port.text, FileSubject(wordOf), m_findings);
-        PlaceFindings(
-            m_findings, first, line.number, [&](EntryField field) { return wordOf(field).column; });
+        const std::size_t first = m_lineFindings.size();
+        CheckPort(server.port.text, FileSubject(wordOf), m_lineFindings);
+        PlaceFindings(m_lineFindings, first, line.number,
+            [&](EntryField field) { return wordOf(field).column; });
     }
 
     void OnDaemon(const LicenseLine& line)
@@ -276,13 +342,18 @@ private:
         m_daemonLine = line.number;
         m_hasDaemon = line.readable;
         m_daemon = line.daemon;
-        if (!line.readable)
+        if (!m_linesStay) {
+            m_daemonText = line.text;
+            for (LineWord* word : { &m_daemon.vendor, &m_daemon.path })
+                Rebase(*word, line.text, m_daemonText);
+        }
+        if (!line.readable || m_entriesOnly)
             return;
-        const std::size_t first = m_findings.size();
+        const std::size_t first = m_lineFindings.size();
         const auto noWord = [](EntryField) { return LineWord(); };
-        CheckDaemonPath(line.daemon.path.text, FileSubject(noWord), m_findings);
-        PlaceFindings(
-            m_findings, first, line.number, [&](EntryField) { return line.daemon.path.column; });
+        CheckDaemonPath(line.daemon.path.text, FileSubject(noWord), m_lineFindings);
+        PlaceFindings(m_lineFindings, first, line.number,
+            [&](EntryField) { return line.daemon.path.column; });
     }
 
     void OnFeature(const LicenseLine& line)
@@ -292,13 +363,32 @@ private:
         const FeatureLine& f = line.feature;
         const bool floating = !f.hasHostId;
         if (floating && m_serverLine == 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
+            m_lineFindings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no SERVER line before it" });
         } else if (floating && m_daemonLine == 0) {
-            m_findings.push_back({ Severity::kError, line.number, 1, std::nullopt,
+            m_lineFindings.push_back({ Severity::kError, line.number, 1, std::nullopt,
                 "a floating FEATURE line (no HOSTID=) with no DAEMON line before it" });
         }
+        if (!m_entriesOnly)
+            CheckFeatureLine(line);
 
+        if (m_onEntry) {
+            LicenseEntry entry;
+            entry.line = line.number;
+            entry.feature = &line.feature;
+            if (floating) {
+                entry.server = m_hasServer ? &m_server : nullptr;
+                entry.daemon = m_hasDaemon ? &m_daemon : nullptr;
+            }
+            m_onEntry(entry);
+        }
+    }
+
+    // The rules on the values of a readable FEATURE line.
+    void CheckFeatureLine(const LicenseLine& line)
+    {
+        const FeatureLine& f = line.feature;
+        const bool floating = !f.hasHostId;
         FeatureValues values;
         values.floating = floating;
         values.count = f.count.text;
@@ -321,28 +411,24 @@ private:
                 return f.sharing;
             case EntryField::kHostId:
                 return f.hostId;
+            case EntryField::kVendorName:
+                return f.vendor;
             default:
                 return LineWord { std::string_view(), 1 };
             }
         };
-        const std::size_t first = m_findings.size();
-        CheckFeatureValues(values, m_today, FileSubject(wordOf), m_findings);
+        const auto subject = FileSubject(wordOf);
+        const std::size_t first = m_lineFindings.size();
+        CheckFeatureValues(values, m_today, subject, m_lineFindings);
         if (!floating)
-            CheckFixedByHostId(f, FileSubject(wordOf));
-        PlaceFindings(m_findings, first, line.number, [&](EntryField field) {
-            return field == EntryField::kSharing ? f.sharing.column - 10 : wordOf(field).column;
+            CheckFixedByHostId(f, subject);
+        if (f.vendor.text == kDefaultVendorName)
+            Add(m_lineFindings, Severity::kWarning, EntryField::kVendorName, subject,
+                UnknownVendorInFileFinding());
+        PlaceFindings(m_lineFindings, first, line.number, [&](EntryField field) {
+            return field == EntryField::kSharing ? f.sharing.column - kSharingPrefix.size()
+                                                 : wordOf(field).column;
         });
-
-        if (m_onEntry) {
-            LicenseEntry entry;
-            entry.line = line.number;
-            entry.feature = &line.feature;
-            if (floating) {
-                entry.server = m_hasServer ? &m_server : nullptr;
-                entry.daemon = m_hasDaemon ? &m_daemon : nullptr;
-            }
-            m_onEntry(entry);
-        }
     }
 
     // An entry with HOSTID= is written with 0 licences and no sharing text;
@@ -350,44 +436,97 @@ private:
     template <class Subject> void CheckFixedByHostId(const FeatureLine& f, const Subject& subject)
     {
         if (f.count.text != "0") {
-            if (IsCountAboveZero(f.count.text))
-                Add(m_findings, Severity::kWarning, EntryField::kCount, subject,
+            const CountReading count = ReadCount(f.count.text);
+            if (count == CountReading::kAboveZero)
+                Add(m_lineFindings, Severity::kWarning, EntryField::kCount, subject,
                     "is not 0, as on every entry with HOSTID= that this program writes");
+            else if (count == CountReading::kTooLarge)
+                Add(m_lineFindings, Severity::kError, EntryField::kCount, subject,
+                    *CountFinding(f.count.text));
             else
-                Add(m_findings, Severity::kError, EntryField::kCount, subject,
+                Add(m_lineFindings, Severity::kError, EntryField::kCount, subject,
                     "is neither 0 nor a whole number above 0");
-            m_findings.back().lostByRead = true;
+            m_lineFindings.back().lostByRead = true;
         }
         if (f.hasSharing) {
-            Add(m_findings, Severity::kWarning, EntryField::kSharing, subject,
+            Add(m_lineFindings, Severity::kWarning, EntryField::kSharing, subject,
                 "stands on an entry with HOSTID=; this program writes it only on floating "
                 "entries");
-            m_findings.back().lostByRead = true;
+            m_lineFindings.back().lostByRead = true;
         }
     }
 
     CLicenseReader m_reader;
     chrono::sys_days m_today;
-    std::vector<Finding>& m_findings;
-    const std::function<void(const LicenseEntry&)>& m_onEntry;
+    FindingSink m_onFinding;
+    EntrySink m_onEntry;
+    std::size_t m_keep;
+    FindingCounts m_counts;
+    LicenseLine m_line;
+    std::vector<Finding> m_lineFindings; // the line's own, reused from line to line
+    std::vector<Finding> m_held; // kept back while a line is pending
     std::size_t m_serverLine = 0;
     std::size_t m_daemonLine = 0;
     bool m_hasServer = false;
     bool m_hasDaemon = false;
+    bool m_linesStay = false; // the lines handed in stay valid after the check
+    bool m_entriesOnly = false; // the rules on the fields' values are not applied
+    std::string m_serverText, m_daemonText; // the lines m_server and m_daemon point into
     ServerLine m_server;
     DaemonLine m_daemon;
     Pending m_pending = Pending::kNone;
     std::size_t m_pendingLine = 0; // the line of the pending SERVER or DAEMON line
-    std::size_t m_pendingAt = 0; // where its findings begin
     bool m_lastWasServer = false; // the last entry line was the file's SERVER line
 };
 
-} // namespace
+CLicenseChecker::CLicenseChecker(
+    chrono::sys_days today, FindingSink onFinding, EntrySink onEntry, std::size_t keep)
+    : m_checker(std::make_unique<CFileChecker>(today, std::move(onFinding), std::move(onEntry), keep))
+{
+}
+
+CLicenseChecker::~CLicenseChecker() = default;
+
+void CLicenseChecker::ReadLine(std::string_view text, LineEnd ending, bool plain)
+{
+    m_checker->ReadLine(text, ending, plain);
+}
+
+void CLicenseChecker::Finish()
+{
+    m_checker->Finish();
+}
+
+const FindingCounts& CLicenseChecker::Counts() const
+{
+    return m_checker->Counts();
+}
+
+bool CLicenseChecker::LastLineIsComment() const
+{
+    return m_checker->LastLineIsComment();
+}
+
+void CLicenseChecker::SetLinesStay()
+{
+    m_checker->SetLinesStay();
+}
+
+void CLicenseChecker::SetEntriesOnly()
+{
+    m_checker->SetEntriesOnly();
+}
 
 void CheckLicenseText(std::string_view text, chrono::sys_days today, std::vector<Finding>& findings,
     const std::function<void(const LicenseEntry&)>& onEntry)
 {
-    CFileChecker(text, today, findings, onEntry).Run();
+    CLicenseChecker checker(
+        today, [&findings](const Finding& finding) { findings.push_back(finding); }, onEntry);
+    checker.SetLinesStay();
+    const bool plain = HoldsOnlyPlainBytes(text);
+    ForEachLine(text,
+        [&](std::string_view line, LineEnd ending) { checker.ReadLine(line, ending, plain); });
+    checker.Finish();
 }
 
 LicenseFields FieldsOfEntry(const LicenseEntry& entry)
@@ -395,13 +534,13 @@ LicenseFields FieldsOfEntry(const LicenseEntry& entry)
     const FeatureLine& f = *entry.feature;
     LicenseFields fields;
     fields.feature = f.feature.text;
-    if (f.expiration.text != "1-jan-0")
+    if (f.expiration.text != kPermanentDate)
         fields.expiration = f.expiration.text;
     if (!f.hasHostId)
         fields.type = kFloating;
-    else if (f.hostId.text == "DEMO")
+    else if (f.hostId.text == kDemoHostId)
         fields.type = kDemo;
-    else if (f.hostId.text == "ANY")
+    else if (f.hostId.text == kAnyHostId)
         fields.type = kRunAnywhere;
     else
         fields.type = kNodeLocked;
@@ -416,8 +555,7 @@ LicenseFields FieldsOfEntry(const LicenseEntry& entry)
     if (fields.type == kFloating) {
         fields.count = f.count.text;
         if (f.hasSharing)
-            fields.sharing
-                = std::string_view(f.sharing.text.data() - 10, f.sharing.text.size() + 10);
+            fields.sharing = SharingWord(f.sharing.text);
         if (entry.server) {
             fields.serverName = entry.server->name.text;
             fields.serverHostId = entry.server->hostId.text;
@@ -434,6 +572,7 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
     const SubjectOf& subject, std::vector<Finding>& findings)
 {
     const bool floating = fields.type == kFloating;
+    const bool serverLines = floating && writesServerLines;
 
     // Free texts that stand as one word of a line.
     struct Word {
@@ -445,37 +584,32 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
         { EntryField::kFeature, fields.feature, true },
         { EntryField::kVendorName, fields.vendorName, true },
         { EntryField::kVersion, fields.version, true },
-        { EntryField::kServerName, fields.serverName, floating && writesServerLines },
-        { EntryField::kServerHostId, fields.serverHostId, floating && writesServerLines },
-        { EntryField::kSpxAddress, fields.spxAddress, floating && writesServerLines },
+        { EntryField::kServerName, fields.serverName, serverLines },
+        { EntryField::kServerHostId, fields.serverHostId, serverLines },
+        { EntryField::kSpxAddress, fields.spxAddress, serverLines },
         { EntryField::kHostId, fields.hostId, fields.type == kNodeLocked },
-        { EntryField::kDaemonPath, fields.daemonPath, floating && writesServerLines },
+        { EntryField::kDaemonPath, fields.daemonPath, serverLines },
     };
-    // A licence server splits a line at runs of blanks: a field of two words
-    // or more shifts the words after it, and an empty one (or one of blanks
-    // alone) lets the next word take its place. Blanks around one word do no
-    // harm.
+    const std::size_t first = findings.size();
     for (const Word& word : words) {
         if (!word.written)
             continue;
-        const std::size_t count = CountWordsUpToTwo(word.text);
-        if (count >= 2) {
-            Add(findings, Severity::kError, word.field, subject,
-                BlankFinding(word.field, word.text));
-        } else if (count == 0 && word.field == EntryField::kVendorName) {
-            Add(findings, Severity::kError, word.field, subject,
-                EmptyFinding(word.field, fields.version));
-        } else if (count == 0 && word.field == EntryField::kVersion) {
-            Add(findings, Severity::kError, word.field, subject,
-                EmptyFinding(word.field, fields.expiration.value_or("1-jan-0")));
-        } else if (count == 0 && !word.text.empty()) {
-            Add(findings, Severity::kError, word.field, subject,
-                "holds only blanks; a licence server would not read it as a field");
+        // An empty vendor name or version (or one of blanks alone) still
+        // leaves its blanks, so that the next word takes its place.
+        const bool leavesBlanks = word.field == EntryField::kVendorName
+            || word.field == EntryField::kVersion;
+        if (!leavesBlanks || CountWordsUpToTwo(word.text) > 0) {
+            CheckWordText(word.field, word.text, findings);
+            continue;
         }
+        const std::string_view next = word.field == EntryField::kVendorName
+            ? fields.version
+            : fields.expiration.value_or(kPermanentDate);
+        findings.push_back(
+            { Severity::kError, 0, 0, word.field, EmptyFinding(word.field, next) });
     }
-    if (fields.vendorInfo.find('"') != std::string_view::npos)
-        Add(findings, Severity::kError, EntryField::kVendorInfo, subject,
-            "holds a double quote; a licence server would end the vendor string there");
+    CheckVendorStringText(fields.vendorInfo, findings);
+    NameFindings(findings, first, subject);
 
     FeatureValues values;
     values.floating = floating;
@@ -485,10 +619,19 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
         values.start = fields.startDate;
     CheckFeatureValues(values, today, subject, findings);
 
-    if (floating && writesServerLines) {
+    if (serverLines) {
         CheckPort(fields.port, subject, findings);
         CheckDaemonPath(fields.daemonPath, subject, findings);
     }
+    if (fields.vendorName == kDefaultVendorName) {
+        findings.push_back({ Severity::kWarning, 0, 0, EntryField::kVendorName,
+            std::string(UnknownVendorFinding()) });
+    }
+}
+
+std::string_view FieldKey(EntryField field)
+{
+    return EntryFieldRowOf(field).key;
 }
 
 chrono::sys_days LocalToday()

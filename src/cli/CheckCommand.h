@@ -17,8 +17,8 @@ public:
 
     bool Parsed() const;
 
-    // Exit status: 0 no errors, 1 an error in any file, 2 a file that cannot
-    // be read.
+    // Exit status: 0 no errors, 1 an error in any file or output that could
+    // not be written, 2 a file that cannot be read.
     int Run(
         std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const;
 

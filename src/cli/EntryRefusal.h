@@ -3,7 +3,7 @@
 // or the input key that gives each field.
 #pragma once
 
-#include "check/Finding.h"
+#include "license/Finding.h"
 #include "cli/EntryReader.h"
 #include "form/EntryInput.h"
 #include "io/Result.h"

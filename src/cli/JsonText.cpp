@@ -1,10 +1,10 @@
 // JSON strings, C-quoted texts and CSV cells.
 #include "cli/JsonText.h"
 
-#include "check/FieldRules.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -40,8 +40,18 @@ void AppendEscape(std::string& out, unsigned char c, std::string_view hexPrefix)
     }
 }
 
-// Whether any of the eight bytes of `block` is special to FindSpecialByte.
-bool HoldsSpecialByte(std::uint64_t block, bool stopAtDel)
+// The bytes that FindSpecialByte stops at: below 0x20, from 0x80 on, a
+// double quote and a backslash; DEL only where it is asked to.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special {};
+    for (std::size_t c = 0; c < 256; ++c)
+        special[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+    return special;
+}();
+
+// Whether any of the eight bytes of `block` is below 0x20, from 0x80 on, a
+// double quote or a backslash.
+bool HoldsSpecialByte(std::uint64_t block)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -49,42 +59,109 @@ bool HoldsSpecialByte(std::uint64_t block, bool stopAtDel)
     const auto hasLess
         = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
     return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * '"'), 1)
-               | hasLess(block ^ (kOnes * '\\'), 1)
-               | (stopAtDel ? hasLess(block ^ (kOnes * 0x7f), 1) : 0))
+               | hasLess(block ^ (kOnes * '\\'), 1))
         != 0;
 }
 
 // The place of the first byte of `text` from `from` on that cannot always be
 // copied into a quoted text as it stands: below 0x20, from 0x80 on, a double
 // quote, a backslash, or DEL when `stopAtDel`; the size of `text` when there
-// is none. Plain ASCII is passed over eight bytes at a time.
+// is none. Plain ASCII is passed over eight bytes at a time, the rest one
+// table look-up a byte.
 std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAtDel)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = from;
-    while (i < size) {
-        if (i + 8 <= size) {
+    if (!stopAtDel) {
+        for (; i + 8 <= size; i += 8) {
             std::uint64_t block;
-            std::memcpy(&block, text.data() + i, 8);
-            if (!HoldsSpecialByte(block, stopAtDel)) {
-                i += 8;
-                continue;
-            }
+            std::memcpy(&block, bytes + i, 8);
+            if (HoldsSpecialByte(block))
+                break;
         }
-        // The byte is among these eight, or among the few left.
-        for (const std::size_t end = std::min(i + 8, size); i < end; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (c == 0x7f && stopAtDel))
-                return i;
-        }
+    }
+    for (; i < size; ++i) {
+        if (kSpecial[bytes[i]] || (bytes[i] == 0x7f && stopAtDel))
+            return i;
     }
     return size;
 }
 
+// Writes the JSON escape of an ASCII byte at `to` (six bytes at most) and
+// returns the end of what it wrote.
+char* WriteJsonEscape(char* to, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char* shortEscape = c == '"' ? "\\\""
+        : c == '\\'                   ? "\\\\"
+        : c == '\n'                    ? "\\n"
+        : c == '\r'                    ? "\\r"
+        : c == '\t'                    ? "\\t"
+                                       : nullptr;
+    if (shortEscape != nullptr) {
+        std::memcpy(to, shortEscape, 2);
+        return to + 2;
+    }
+    std::memcpy(to, "\\u00", 4);
+    to[4] = kHex[c >> 4];
+    to[5] = kHex[c & 15];
+    return to + 6;
+}
+
 } // namespace
+
+std::size_t LongestJsonString(std::string_view text)
+{
+    return 2 + 6 * text.size();
+}
+
+char* WriteJsonString(char* to, std::string_view text)
+{
+    *to++ = '"';
+    const std::size_t size = text.size();
+    std::size_t plain = 0;
+    const auto copyPlain = [&](std::size_t end) {
+        // An empty text may have no bytes at all to point to.
+        if (end > plain)
+            std::memcpy(to, text.data() + plain, end - plain);
+        to += end - plain;
+    };
+    std::size_t i = 0;
+    while ((i = FindSpecialByte(text, i, false)) < size) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            copyPlain(i);
+            to = WriteJsonEscape(to, c);
+            plain = ++i;
+            continue;
+        }
+        // The lead byte says how long its sequence is; FindInvalidUtf8 says
+        // whether the sequence at i is whole and well formed.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
+            i += length;
+            continue;
+        }
+        copyPlain(i);
+        std::memcpy(to, "\\ufffd", 6);
+        to += 6;
+        plain = ++i;
+    }
+    copyPlain(size);
+    *to++ = '"';
+    return to;
+}
 
 void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
 {
+    if (bytes == JsonBytes::kReplaceInvalid) {
+        const std::size_t start = out.size();
+        out.resize(start + LongestJsonString(text));
+        char* const end = WriteJsonString(out.data() + start, text);
+        out.resize(std::size_t(end - out.data()));
+        return;
+    }
     out += '"';
     // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
     // the rest is escaped.

@@ -22,6 +22,12 @@ enum class JsonBytes {
 void AppendJsonString(
     std::string& out, std::string_view text, JsonBytes bytes = JsonBytes::kReplaceInvalid);
 
+// The same as AppendJsonString with kReplaceInvalid, written at `to`, which
+// must have room for LongestJsonString(text) bytes; returns the end of what
+// was written. For writers that make room for many strings at once.
+std::size_t LongestJsonString(std::string_view text);
+char* WriteJsonString(char* to, std::string_view text);
+
 // Appends `text` in double quotes with C escapes (\", \\, \n, \r, \t, and \xHH
 // for other control characters and DEL), so that a line break or a quote in
 // it cannot be taken for the end of the line or of the text. Bytes from 0x80

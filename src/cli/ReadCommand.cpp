@@ -1,50 +1,40 @@
-// The read command: the checker's entries written as JSON Lines or CSV.
+// The read command: each file checked first, then, when every one can be
+// given back, the checker's entries written as JSON Lines or CSV in blocks.
 #include "cli/ReadCommand.h"
 
-#include "check/FieldRules.h"
 #include "check/LicenseChecker.h"
-
-#include "cli/CommandInput.h"
-#include "io/ExitStatus.h"
+#include "check/LicenseInput.h"
 #include "cli/FindingsOutput.h"
+#include "cli/FormulaGuard.h"
 #include "cli/JsonText.h"
 #include "form/EntryFields.h"
 #include "form/SharingRule.h"
+#include "io/ExitStatus.h"
+#include "license/FieldRules.h"
+#include "license/LineSyntax.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
 namespace {
 
-
-std::string_view TypeWord(LicenseType type)
-{
-    switch (type) {
-    case kFloating:
-        return "floating";
-    case kNodeLocked:
-        return "node-locked";
-    case kRunAnywhere:
-        return "run-anywhere";
-    default:
-        return "demo";
-    }
-}
-
 // The caption that `make` takes for a sharing text of the file.
 std::string_view SharingCaption(std::string_view sharing)
 {
-    const int choice = sharing.empty() ? 0 : SharingChoiceOfValue(sharing.substr(10));
+    const int choice
+        = sharing.empty() ? 0 : SharingChoiceOfValue(sharing.substr(kSharingPrefix.size()));
     return kSharingCaptions[std::size_t(std::max(choice, 0))];
 }
 
 // The keys of an entry in the order of the field block, each with its text
 // when the entry's type uses it; absent otherwise. The expiration of a
 // permanent entry is absent too.
-std::array<std::optional<std::string_view>, 15> EntryCells(const LicenseFields& f)
+std::array<std::optional<std::string_view>, kEntryFieldCount> EntryCells(const LicenseFields& f)
 {
     const bool floating = f.type == kFloating;
     auto when = [](bool used, std::string_view text) {
@@ -56,7 +46,7 @@ std::array<std::optional<std::string_view>, 15> EntryCells(const LicenseFields& 
         when(floating, f.count),
         when(floating, f.serverName),
         when(floating, f.serverHostId),
-        TypeWord(f.type),
+        LicenseTypeWord(f.type),
         when(f.type == kNodeLocked, f.hostId),
         f.version,
         f.startDate,
@@ -85,25 +75,98 @@ const std::array<std::string, kEntryFieldCount> kQuotedKeys = [] {
     return keys;
 }();
 
+// How a file is named in the findings, and in a message about it.
+std::string_view ShownName(const std::string& path)
+{
+    return path == "-" ? std::string_view("<stdin>") : std::string_view(path);
+}
+
+std::string NamedInput(const std::string& path)
+{
+    return path == "-" ? std::string("standard input") : Quote(path);
+}
+
+// The comment lines of a file, which `read` names when it refuses the file:
+// the first few by number, the rest counted.
+class CCommentLines {
+public:
+    void Add(std::size_t line)
+    {
+        if (m_numbers.size() < kNamed)
+            m_numbers.push_back(line);
+        ++m_count;
+    }
+
+    bool Empty() const { return m_count == 0; }
+
+    // "line 3", "lines 3 and 7", "lines 3, 7, 9 and 4 more"
+    std::string Text() const
+    {
+        std::string text = m_count == 1 ? "line " : "lines ";
+        for (std::size_t i = 0; i < m_numbers.size(); ++i) {
+            if (i > 0)
+                text += i + 1 == m_numbers.size() && m_count == m_numbers.size() ? " and " : ", ";
+            text += std::to_string(m_numbers[i]);
+        }
+        if (m_count > m_numbers.size())
+            text += " and " + std::to_string(m_count - m_numbers.size()) + " more";
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kNamed = 10;
+    std::vector<std::size_t> m_numbers;
+    std::size_t m_count = 0;
+};
+
+// Why the entries of a file checked as `counts` and with `comments` cannot
+// give it back, or none when they can.
+std::optional<std::string> WhyNotGivenBack(
+    const FindingCounts& counts, const CCommentLines& comments)
+{
+    if (counts.errors > 0)
+        return std::string("has errors");
+    // Its entries would write the file again without those lines, or with
+    // other ones: refused, so that nothing is dropped unnoticed.
+    if (counts.lostByRead)
+        return std::string("has lines that its entries cannot give back");
+    if (!comments.Empty())
+        return "has comment lines (" + comments.Text() + "), which its entries cannot give back";
+    return std::nullopt;
+}
+
 } // namespace
 
 void AppendEntryJson(std::string& out, const LicenseFields& fields)
 {
     const auto cells = EntryCells(fields);
+    // Room for the whole line is made once and the line written into it:
+    // each key with its separator, and each value at its longest escaped.
+    std::size_t longest = 2;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        longest += 1 + kQuotedKeys[i].size() + (cells[i] ? LongestJsonString(*cells[i]) : 4);
+    const std::size_t start = out.size();
+    out.resize(start + longest);
+    char* to = out.data() + start;
     char separator = '{';
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const bool permanent = i == 1 && !cells[i];
         if (!cells[i] && !permanent)
             continue;
-        out += separator;
+        *to++ = separator;
         separator = ',';
-        out += kQuotedKeys[i];
-        if (permanent)
-            out += "null";
-        else
-            AppendJsonString(out, *cells[i]);
+        std::memcpy(to, kQuotedKeys[i].data(), kQuotedKeys[i].size());
+        to += kQuotedKeys[i].size();
+        if (permanent) {
+            std::memcpy(to, "null", 4);
+            to += 4;
+        } else {
+            to = WriteJsonString(to, *cells[i]);
+        }
     }
-    out += "}\n";
+    *to++ = '}';
+    *to++ = '\n';
+    out.resize(std::size_t(to - out.data()));
 }
 
 void AppendEntryCsvHeader(std::string& out)
@@ -122,18 +185,25 @@ void AppendEntryCsv(std::string& out, const LicenseFields& fields)
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0)
             out += ',';
-        if (cells[i])
+        if (!cells[i])
+            continue;
+        if (NeedsFormulaGuard(*cells[i])) {
+            std::string guarded = "'";
+            guarded += *cells[i];
+            AppendCsvCell(out, guarded);
+        } else {
             AppendCsvCell(out, *cells[i]);
+        }
     }
     out += "\r\n";
 }
 
 CReadCommand::CReadCommand(CLI::App& app)
     : m_command(app.add_subcommand("read",
-        "Print a licence file's entries as JSON Lines for `make --input`; a file with errors "
-        "is refused"))
+        "Print licence files' entries as JSON Lines for `make --input`; a file with errors, "
+        "or with lines its entries cannot give back, is refused"))
 {
-    m_command->add_option("FILE", m_file, "The licence file, - for standard input")->required();
+    m_command->add_option("FILE", m_files, "Licence files, - for standard input")->required();
     m_command->add_flag("--csv", m_csv, "Print CSV with a header row of the JSON keys instead");
 }
 
@@ -142,58 +212,108 @@ bool CReadCommand::Parsed() const
     return m_command->parsed();
 }
 
+// First every file is checked, its findings printed as they come; only when
+// each one can be given back are the entries written, in a second reading,
+// so that nothing is printed of a file that is refused and the entries are
+// never gathered whole.
 int CReadCommand::Run(
     std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
 {
-    const std::optional<CInputText> file = OpenCommandInput(m_file, in, err);
-    if (!file)
-        return kExitBadInput;
-    const std::string_view text = file->Text();
-    std::string entries;
-    // About what the entries take: a JSON line runs to some three times the
-    // FEATURE line it comes from, a CSV row to about its size.
-    entries.reserve(m_csv ? text.size() + text.size() / 4 : text.size() * 3);
-    if (m_csv)
-        AppendEntryCsvHeader(entries);
-    std::vector<Finding> findings;
-    CheckLicenseText(text, today, findings, [&](const LicenseEntry& entry) {
-        const LicenseFields fields = FieldsOfEntry(entry);
-        if (m_csv)
-            AppendEntryCsv(entries, fields);
-        else
-            AppendEntryJson(entries, fields);
-    });
-
-    const std::string_view name
-        = m_file == "-" ? std::string_view("<stdin>") : std::string_view(m_file);
-    std::string report;
-    AppendFindingLines(report, name, findings);
-    err << report;
-    if (std::any_of(findings.begin(), findings.end(), IsError)) {
-        err << "pellam-cli: " << name << " has errors; nothing was read\n";
-        return kExitFailed;
-    }
-    // Its entries would write the file again without those lines, or with
-    // other ones: refused, so that nothing is dropped unnoticed.
-    if (std::any_of(findings.begin(), findings.end(),
-            [](const Finding& finding) { return finding.lostByRead; })) {
-        err << "pellam-cli: " << name
-            << " has lines that its entries cannot give back; nothing was read\n";
-        return kExitFailed;
-    }
-    // JSON and CSV carry text, not bytes: a file that is not UTF-8 cannot be
-    // written out so that `make` gives it back unchanged.
-    if (const std::size_t bad = FindInvalidUtf8(text); bad != std::string_view::npos) {
-        err << "pellam-cli: " << name
-            << " holds bytes that are not UTF-8, which JSON and CSV cannot carry; nothing was "
-               "read\n";
-        return kExitFailed;
-    }
-    out.write(entries.data(), std::streamsize(entries.size()));
-    out.flush();
-    if (!out) {
-        err << "pellam-cli: could not write to standard output\n";
-        return kExitFailed;
+    Result<std::vector<CLicenseInput>> inputs = CheckFiles(in, err, today);
+    if (!inputs)
+        return ExitStatusOf(inputs.failure());
+    const Result<void> written = WriteEntries(*inputs, out, today);
+    if (!written) {
+        err << "pellam-cli: " << written.reason() << '\n';
+        return ExitStatusOf(written.failure());
     }
     return kExitOk;
+}
+
+Result<std::vector<CLicenseInput>> CReadCommand::CheckFiles(
+    std::istream& in, std::ostream& err, std::chrono::sys_days today) const
+{
+    std::vector<CLicenseInput> inputs;
+    bool unreadable = false, refused = false;
+    for (const std::string& path : m_files) {
+        const std::string_view name = ShownName(path);
+        std::string report;
+        CLicenseChecker checker(
+            today,
+            [&](const Finding& finding) {
+                AppendFindingLine(report, name, finding);
+                err << report;
+                report.clear();
+            },
+            nullptr, kKeptFindings);
+        CCommentLines comments;
+        std::size_t number = 0;
+        Result<CLicenseInput> input = CLicenseInput::Open(path, in, true);
+        Result<void> read = input
+            ? input->ReadLines([&](std::string_view text, LineEnd ending, bool plain) {
+                  checker.ReadLine(text, ending, plain);
+                  ++number;
+                  if (checker.LastLineIsComment())
+                      comments.Add(number);
+              })
+            : Result<void>(input.failure());
+        if (!read) {
+            err << "pellam-cli: cannot read " << NamedInput(path) << ": " << read.reason() << '\n';
+            unreadable = true;
+            continue;
+        }
+        checker.Finish();
+        AppendLeftOut(report, name, checker.Counts(), false);
+        err << report;
+        if (const auto why = WhyNotGivenBack(checker.Counts(), comments)) {
+            err << "pellam-cli: " << Printable(name) << ' ' << *why << "; nothing was read\n";
+            refused = true;
+        }
+        inputs.push_back(std::move(*input));
+    }
+    // Each file has been named with its reason.
+    if (unreadable)
+        return FailInput("a file cannot be read");
+    if (refused)
+        return Fail("a file cannot be given back");
+    return inputs;
+}
+
+Result<void> CReadCommand::WriteEntries(
+    std::vector<CLicenseInput>& inputs, std::ostream& out, std::chrono::sys_days today) const
+{
+    COutputBuffer output(out);
+    if (m_csv)
+        AppendEntryCsvHeader(output.Text());
+    for (std::size_t i = 0; i < inputs.size() && !output.Failed(); ++i) {
+        const auto onEntry = [&](const LicenseEntry& entry) {
+            const LicenseFields fields = FieldsOfEntry(entry);
+            if (m_csv)
+                AppendEntryCsv(output.Text(), fields);
+            else
+                AppendEntryJson(output.Text(), fields);
+            output.WriteIfFull();
+        };
+        CLicenseChecker checker(today, [](const Finding&) {}, onEntry, 0);
+        checker.SetEntriesOnly();
+        Result<void> read = inputs[i].Restart();
+        if (read)
+            read = inputs[i].ReadLines([&](std::string_view text, LineEnd ending, bool plain) {
+                checker.ReadLine(text, ending, plain);
+            });
+        if (!read) {
+            (void)output.Flush();
+            Failure failure = FailInput(
+                "cannot read " + NamedInput(m_files[i]) + ": " + read.reason());
+            return failure;
+        }
+        checker.Finish();
+        if (checker.Counts().errors > 0) {
+            // Its lines no longer read as they did a moment ago.
+            (void)output.Flush();
+            return Fail(Printable(ShownName(m_files[i]))
+                + " changed while it was read; the entries printed are not to be trusted");
+        }
+    }
+    return output.Flush();
 }

@@ -181,9 +181,8 @@ int SettingsOptions::Set(IRegistry& registry, std::ostream& err) const
             refused = true;
             continue;
         }
-        const std::string reason = CheckStoredText(name, text);
-        if (!reason.empty()) {
-            err << "pellam-cli: " << reason << '\n';
+        if (const Result<void> checked = CheckStoredText(name, text); !checked) {
+            err << "pellam-cli: " << checked.reason() << '\n';
             refused = true;
             continue;
         }

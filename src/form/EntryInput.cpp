@@ -2,6 +2,8 @@
 // the dates it gives as a number of days or in ISO form.
 #include "form/EntryInput.h"
 
+#include "form/SharingRule.h"
+#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 
@@ -13,20 +15,11 @@
 
 std::optional<LicenseType> ParseLicenseType(std::string_view word)
 {
-    static constexpr std::array<std::pair<std::string_view, LicenseType>, 8> kWords = { {
-        { "demo", kDemo },
-        { "floating", kFloating },
-        { "node-locked", kNodeLocked },
-        { "run-anywhere", kRunAnywhere },
-        { "0", kDemo },
-        { "1", kFloating },
-        { "2", kNodeLocked },
-        { "3", kRunAnywhere },
-    } };
-    for (const auto& [name, type] : kWords) {
-        if (EqualsIgnoringCase(word, name))
-            return type;
-    }
+    if (const std::optional<LicenseType> type = FindLicenseTypeWord(word))
+        return type;
+    // The type's number, as the radio buttons number them.
+    if (word.size() == 1 && word[0] >= '0' && word[0] <= '3')
+        return LicenseType(word[0] - '0');
     return std::nullopt;
 }
 

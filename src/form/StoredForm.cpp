@@ -2,12 +2,15 @@
 // store, as the Advanced and Optional pages and the command line do.
 #include "form/StoredForm.h"
 
-#include "form/DateText.h"
 #include "form/SharingRule.h"
-#include "text/AsciiCase.h"
+#include "license/DateText.h"
+#include "license/FieldRules.h"
 #include "settings/RegSettings.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -75,22 +78,14 @@ int SaveFields(IRegistry& registry, std::initializer_list<NamedText> values, std
     });
 }
 
-bool HasBlank(std::string_view text)
+// The field of the entry that the stored value `name` fills, or none.
+std::optional<EntryField> FieldOfStoredName(std::string_view name)
 {
-    return text.find_first_of(" \t") != std::string_view::npos;
-}
-
-bool IsPort(std::string_view text)
-{
-    if (text.empty() || text.size() > 5)
-        return false;
-    unsigned number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + unsigned(c - '0');
+    for (const EntryFieldRow& row : kEntryFieldTable) {
+        if (row.field && !row.storedName.empty() && EqualsIgnoringCase(row.storedName, name))
+            return row.field;
     }
-    return number >= 1 && number <= 65535;
+    return std::nullopt;
 }
 
 } // namespace
@@ -221,19 +216,52 @@ const KnownStoredValue* FindKnownStoredValue(std::string_view name)
     return nullptr;
 }
 
-std::string CheckStoredText(std::string_view name, std::string_view text)
+Result<void> CheckStoredText(std::string_view name, std::string_view text)
 {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    if (EqualsIgnoringCase(name, "Vendor Name") && HasBlank(text))
-        return "\"Vendor Name\" cannot hold a blank: a licence server would read the words "
-               "after it as other fields";
-    if (EqualsIgnoringCase(name, "License Sharing") && FindSharingChoice(text) < 0)
-        return "\"License Sharing\" must be None, User, Host, User and Host or Site, not " + quoted;
-    if (EqualsIgnoringCase(name, "Start Date") && !IsValidDate(text))
-        return "\"Start Date\" must be a date in the form dd-mmm-yy[yy], not " + quoted;
-    if (EqualsIgnoringCase(name, "TCP/IP Port") && !IsPort(text))
-        return "\"TCP/IP Port\" must be a number from 1 to 65535, not " + quoted;
+    const std::optional<EntryField> field = FieldOfStoredName(name);
+    if (!field)
+        return {};
+    const std::string subject
+        = Quote(EntryFieldRowOf(*field).storedName) + ' ' + Quote(text) + ' ';
+    // The stored sharing rule is the caption of a radio button, not a word of
+    // the line; the stored start date is what the Advanced page shows, which
+    // keeps only a text that passes the date test.
+    if (*field == EntryField::kSharing) {
+        if (FindSharingChoice(text) >= 0)
+            return {};
+        return Fail(Quote(EntryFieldRowOf(*field).storedName)
+            + " must be None, User, Host, User and Host or Site, not " + Quote(text));
+    }
+    if (*field == EntryField::kStartDate && text.empty())
+        return Fail(subject + "is not a date of the form dd-mmm-yyyy, such as 31-dec-2027");
+    if (*field == EntryField::kPort && !IsPortNumber(text))
+        return Fail(subject + "is not a number from 1 to 65535");
+
+    // The rules `make` applies to the value when it writes it into an entry.
+    std::vector<Finding> findings;
+    switch (*field) {
+    case EntryField::kStartDate:
+        CheckWordText(*field, text, findings);
+        if (findings.empty())
+            (void)CheckDate(*field, text, findings);
+        break;
+    case EntryField::kVendorInfo:
+        CheckVendorStringText(text, findings);
+        break;
+    case EntryField::kVersion:
+        CheckWordText(*field, text, findings);
+        if (text.empty())
+            findings.push_back({ Severity::kError, 0, 0, *field,
+                "is empty, so each FEATURE line would have two blanks in a row where the version "
+                "stands" });
+        break;
+    default:
+        CheckWordText(*field, text, findings);
+        break;
+    }
+    for (const Finding& finding : findings) {
+        if (IsError(finding))
+            return Fail(subject + finding.text);
+    }
     return {};
 }

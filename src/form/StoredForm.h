@@ -116,8 +116,10 @@ inline constexpr KnownStoredValue kKnownStoredValues[] = {
 // value of that name.
 const KnownStoredValue* FindKnownStoredValue(std::string_view name);
 
-// Why `text` would make a broken entry if stored under `name`, or the empty
-// text when it is fine: a vendor name with a blank, a sharing rule that is
-// none of the five, a start date without the date form, a port that is not a
-// number from 1 to 65535. Other names take any text.
-std::string CheckStoredText(std::string_view name, std::string_view text);
+// Why `text` would make a broken entry if stored under `name`: the rules
+// `make` applies to the value in an entry (a blank inside a word or at its
+// edge, a control character or a byte that is not UTF-8, a double quote in
+// the vendor data, a date that is no date, a port that is not a number from
+// 1 to 65535), and a sharing rule that is none of the five. Names that fill
+// no field of the entry take any text.
+Result<void> CheckStoredText(std::string_view name, std::string_view text);

@@ -2,7 +2,7 @@
 #include "pages/PellamBasic.h"
 
 #include "check/LicenseChecker.h"
-#include "form/DateText.h"
+#include "license/DateText.h"
 #include "form/StoredForm.h"
 #include "io/FileRead.h"
 #include "pages/PellamAdvanced.h"

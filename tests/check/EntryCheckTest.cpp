@@ -1,6 +1,6 @@
 // The checker's rules on one entry before `make` composes it.
-#include "check/FieldRules.h"
 #include "check/LicenseChecker.h"
+#include "license/FieldRules.h"
 
 #include "support/SampleFields.h"
 
@@ -99,9 +99,45 @@ INSTANTIATE_TEST_SUITE_P(Checker, EntryFindings,
         EntryCase { "EmptyPort", F::kPort, "", W, "<port> is empty" },
         EntryCase { "PastExpiration", F::kExpiration, "1-jan-2027", W,
             "<expiration> is already past" },
-        EntryCase { "NoSuchDay", F::kExpiration, "31-apr-2030", W,
-            "<expiration> is no date: that month has 30 days" }),
-    [](const auto& info) { return std::string(info.param.name); });
+        EntryCase { "NoSuchDay", F::kExpiration, "31-apr-2030", E,
+            "<expiration> is no date: that month has 30 days" },
+        EntryCase { "NoSuchMonth", F::kExpiration, "31-foo-2028", E,
+            "<expiration> is no date: \"foo\" is not a month" },
+        EntryCase { "YearZero", F::kExpiration, "15-mar-00", E,
+            "<expiration> has an all-zero year: year 0 is read as a permanent licence; write a "
+            "real year or use --permanent" },
+        EntryCase { "YearZeroInFourDigits", F::kExpiration, "31-feb-0000", E,
+            "<expiration> has an all-zero year: year 0 is read as a permanent licence; write a "
+            "real year or use --permanent" },
+        EntryCase { "StartDateInYearZero", F::kStartDate, "1-jan-0", E,
+            "<startDate> has an all-zero year: write a real year" },
+        EntryCase { "CountBeyondThirtyTwoBits", F::kCount, "2147483648", E,
+            "<count> is more than a licence server can count: the largest number of licences is "
+            "2147483647" },
+        EntryCase { "CountOfTwentyDigits", F::kCount, "99999999999999999999", E,
+            "<count> is more than a licence server can count: the largest number of licences is "
+            "2147483647" },
+        // A blank at either edge of a field gives the line two blanks in a
+        // row.
+        EntryCase { "FeatureEndsWithABlank", F::kFeature, "f1 ", E,
+            "<feature> ends with a blank; the line would have two blanks in a row there, which a "
+            "licence server may read as an empty field" },
+        EntryCase { "HostIdBeginsWithATab", F::kServerHostId, "\t80a1", E,
+            "<serverHostId> begins with a blank; the line would have two blanks in a row there, "
+            "which a licence server may read as an empty field" },
+        // Bytes no field may hold, named in their escaped form.
+        EntryCase { "EscapeInTheFeature", F::kFeature, "dr\x1b]0;x\x07aw", E,
+            "<feature> holds the control character \\x1b, which a licence server may read as "
+            "the end of the line or of a field" },
+        EntryCase { "DelInTheSpxAddress", F::kSpxAddress, "01\x7f" "02", E,
+            "<spxAddress> holds the control character \\x7f, which a licence server may read "
+            "as the end of the line or of a field" },
+        EntryCase { "VerticalTabInTheVendorString", F::kVendorInfo, "a\vb", E,
+            "<vendorInfo> holds the control character \\x0b, which a licence server may read as "
+            "the end of the line or of a field" },
+        EntryCase { "Latin1ByteInTheVendor", F::kVendorName, "caf\xe9", E,
+            "<vendorName> holds a byte that is not UTF-8 (\\xe9)" }),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The server lines' fields count only in the entry that writes them, and
 // the count only in a floating entry.
@@ -113,17 +149,29 @@ TEST(EntryCheck, FieldsThatAreNotWrittenAreNotChecked)
     later.daemonPath = "";
     EXPECT_TRUE(CheckEntry(later, false).empty());
 
-    // Blanks around one word collapse into the blanks between the fields.
-    LicenseFields padded = FloatingEntry();
-    padded.feature = " draw ";
-    EXPECT_TRUE(CheckEntry(padded).empty());
-
     LicenseFields demo = FloatingEntry();
     demo.type = kDemo;
     demo.count = "abc";
     demo.startDate = "TODAY";
     demo.expiration.reset();
     EXPECT_TRUE(CheckEntry(demo).empty());
+}
+
+// The count's largest value still passes; the vendor name every entry gets
+// while none is stored is a warning in words of its own.
+TEST(EntryCheck, LargestCountPassesAndUnknownVendorWarns)
+{
+    LicenseFields fields = FloatingEntry();
+    fields.count = "0002147483647";
+    EXPECT_TRUE(CheckEntry(fields).empty());
+
+    fields.vendorName = "unknown";
+    const std::vector<Finding> findings = CheckEntry(fields);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].severity, W);
+    EXPECT_EQ(findings[0].field, F::kVendorName);
+    EXPECT_EQ(findings[0].text,
+        "no vendor name stored: set it with `pellam-cli settings set \"Vendor Name\" NAME`");
 }
 
 } // namespace

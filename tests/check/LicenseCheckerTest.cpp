@@ -39,7 +39,7 @@ std::vector<LicenseFields> ReadEntries(const std::string& text)
 void PrintTo(const Finding& f, std::ostream* os)
 {
     *os << f.line << ':' << f.column << ": " << (IsError(f) ? "error" : "warning") << ": ["
-        << (f.field ? FieldKey(*f.field) : "") << "] " << f.text
+        << (f.field ? FieldKey(*f.field) : std::string_view()) << "] " << f.text
         << (f.lostByRead ? " (lost by read)" : "");
 }
 
@@ -256,22 +256,61 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
                 "the sharing text \"DUP_GROUP=U\" stands on an entry with HOSTID=; this program "
                 "writes it only on floating entries",
                 true } } },
-        // Warnings.
+        // Dates that are no dates: a licence server cannot read them as meant.
         MalformedCase { "DayTheMonthDoesNotHave",
             "FEATURE draw acme 1.0 31-feb-2028 0 0 HOSTID=DEMO \r\n",
-            { { W, 1, 23, F::kExpiration,
+            { { E, 1, 23, F::kExpiration,
                 "the expiration date \"31-feb-2028\" is no date: that month has 29 days" } } },
         MalformedCase { "NoSuchMonth",
             "FEATURE draw acme 1.0 1-jan-2030 0 start:12-xyz-2027 HOSTID=DEMO \r\n",
-            { { W, 1, 42, F::kStartDate,
+            { { E, 1, 42, F::kStartDate,
                 "the start date \"12-xyz-2027\" is no date: \"xyz\" is not a month" } } },
+        MalformedCase { "YearZeroIsNoPermanentMarker",
+            "FEATURE draw acme 1.0 15-mar-00 0 0 HOSTID=DEMO \r\n",
+            { { E, 1, 23, F::kExpiration,
+                "the expiration date \"15-mar-00\" has an all-zero year: year 0 is read as a "
+                "permanent licence; write a real year or use --permanent" } } },
+        MalformedCase { "ExpiresBeforeItStarts",
+            "FEATURE draw acme 1.0 1-jan-2030 0 start:2-jan-2030 HOSTID=DEMO \r\n",
+            { { E, 1, 23, F::kExpiration,
+                "the expiration date \"1-jan-2030\" is before the start date \"2-jan-2030\"" } } },
+        MalformedCase { "CountBeyondThirtyTwoBits",
+            kServer + "FEATURE draw acme 1.0 1-jan-2030 2147483648 0  \r\n",
+            { { E, 3, 34, F::kCount,
+                "the number of licences \"2147483648\" is more than a licence server can count: "
+                "the largest number of licences is 2147483647" } } },
+        // A field with a blank at its edge leaves two blanks in a row.
+        MalformedCase { "FeatureNameEndsWithABlank",
+            kServer + "FEATURE f1  acme 1.0 1-jan-2030 5 0  \r\n",
+            { { E, 3, 12, std::nullopt,
+                "two blanks in a row after the feature name; a field begins or ends with a blank "
+                "there, and a licence server may read an empty field" } } },
+        MalformedCase { "ServerHostIdBeginsWithABlank", "SERVER lic1  80a1 27000\r\n",
+            { { E, 1, 13, std::nullopt,
+                "two blanks in a row after the server name; a field begins or ends with a blank "
+                "there, and a licence server may read an empty field" } } },
+        MalformedCase { "DaemonPathBeginsWithABlank", "DAEMON acme  /opt/acmed\r\n",
+            { { E, 1, 13, std::nullopt,
+                "two blanks in a row after the vendor name; a field begins or ends with a blank "
+                "there, and a licence server may read an empty field" } } },
+        // Bytes no field may hold.
+        MalformedCase { "EscapeInAField",
+            "FEATURE dr\x1b[2Jaw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n",
+            { { E, 1, 11, std::nullopt,
+                "the control character \\x1b, which a licence server may read as the end of the "
+                "line or of a field" } } },
+        MalformedCase { "BytesThatAreNotUtf8InAField",
+            "FEATURE caf\xe9 acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n",
+            { { E, 1, 12, std::nullopt, "a byte that is not UTF-8" } } },
+        // Warnings.
+        MalformedCase { "UnknownVendor", "FEATURE draw unknown 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n",
+            { { W, 1, 14, F::kVendorName,
+                "the vendor name \"unknown\" is what is written when no vendor name was stored, "
+                "never a vendor's real name; set it with `pellam-cli settings set \"Vendor Name\" "
+                "NAME` and make the licence again" } } },
         MalformedCase { "AlreadyPast", "FEATURE draw acme 1.0 14-jun-2027 0 0 HOSTID=DEMO \r\n",
             { { W, 1, 23, F::kExpiration,
                 "the expiration date \"14-jun-2027\" is already past" } } },
-        MalformedCase { "ExpiresBeforeItStarts",
-            "FEATURE draw acme 1.0 1-jan-2030 0 start:2-jan-2030 HOSTID=DEMO \r\n",
-            { { W, 1, 23, F::kExpiration,
-                "the expiration date \"1-jan-2030\" is before the start date \"2-jan-2030\"" } } },
         MalformedCase { "TwoDigitYear", "FEATURE draw acme 1.0 1-jan-30 0 0 HOSTID=DEMO \r\n",
             { { W, 1, 23, F::kExpiration,
                 "the expiration date \"1-jan-30\" has a two-digit year; a licence server may "
@@ -285,9 +324,9 @@ INSTANTIATE_TEST_SUITE_P(Checker, MalformedLines,
                 "mixed line ends: this line ends in LF, line 1 in CR LF" } } },
         MalformedCase { "NoLineEndAtTheEnd", "# one\r\n# two",
             { { W, 2, 6, std::nullopt, "no line end at the end of the file" } } },
-        MalformedCase { "BytesThatAreNotUtf8", "# caf\xe9 and caf\xc3\xa9\r\n",
+        MalformedCase { "BytesThatAreNotUtf8InAComment", "# caf\xe9 and caf\xc3\xa9\x1b\r\n",
             { { W, 1, 6, std::nullopt, "a byte that is not UTF-8" } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What the builder writes, hand-made comments and blank lines check clean.
 TEST(Checker, BuilderSyntaxChecksClean)

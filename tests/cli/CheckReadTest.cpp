@@ -36,6 +36,7 @@ protected:
 
 TEST_F(CheckReadTest, FilesThatMakeWritesCheckClean)
 {
+    ASSERT_EQ(RunPellamCli({ "settings", "set", "Vendor Name", "acme" }).status, 0);
     const std::string entries
         = "{\"feature\":\"draw\",\"type\":\"floating\",\"count\":\"10\",\"serverName\":\"lic1\","
           "\"serverHostId\":\"80a1\",\"port\":\"27000\",\"spxAddress\":\"01:02\","
@@ -147,9 +148,27 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "pellam-cli: bad.lic has errors; nothing was read\n" },
         ReadRefusalCase { "BytesThatJsonCannotCarry",
             "FEATURE caf\xe9 acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n",
-            "bad.lic:1:12: warning: a byte that is not UTF-8\n"
-            "pellam-cli: bad.lic holds bytes that are not UTF-8, which JSON and CSV cannot carry; "
-            "nothing was read\n" },
+            "bad.lic:1:12: error: a byte that is not UTF-8\n"
+            "pellam-cli: bad.lic has errors; nothing was read\n" },
+        // Entries give back neither a comment nor two blanks in a row.
+        ReadRefusalCase { "CommentLines",
+            "# issued to Example Ltd\r\nFEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
+            "  # renewed\r\n",
+            "pellam-cli: bad.lic has comment lines (lines 1 and 3), which its entries cannot give "
+            "back; nothing was read\n" },
+        ReadRefusalCase { "ManyCommentLines", std::string(12, '#') + "\n" + [] {
+                std::string text;
+                for (int i = 0; i < 12; ++i)
+                    text += "# " + std::to_string(i) + "\n";
+                return text;
+            }(),
+            "pellam-cli: bad.lic has comment lines (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 3 "
+            "more), which its entries cannot give back; nothing was read\n" },
+        ReadRefusalCase { "FieldEndsWithABlank",
+            "FEATURE f1  acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n",
+            "bad.lic:1:12: error: two blanks in a row after the feature name; a field begins or "
+            "ends with a blank there, and a licence server may read an empty field\n"
+            "pellam-cli: bad.lic has errors; nothing was read\n" },
         // The entries of these would be written without the SERVER and
         // DAEMON lines, or with them elsewhere.
         ReadRefusalCase { "ServerLinesWithoutAnEntry",
@@ -165,15 +184,16 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "directly after it\n"
             "bad.lic:2:12: warning: the daemon path is empty\n"
             "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was read\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
-// A licence server reads any run of blanks or tabs as one blank, so a file
-// spaced by hand checks clean; read keeps its fields, and make writes them
-// with its own spacing and line ends.
+// A licence server reads a tab as a blank, so a file spaced by hand with one
+// blank or tab between fields checks clean; read keeps its fields, and make
+// writes them with its own spacing and line ends. (Two blanks in a row are
+// an error: a field begins or ends with one.)
 TEST_F(CheckReadTest, ReadThenMakeKeepsTheWordsOfAHandSpacedFile)
 {
     WriteBytes("hand.lic",
-        "SERVER\tlic1  80a1 27000\n"
+        "SERVER\tlic1\t80a1 27000\n"
         "DAEMON acme /opt/acmed  \n"
         "FEATURE draw acme 1.000 1-jan-0 5 0\n"
         "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO\n");
@@ -224,6 +244,12 @@ public:
         for (int n = Pick(1, 6); n > 0; --n)
             text += kPieces[std::size_t(Pick(0, int(kPieces.size()) - 1))];
         return text;
+    }
+
+    // A start date comes before every expiration Date() gives.
+    std::string StartDate()
+    {
+        return std::to_string(Pick(1, 28)) + "-jan-" + std::to_string(Pick(2020, 2027));
     }
 
     std::string Date()
@@ -301,7 +327,7 @@ TEST_F(CheckReadTest, MakeReadMakeGivesTheSameBytesAndFields)
             add("type", kTypes[e.type]);
             add("version", random.Text());
             const int start = random.Pick(0, 2);
-            add("startDate", start == 0 ? "" : start == 1 ? "ToDay" : random.Date());
+            add("startDate", start == 0 ? "" : start == 1 ? "ToDay" : random.StartDate());
             add("vendorName", random.Text());
             std::string info;
             if (random.Chance())
@@ -448,13 +474,34 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
         RefusalCase { "SlashedDate", { "--feature", "draw", "--expiration", "12/31/2026" }, "",
             "pellam-cli: --expiration \"12/31/2026\" is not a date of the form dd-mmm-yyyy, such "
             "as 31-dec-2027\n" },
+        RefusalCase { "FeatureEndsWithABlank", { "--feature", "f1 ", "--permanent" }, "",
+            "pellam-cli: --feature \"f1 \" ends with a blank; the line would have two blanks in a "
+            "row there, which a licence server may read as an empty field\n" },
+        RefusalCase { "EscapeInTheHostId",
+            { "--feature", "draw", "--permanent", "--type", "node-locked", "--hostid", "a\x1b[2J" },
+            "",
+            "pellam-cli: --hostid \"a\\x1b[2J\" holds the control character \\x1b, which a "
+            "licence server may read as the end of the line or of a field\n" },
+        RefusalCase { "CountBeyondALicenceServersNumber",
+            Floating({ "--feature", "draw", "--count", "99999999999999999999" }), "",
+            "pellam-cli: --count \"99999999999999999999\" is more than a licence server can count: "
+            "the largest number of licences is 2147483647\n" },
+        RefusalCase { "YearZero", { "--feature", "draw", "--expiration", "15-mar-00" }, "",
+            "pellam-cli: --expiration \"15-mar-00\" has an all-zero year: year 0 is read as a "
+            "permanent licence; write a real year or use --permanent\n" },
+        RefusalCase { "NoSuchMonth", { "--feature", "draw", "--expiration", "31-foo-2028" }, "",
+            "pellam-cli: --expiration \"31-foo-2028\" is no date: \"foo\" is not a month\n" },
+        RefusalCase { "ExpiresBeforeItStarts",
+            { "--feature", "draw", "--start-date", "1-jan-2030", "--expiration", "11-jan-2029" },
+            "",
+            "pellam-cli: --expiration \"11-jan-2029\" is before the start date \"1-jan-2030\"\n" },
         RefusalCase { "InputLineNamesItsKey", { "--input", "-" },
             "{\"feature\":\"draw\"}\n{\"feature\":\"two words\",\"startDate\":\"1/1/27\"}\n",
             "pellam-cli: standard input:2: \"feature\": \"two words\" holds a blank; a licence "
             "server would read \"words\" as the vendor name\n"
             "pellam-cli: standard input:2: \"startDate\": \"1/1/27\" is not a date of the form "
             "dd-mmm-yyyy, such as 31-dec-2027\n" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The required-field rule names what it misses, by flag or by key.
 TEST_F(CheckReadTest, MakeNamesTheMissingFields)
@@ -480,11 +527,136 @@ TEST_F(CheckReadTest, MakeNamesTheMissingFields)
 // Warnings go to standard error and the entry is written.
 TEST_F(CheckReadTest, MakeWarnsAndWrites)
 {
-    const CliRun run = RunPellamCli({ "make", "--feature", "draw", "--expiration", "31-feb-2099" });
+    const CliRun run = RunPellamCli({ "make", "--feature", "draw", "--expiration", "1-jan-2001" });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "FEATURE draw unknown 1.000 31-feb-2099 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(run.out, "FEATURE draw unknown 1.000 1-jan-2001 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(run.err,
-        "pellam-cli: warning: --expiration \"31-feb-2099\" is no date: that month has 28 days\n");
+        "pellam-cli: warning: --expiration \"1-jan-2001\" is already past\n"
+        "pellam-cli: warning: no vendor name stored: set it with `pellam-cli settings set "
+        "\"Vendor Name\" NAME`\n");
+}
+
+// A crafted word of a licence, in any field or in the file's name, reaches
+// the terminal only escaped: it can neither retitle nor clear it.
+TEST_F(CheckReadTest, FindingsPrintNothingUnsafe)
+{
+    const std::string escape = "\x1b]0;owned\x07\x1b[2J";
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "date", "FEATURE draw acme 1.0 " + escape + " 0 0 HOSTID=DEMO \r\n" },
+        { "feature", "FEATURE " + escape + " acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n" },
+        { "host id", "FEATURE draw acme 1.0 1-jan-2030 0 0 HOSTID=" + escape + " \r\n" },
+        { "start date", "FEATURE draw acme 1.0 1-jan-2030 0 start:" + escape + " HOSTID=DEMO \r\n" },
+        { "vendor string",
+            "FEATURE draw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO VENDOR_STRING=\"" + escape
+                + "\" \r\n" },
+        { "line word", escape + " draw\r\n" },
+        { "CR", "FEATURE draw acme 1.0 1-jan-2030 0 0 HOSTID=\rDEMO \r\n" },
+    };
+    const std::string file = "a\x1b[2J.lic";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, c.line);
+        for (const char* command : { "check", "read" }) {
+            const CliRun run = RunPellamCli({ command, file });
+            EXPECT_EQ(run.status, 1);
+            for (const std::string& text : { run.out, run.err }) {
+                EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                              [](char ch) { return (unsigned char)ch < 0x20 && ch != '\n'; }),
+                    0)
+                    << text;
+            }
+            EXPECT_NE((run.out + run.err).find("a\\x1b[2J.lic"), std::string::npos);
+        }
+    }
+    // Standard input's own name, and a file that cannot be read.
+    EXPECT_EQ(RunPellamCli({ "check", "\x1b[2J" }).err,
+        "pellam-cli: cannot read \"\\x1b[2J\": No such file or directory\n");
+}
+
+// After a thousand errors of a file, one line says how many more there were;
+// the summary counts them all.
+TEST_F(CheckReadTest, CheckPrintsAThousandErrorsAndCountsTheRest)
+{
+    std::string text;
+    for (int i = 0; i < 1500; ++i)
+        text += "BAD\n";
+    WriteBytes("bad.lic", text);
+    const CliRun run = RunPellamCli({ "check", "bad.lic" });
+    EXPECT_EQ(run.status, 1);
+    const std::string tail = "bad.lic:1000:1: error: unknown line word \"BAD\"; expected SERVER, "
+                             "DAEMON or FEATURE\n"
+                             "bad.lic: 500 more errors and 0 more warnings not shown: only the "
+                             "first 1000 of each are printed\n"
+                             "1500 errors, 0 warnings in 1 file\n";
+    ASSERT_GE(run.out.size(), tail.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1002);
+}
+
+// read takes several files, as check does: their entries follow each other,
+// and one file that cannot be given back stops them all.
+TEST_F(CheckReadTest, ReadTakesSeveralFiles)
+{
+    WriteBytes("a.lic", "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=ANY \r\n");
+    WriteBytes("b.lic", "FEATURE glue acme 1.000 1-jan-0 0 0 HOSTID=0a1b \r\n");
+    const CliRun both = RunPellamCli({ "read", "a.lic", "-", "b.lic" },
+        "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out,
+        "{\"feature\":\"cut\",\"expiration\":null,\"type\":\"run-anywhere\",\"version\":\"1.000\","
+        "\"startDate\":\"\",\"vendorName\":\"acme\",\"vendorInfo\":\"\"}\n"
+        "{\"feature\":\"draw\",\"expiration\":null,\"type\":\"demo\",\"version\":\"1.000\","
+        "\"startDate\":\"\",\"vendorName\":\"acme\",\"vendorInfo\":\"\"}\n"
+        "{\"feature\":\"glue\",\"expiration\":null,\"type\":\"node-locked\",\"hostId\":\"0a1b\","
+        "\"version\":\"1.000\",\"startDate\":\"\",\"vendorName\":\"acme\",\"vendorInfo\":\"\"}\n");
+
+    WriteBytes("c.lic", "# a comment\n");
+    const CliRun refused = RunPellamCli({ "read", "a.lic", "c.lic", "b.lic" });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    const CliRun missing = RunPellamCli({ "read", "a.lic", "missing.lic" });
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "pellam-cli: cannot read \"missing.lic\": No such file or directory\n");
+}
+
+// A cell that a spreadsheet would run as a formula is written after an
+// apostrophe, so that it shows as text.
+TEST_F(CheckReadTest, ReadCsvGuardsCellsThatStartAFormula)
+{
+    WriteBytes("a.lic",
+        "FEATURE =1+2 acme -1.0 1-jan-0 0 0 HOSTID=@home VENDOR_STRING=\"+cmd|' /C calc'!A0\" \r\n");
+    const CliRun run = RunPellamCli({ "read", "--csv", "a.lic" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+        "feature,expiration,count,serverName,serverHostId,type,hostId,version,startDate,sharing,"
+        "port,spxAddress,vendorName,daemonPath,vendorInfo\r\n"
+        "'=1+2,,,,,node-locked,'@home,'-1.0,,,,,acme,,'+cmd|' /C calc'!A0\r\n");
+}
+
+// Output that cannot be written is an error, not a silent loss.
+TEST_F(CheckReadTest, OutputThatCannotBeWrittenExitsOne)
+{
+    WriteBytes("a.lic", "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=ANY \r\n");
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> { "pellam-cli", "check", "a.lic" },
+            std::vector<std::string> { "pellam-cli", "read", "a.lic" } }) {
+        std::vector<const char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        std::istringstream in;
+        std::ofstream full("/dev/full");
+        ASSERT_TRUE(full.is_open());
+        std::ostringstream err;
+        const int status = RunCli(int(argv.size()), argv.data(), in, full, err, kTestToday);
+        EXPECT_EQ(status, 1) << args[1];
+        EXPECT_EQ(err.str(), "pellam-cli: cannot write to standard output: No space left on device\n")
+            << args[1];
+    }
 }
 
 } // namespace

@@ -141,7 +141,9 @@ TEST_F(CliLimitsTest, ASavePastTheFileSizeLimitFailsAndKeepsTheOldFile)
     const std::string output = m_dir / "out.lic";
     std::ofstream(output) << "old licence\r\n";
     const ChildRun run = Run(
-        { "make", "--feature", std::string(8192, 'f'), "--permanent", "-o", output, "--yes" }, [] {
+        { "make", "--feature", std::string(8192, 'f'), "--permanent", "--vendor", "acme", "-o",
+            output, "--yes" },
+        [] {
             const rlimit limit { 4096, 4096 };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });

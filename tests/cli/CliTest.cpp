@@ -39,6 +39,17 @@ protected:
     fs::path m_dir = m_temp.Path();
 };
 
+// What make says, once a run, while no vendor name is stored: on its own for
+// an entry of flags, and at the first input line that takes the stored name.
+const std::string kNoVendor = "pellam-cli: warning: no vendor name stored: set it with "
+                              "`pellam-cli settings set \"Vendor Name\" NAME`\n";
+
+std::string NoVendor(std::string_view place)
+{
+    return "pellam-cli: " + std::string(place) + ": warning: no vendor name stored: set it "
+        "with `pellam-cli settings set \"Vendor Name\" NAME`\n";
+}
+
 struct FlagCase {
     const char* name;
     std::vector<std::string> args;
@@ -54,7 +65,8 @@ TEST_P(CliFlags, OneEntryFromFlagsGoesToStandardOutput)
     const CliRun result = RunPellamCli(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, GetParam().text);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+        std::string(GetParam().text).find(" unknown ") == std::string::npos ? "" : kNoVendor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, CliFlags,
@@ -93,8 +105,9 @@ TEST_F(CliTest, JsonLinesComposeOneWindowInOrder)
     EXPECT_EQ(result.err,
         "pellam-cli: standard input:1: warning: \"port\" is empty\n"
         "pellam-cli: standard input:1: warning: \"daemonPath\" is empty\n"
-        "pellam-cli: standard input:4: warning: \"expiration\": \"9-dec-27\" has a two-digit "
-        "year; a licence server may read it in another century than meant\n");
+            + NoVendor("standard input:3")
+            + "pellam-cli: standard input:4: warning: \"expiration\": \"9-dec-27\" has a "
+              "two-digit year; a licence server may read it in another century than meant\n");
     EXPECT_EQ(result.out,
         "SERVER s h \r\n"
         "DAEMON acme \r\n"
@@ -125,7 +138,7 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
                               "{\"feature\":\"c\"}\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "pellam-cli: standard input:3: needs \"feature\"\n");
+    EXPECT_EQ(result.err, NoVendor("standard input:1") + "pellam-cli: standard input:3: needs \"feature\"\n");
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
     const CliRun flags = RunPellamCli({ "make", "--feature", "a" });
@@ -146,7 +159,8 @@ class CliBadInput : public CliTest, public ::testing::WithParamInterface<BadLine
 TEST_P(CliBadInput, IsRefusedNamingLineColumnAndKey)
 {
     const std::string input
-        = std::string("{\"feature\":\"ok\"}\n") + std::string(GetParam().line) + "\n";
+        = std::string("{\"feature\":\"ok\",\"vendorName\":\"acme\"}\n")
+        + std::string(GetParam().line) + "\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.out, "");
@@ -209,8 +223,9 @@ TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-        "pellam-cli: --expiration \"32-jan-98\" is not a date of the form dd-mmm-yyyy, such as "
-        "31-dec-2027\n");
+        kNoVendor
+            + "pellam-cli: --expiration \"32-jan-98\" is not a date of the form dd-mmm-yyyy, "
+              "such as 31-dec-2027\n");
 
     std::vector<std::string> forced = args;
     forced.push_back("--force");
@@ -219,7 +234,8 @@ TEST_F(CliTest, MalformedDateIsRefusedUnlessForced)
     EXPECT_EQ(written.out, "FEATURE a unknown 1.000 32-jan-98 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(written.err,
         "pellam-cli: --expiration \"32-jan-98\" is not a date of the form dd-mmm-yyyy, such as "
-        "31-dec-2027 (written anyway: --force)\n");
+        "31-dec-2027 (written anyway: --force)\n"
+            + kNoVendor);
 }
 
 TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
@@ -244,7 +260,7 @@ TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
     result = with({ "-o", "out.lic" });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
-        "pellam-cli: \"out.lic\" already exists; overwrite it?\n"
+        kNoVendor + "pellam-cli: \"out.lic\" already exists; overwrite it?\n"
         "pellam-cli: refused; answer Yes with --yes\n");
     EXPECT_EQ(ReadBytes(m_dir / "out.lic"), "old");
 
@@ -256,7 +272,7 @@ TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
     result = with({ "-o", "a/b/new.dat" });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
-        "pellam-cli: the folder \"a/b\" does not exist; create it?\n"
+        kNoVendor + "pellam-cli: the folder \"a/b\" does not exist; create it?\n"
         "pellam-cli: refused; answer Yes with --yes\n");
     EXPECT_FALSE(fs::exists(m_dir / "a"));
 
@@ -267,10 +283,10 @@ TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
     // What cannot be a licence file is named, in the command line's words.
     result = with({ "-o", "a", "--yes" });
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "pellam-cli: cannot write \"a\": it is a folder\n");
+    EXPECT_EQ(result.err, kNoVendor + "pellam-cli: cannot write \"a\": it is a folder\n");
     result = with({ "-o", "/dev/full", "--yes" });
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "pellam-cli: cannot write \"/dev/full\": it is not a regular file\n");
+    EXPECT_EQ(result.err, kNoVendor + "pellam-cli: cannot write \"/dev/full\": it is not a regular file\n");
 }
 
 // A run long enough to be written out as it is composed still replaces the
@@ -471,7 +487,8 @@ TEST_F(CliTest, JsonNumbersAreTakenAsWrittenAndAByteOrderMarkIsSkipped)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
         "pellam-cli: standard input:1: warning: \"daemonPath\" is empty\n"
-        "pellam-cli: standard input:2: \"count\": \"-2.5e3\" is not a whole number above 0 "
+            + NoVendor("standard input:1")
+            + "pellam-cli: standard input:2: \"count\": \"-2.5e3\" is not a whole number above 0 "
         "(written "
         "anyway: --force)\n");
     EXPECT_EQ(result.out,
@@ -495,7 +512,7 @@ TEST_P(CliDays, CountFromTodayWithALowerCaseMonth)
     const CliRun result = RunPellamCli(
         { "make", "--feature", "a", "--days", GetParam().days }, {}, GetParam().today);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, kNoVendor);
     EXPECT_EQ(result.out,
         "FEATURE a unknown 1.000 " + std::string(GetParam().expiration) + " 0 0 HOSTID=DEMO \r\n");
 }
@@ -513,7 +530,7 @@ struct CsvCase {
     const char* name;
     const char* csv;
     const char* out;
-    const char* err = ""; // what make says about the entries it writes
+    std::string err = ""; // what make says about the entries it writes
 };
 
 class CliCsv : public CliTest, public ::testing::WithParamInterface<CsvCase> { };
@@ -540,7 +557,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
             "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n",
             "pellam-cli: customers.csv:2: warning: \"port\" is empty\n"
             "pellam-cli: customers.csv:2: warning: \"daemonPath\" is empty\n"
-            "pellam-cli: customers.csv:3: warning: \"expiration\": \"1-jan-30\" has a "
+                + NoVendor("customers.csv:2") + "pellam-cli: customers.csv:3: warning: \"expiration\": \"1-jan-30\" has a "
             "two-digit year; a licence server may read it in another century than "
             "meant\n" },
         CsvCase { "QuotedCellsAndBlanksKept",
@@ -548,17 +565,21 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
             "\"Acme, \"\"Ltd\"\"\", draw \n",
             "FEATURE  draw  unknown 1.000 1-jan-0 0 0 HOSTID=DEMO "
             "VENDOR_STRING=\"Acme, \"Ltd\"\" \r\n",
+            "pellam-cli: customers.csv:2: \"feature\": \" draw \" begins with a blank; the line "
+            "would have two blanks in a row there, which a licence server may read as an empty "
+            "field (written anyway: --force)\n"
             "pellam-cli: customers.csv:2: \"vendorInfo\": \"Acme, \"Ltd\"\" holds a double quote; "
-            "a "
-            "licence server would end the vendor string there (written anyway: --force)\n" },
+            "a licence server would end the vendor string there (written anyway: --force)\n"
+                + NoVendor("customers.csv:2") },
         CsvCase { "ByteOrderMarkBlankRowsAndNoLastLineEnd",
             "\xEF\xBB\xBF"
             "feature,type,,\n\n,,,\na,run-anywhere,,\nb,3",
             "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n"
-            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n" },
+            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=ANY \r\n",
+            NoVendor("customers.csv:4") },
         CsvCase { "FewerCellsThanTheHeader", "feature,type,hostId\na\nb,node-locked,0a0b\n",
             "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
-            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n" }),
+            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n", NoVendor("customers.csv:2") }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CliTest, FormatFlagChoosesTheReader)
@@ -580,7 +601,7 @@ struct CsvErrorCase {
     const char* name;
     const char* csv;
     int status;
-    const char* err;
+    std::string err;
 };
 
 class CliCsvError : public CliTest, public ::testing::WithParamInterface<CsvErrorCase> { };
@@ -600,7 +621,8 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
         CsvErrorCase { "HeaderKeyTwice", "feature,type,feature\n", 2,
             "pellam-cli: standard input:1:14: key \"feature\" given twice in the header\n" },
         CsvErrorCase { "BadType", "feature,type\na,demo\nb,server\n", 1,
-            "pellam-cli: standard input:3:3: key \"type\": unknown licence type \"server\" "
+            NoVendor("standard input:2")
+                + "pellam-cli: standard input:3:3: key \"type\": unknown licence type \"server\" "
             "(expected demo, floating, node-locked, run-anywhere or 0 to 3)\n" },
         CsvErrorCase { "CellBeyondTheHeader", "feature,\na,b\n", 2,
             "pellam-cli: standard input:2:3: a cell in a column that the header does not "
@@ -615,8 +637,8 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
         CsvErrorCase { "RefusedRowNamesTheLineItStartsOn", "feature,type\n\n,floating\n", 1,
             "pellam-cli: standard input:3: needs \"feature\"\n" },
         CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
-            "pellam-cli: standard input:4: The field \"Vendor Name\" must not contain a line "
-            "break.\n" }),
+            "pellam-cli: standard input:4: \"vendorName\": \"two\\nlines\" holds the control "
+            "character \\n, which a licence server may read as the end of the line or of a field\n" }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct StatusCase {
@@ -819,7 +841,8 @@ TEST_F(CliTest, SettingsTakeAnArgumentWrittenAsAListAsOneText)
 // the program (a caller that ignores it).
 TEST_F(CliTest, StandardOutputThatCannotBeWrittenFails)
 {
-    const char* argv[] = { "pellam-cli", "make", "--feature", "a", "--permanent" };
+    const char* argv[]
+        = { "pellam-cli", "make", "--feature", "a", "--permanent", "--vendor", "acme" };
     const auto run = [&argv](const std::string& path) {
         std::istringstream in;
         std::ofstream out(path, std::ios::binary);
@@ -885,8 +908,8 @@ class CliQuestion : public CliTest, public ::testing::WithParamInterface<AnswerC
 protected:
     CliRun Run(const std::string& output, CScriptedTerminal& terminal)
     {
-        const char* argv[] = { "pellam-cli", "make", "--feature", "a", "--permanent", "-o",
-            output.c_str() };
+        const char* argv[] = { "pellam-cli", "make", "--feature", "a", "--permanent", "--vendor",
+            "acme", "-o", output.c_str() };
         std::istringstream in;
         std::ostringstream out, err;
         const int status
@@ -905,7 +928,7 @@ TEST_P(CliQuestion, WaitsForTheAnswer)
     EXPECT_EQ(result.status, GetParam().written ? 0 : 1);
     EXPECT_EQ(result.err, GetParam().err);
     if (GetParam().written) {
-        EXPECT_EQ(ReadBytes(m_dir / output), "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+        EXPECT_EQ(ReadBytes(m_dir / output), "FEATURE a acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     } else if (GetParam().folderMissing) {
         EXPECT_FALSE(fs::exists(m_dir / "new"));
     } else {
@@ -942,7 +965,8 @@ TEST_F(CliTest, YesAsksNothingOnATerminal)
     WriteBytes(m_dir / "out.lic", "old");
     CScriptedTerminal terminal({ "n" });
     const char* argv[]
-        = { "pellam-cli", "make", "--feature", "a", "--permanent", "-o", "out.lic", "--yes" };
+        = { "pellam-cli", "make", "--feature", "a", "--permanent", "--vendor", "acme", "-o",
+              "out.lic", "--yes" };
     std::istringstream in;
     std::ostringstream out, err;
     EXPECT_EQ(RunCli(int(std::size(argv)), argv, in, out, err, kTestToday, &terminal), 0);
@@ -964,7 +988,8 @@ TEST_F(CliTest, AWarningAboutAStoredValueIsWrittenOncePerRun)
     EXPECT_EQ(result.err,
         "pellam-cli: standard input:1: warning: \"startDate\": \"1-jan-27\" (the stored value) has a "
         "two-digit year; a licence server may read it in another century than meant\n"
-        "pellam-cli: standard input:3: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
+            + NoVendor("standard input:1")
+            + "pellam-cli: standard input:3: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
         "licence server may read it in another century than meant\n"
         "pellam-cli: standard input:4: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
         "licence server may read it in another century than meant\n");

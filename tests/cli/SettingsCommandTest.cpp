@@ -98,18 +98,20 @@ TEST_F(SettingsCommandTest, SetStoresSeveralValuesInOneReplacementOfTheHive)
 
 TEST_F(SettingsCommandTest, TextsWithLineBreaksAndQuotesStayOnOneLine)
 {
+    // Under a name the program does not read: the values it reads refuse
+    // such a text, as an entry could not hold it.
     const std::string text = "two\nlines \"quoted\" back\\slash\ttab\r";
-    Ok({ "set", "Vendor Data", text });
+    Ok({ "set", "--force", "Notes", text });
     const std::string listing = Ok({});
-    EXPECT_NE(listing.find("\nVendor Data=\"two\\nlines \\\"quoted\\\" back\\\\slash\\ttab\\r\"\n"),
+    EXPECT_NE(listing.find("\nNotes=\"two\\nlines \\\"quoted\\\" back\\\\slash\\ttab\\r\"\n"),
         std::string::npos)
         << listing;
     EXPECT_NE(Ok({ "--json" })
-                  .find("{\"name\":\"Vendor Data\",\"text\":\"two\\nlines \\\"quoted\\\" "
+                  .find("{\"name\":\"Notes\",\"text\":\"two\\nlines \\\"quoted\\\" "
                         "back\\\\slash\\ttab\\r\",\"default\":false}\n"),
         std::string::npos);
     // For scripts, get gives the text as it is.
-    EXPECT_EQ(Ok({ "get", "Vendor Data" }), text + "\n");
+    EXPECT_EQ(Ok({ "get", "Notes" }), text + "\n");
 }
 
 // make reads every stored value it needs from one parse of the hive.
@@ -189,24 +191,40 @@ TEST_P(SettingsRefusalTest, RefusesWithTheReasonAndStoresNothing)
 INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
     ::testing::Values(
         RefusalCase { "VendorNameWithABlank", { "Vendor Name", "Acme Ltd" },
-            "\"Vendor Name\" cannot hold a blank" },
+            "\"Vendor Name\" \"Acme Ltd\" holds a blank; a licence server would read \"Ltd\" as "
+            "the version" },
         RefusalCase { "VendorNameWithATab", { "vendor name", "Acme\tLtd" },
-            "\"Vendor Name\" cannot hold a blank" },
+            "\"Vendor Name\" \"Acme\\tLtd\" holds a blank" },
+        // What make would refuse in an entry, with the same reason.
+        RefusalCase { "QuoteInTheVendorData", { "Vendor Data", "say \"hi\"" },
+            "\"Vendor Data\" \"say \"hi\"\" holds a double quote; a licence server would end the "
+            "vendor string there" },
+        RefusalCase { "VersionEndsWithABlank", { "Version", "2.0 " },
+            "\"Version\" \"2.0 \" ends with a blank" },
+        RefusalCase { "EscapeInTheSpxAddress", { "SPX Address", "01\x1b[2J" },
+            "\"SPX Address\" \"01\\x1b[2J\" holds the control character \\x1b" },
+        RefusalCase { "StartDateInYearZero", { "Start Date", "15-mar-00" },
+            "\"Start Date\" \"15-mar-00\" has an all-zero year" },
+        RefusalCase { "StartDateNoSuchDay", { "Start Date", "31-feb-2028" },
+            "\"Start Date\" \"31-feb-2028\" is no date: that month has 29 days" },
         RefusalCase { "SharingNoneOfTheFive", { "License Sharing", "everyone" },
             "\"License Sharing\" must be None, User, Host, User and Host or Site, not "
             "\"everyone\"" },
         RefusalCase { "SharingEmpty", { "License Sharing", "" },
             "\"License Sharing\" must be" },
         RefusalCase { "StartDateOutOfForm", { "Start Date", "32-jan-1999" },
-            "\"Start Date\" must be a date in the form dd-mmm-yy[yy], not \"32-jan-1999\"" },
-        RefusalCase { "StartDateToday", { "Start Date", "today" }, "\"Start Date\" must be" },
+            "\"Start Date\" \"32-jan-1999\" is not a date of the form dd-mmm-yyyy, such as "
+            "31-dec-2027" },
+        RefusalCase { "StartDateToday", { "Start Date", "today" },
+            "\"Start Date\" \"today\" is not a date" },
         RefusalCase { "PortWord", { "TCP/IP Port", "http" },
-            "\"TCP/IP Port\" must be a number from 1 to 65535, not \"http\"" },
-        RefusalCase { "PortZero", { "TCP/IP Port", "0" }, "\"TCP/IP Port\" must be" },
-        RefusalCase { "PortTooLarge", { "TCP/IP Port", "65536" }, "\"TCP/IP Port\" must be" },
-        RefusalCase { "PortSigned", { "TCP/IP Port", "+80" }, "\"TCP/IP Port\" must be" },
+            "\"TCP/IP Port\" \"http\" is not a number from 1 to 65535" },
+        RefusalCase { "PortZero", { "TCP/IP Port", "0" }, "\"TCP/IP Port\" \"0\" is not" },
+        RefusalCase { "PortTooLarge", { "TCP/IP Port", "65536" },
+            "\"TCP/IP Port\" \"65536\" is not" },
+        RefusalCase { "PortSigned", { "TCP/IP Port", "+80" }, "\"TCP/IP Port\" \"+80\" is not" },
         RefusalCase { "ForceDoesNotPassABadValue", { "--force", "TCP/IP Port", "0" },
-            "\"TCP/IP Port\" must be" },
+            "\"TCP/IP Port\" \"0\" is not" },
         RefusalCase { "UnknownName", { "Vendor", "acme" },
             "the program reads no value \"Vendor\"" }),
     [](const auto& info) { return std::string(info.param.name); });

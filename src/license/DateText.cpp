@@ -1,6 +1,8 @@
 // The date text test shared by the Basic page, the stored start date and the
 // command line.
-#include "form/DateText.h"
+#include "license/DateText.h"
+
+#include "text/Printable.h"
 
 namespace {
 
@@ -55,8 +57,10 @@ int IsValidDate(std::string_view text)
 
 std::string BadDateMessage(std::string_view date)
 {
-    std::string message = "I can't understand this date: \"";
-    message += date;
-    message += "\"\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]";
+    // The date as typed, in quotes, with anything that is no printable
+    // character escaped.
+    std::string message = "I can't understand this date: ";
+    message += Quote(date);
+    message += "\n\nPlease enter dates in the form:\n\n         dd-mmm-yy[yy]";
     return message;
 }

@@ -1,5 +1,5 @@
-// What the checker reports about a licence file or an entry: one value per
-// finding, printed by the front ends.
+// What the field rules and the checker report about a licence file or an
+// entry: one value per finding, printed by the front ends.
 #pragma once
 
 #include "license/LicenseFields.h"
@@ -25,9 +25,6 @@ struct Finding {
     // warning.
     bool lostByRead = false;
 };
-
-// The JSON key of a field, as `make --input` takes it ("serverHostId").
-std::string_view FieldKey(EntryField field);
 
 // How the findings name a field in a sentence ("the server host id").
 std::string_view FieldDescription(EntryField field);

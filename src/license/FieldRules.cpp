@@ -1,0 +1,375 @@
+// The field rules shared by `make`, the window, the stored values and the
+// file checker.
+#include "license/FieldRules.h"
+
+#include "license/DateText.h"
+#include "license/LineSyntax.h"
+#include "text/AsciiCase.h"
+#include "text/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+bool AllDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The month named by three letters in any case, or 0.
+unsigned MonthOfName(std::string_view name)
+{
+    if (name.size() != 3)
+        return 0;
+    const char a = ToAsciiLower(name[0]), b = ToAsciiLower(name[1]), c = ToAsciiLower(name[2]);
+    const auto is = [&](const char (&month)[4]) { return b == month[1] && c == month[2]; };
+    switch (a) {
+    case 'j':
+        return is("jan") ? 1 : is("jun") ? 6 : is("jul") ? 7 : 0;
+    case 'f':
+        return is("feb") ? 2 : 0;
+    case 'm':
+        return is("mar") ? 3 : is("may") ? 5 : 0;
+    case 'a':
+        return is("apr") ? 4 : is("aug") ? 8 : 0;
+    case 's':
+        return is("sep") ? 9 : 0;
+    case 'o':
+        return is("oct") ? 10 : 0;
+    case 'n':
+        return is("nov") ? 11 : 0;
+    case 'd':
+        return is("dec") ? 12 : 0;
+    default:
+        return 0;
+    }
+}
+
+// Whether each of the eight bytes of `block` is printable ASCII (0x20 to
+// 0x7E), so that no field rule on bytes applies to it.
+bool PlainBytes(std::uint64_t block)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Nonzero when a byte of `v` is below `n` (n at most 0x80).
+    const auto hasLess = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    // A tab is below 0x20 too: a block with a tab takes the slow way.
+    return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * 0x7F), 1)) == 0;
+}
+
+bool IsForbiddenControl(unsigned char c)
+{
+    return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
+} // namespace
+
+std::string_view FieldDescription(EntryField field)
+{
+    static constexpr std::array<std::string_view, kEntryFieldCount> kNames = { "the feature name",
+        "the expiration date", "the number of licences", "the server name", "the server host id",
+        "the licence type", "the host id", "the version", "the start date", "the sharing text",
+        "the port", "the SPX address", "the vendor name", "the daemon path", "the vendor string" };
+    return kNames[std::size_t(field)];
+}
+
+std::optional<LicenseType> FindLicenseTypeWord(std::string_view word)
+{
+    for (std::size_t i = 0; i < kLicenseTypeWords.size(); ++i) {
+        if (EqualsIgnoringCase(word, kLicenseTypeWords[i]))
+            return LicenseType(i);
+    }
+    return std::nullopt;
+}
+
+DateReading ReadDate(std::string_view text)
+{
+    DateReading reading;
+    if (!IsValidDate(text))
+        return reading;
+    reading.passesTest = true;
+    // The test has found d[d]-LLL-y[y[y[y]]].
+    const std::size_t dayLength = text[1] == '-' ? 1 : 2;
+    unsigned day = unsigned(text[0] - '0');
+    if (dayLength == 2)
+        day = day * 10 + unsigned(text[1] - '0');
+    const std::string_view yearText = text.substr(dayLength + 5);
+    int year = 0;
+    for (char c : yearText)
+        year = year * 10 + (c - '0');
+    reading.yearDigits = yearText.size();
+    reading.yearZero = year == 0;
+    const unsigned month = MonthOfName(text.substr(dayLength + 1, 3));
+    reading.knownMonth = month != 0;
+    if (reading.knownMonth) {
+        static constexpr unsigned char kDaysInMonth[]
+            = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        reading.date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
+        reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
+    }
+    return reading;
+}
+
+CountReading ReadCount(std::string_view text)
+{
+    if (!AllDigits(text))
+        return CountReading::kNotANumber;
+    const std::size_t start = text.find_first_not_of('0');
+    if (start == std::string_view::npos)
+        return CountReading::kZero;
+    const std::string_view digits = text.substr(start);
+    if (digits.size() > 10)
+        return CountReading::kTooLarge;
+    std::uint64_t value = 0;
+    for (char c : digits)
+        value = value * 10 + std::uint64_t(c - '0');
+    return value <= kLargestCount ? CountReading::kAboveZero : CountReading::kTooLarge;
+}
+
+bool IsPortNumber(std::string_view text)
+{
+    if (!AllDigits(text))
+        return false;
+    const std::size_t start = text.find_first_not_of('0');
+    if (start == std::string_view::npos || text.size() - start > 5)
+        return false;
+    unsigned value = 0;
+    for (char c : text.substr(start))
+        value = value * 10 + unsigned(c - '0');
+    return value <= 65535;
+}
+
+int SharingChoiceOfValue(std::string_view value)
+{
+    if (value == "U")
+        return 1;
+    if (value == "H")
+        return 2;
+    if (value == "UH")
+        return 3;
+    if (value == "SITE")
+        return 4;
+    return -1;
+}
+
+std::optional<EntryField> NextFieldOnLine(EntryField field)
+{
+    switch (field) {
+    case EntryField::kFeature:
+        return EntryField::kVendorName;
+    case EntryField::kVendorName:
+        return EntryField::kVersion;
+    case EntryField::kVersion:
+        return EntryField::kExpiration;
+    case EntryField::kExpiration:
+        return EntryField::kCount;
+    case EntryField::kCount:
+        return EntryField::kStartDate;
+    case EntryField::kServerName:
+        return EntryField::kServerHostId;
+    case EntryField::kServerHostId:
+        return EntryField::kPort;
+    case EntryField::kSpxAddress:
+        return EntryField::kPort;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string_view> SplitAtBlanks(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlankChar(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsBlankChar(text[i]))
+            ++i;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+std::size_t CountWordsUpToTwo(std::string_view text)
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), IsBlankChar);
+    if (first == text.end())
+        return 0;
+    const auto gap = std::find_if(first, text.end(), IsBlankChar);
+    return std::find_if_not(gap, text.end(), IsBlankChar) == text.end() ? 1 : 2;
+}
+
+std::string BlankFinding(EntryField field, std::string_view text)
+{
+    const std::vector<std::string_view> words = SplitAtBlanks(text);
+    std::string finding = "holds a blank; a licence server would read ";
+    const std::optional<EntryField> nextField = NextFieldOnLine(field);
+    if (!nextField || words.size() < 2) {
+        finding += "only ";
+        finding += Quote(words.empty() ? std::string_view() : words[0]);
+        finding += " as ";
+        finding += FieldDescription(field);
+    } else {
+        finding += Quote(words[1]);
+        finding += " as ";
+        finding += FieldDescription(*nextField);
+    }
+    return finding;
+}
+
+std::string EmptyFinding(EntryField field, std::string_view nextWord)
+{
+    std::string finding = "is empty, so the line has two blanks in a row; a licence server would "
+                          "read ";
+    finding += Quote(nextWord);
+    finding += " as ";
+    finding += FieldDescription(field);
+    return finding;
+}
+
+std::optional<std::string> CountFinding(std::string_view count)
+{
+    switch (ReadCount(count)) {
+    case CountReading::kAboveZero:
+        return std::nullopt;
+    case CountReading::kTooLarge:
+        return "is more than a licence server can count: the largest number of licences is "
+            + std::to_string(kLargestCount);
+    default:
+        return "is not a whole number above 0";
+    }
+}
+
+std::size_t FindForbiddenByte(std::string_view text)
+{
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + i, 8);
+            if (PlainBytes(block)) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (IsForbiddenControl(c))
+                return i;
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8CharLength(text, i);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+std::string ForbiddenByteFinding(std::string_view text, std::size_t at)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80)
+        return "holds the control character " + Printable(text.substr(at, 1))
+            + ", which a licence server may read as the end of the line or of a field";
+    return "holds a byte that is not UTF-8 (" + Printable(text.substr(at, 1)) + ")";
+}
+
+void CheckWordText(EntryField field, std::string_view text, std::vector<Finding>& findings)
+{
+    const auto add = [&](std::string finding) {
+        findings.push_back({ Severity::kError, 0, 0, field, std::move(finding) });
+    };
+    if (const std::size_t bad = FindForbiddenByte(text); bad != std::string_view::npos)
+        add(ForbiddenByteFinding(text, bad));
+    if (text.empty())
+        return;
+    const std::size_t words = CountWordsUpToTwo(text);
+    if (words >= 2)
+        add(BlankFinding(field, text));
+    else if (words == 0)
+        add("holds only blanks; a licence server would not read it as a field");
+    else if (IsBlankChar(text.front()))
+        add("begins with a blank; the line would have two blanks in a row there, which a "
+            "licence server may read as an empty field");
+    else if (IsBlankChar(text.back()))
+        add("ends with a blank; the line would have two blanks in a row there, which a "
+            "licence server may read as an empty field");
+}
+
+void CheckVendorStringText(std::string_view text, std::vector<Finding>& findings)
+{
+    if (const std::size_t bad = FindForbiddenByte(text); bad != std::string_view::npos) {
+        findings.push_back(
+            { Severity::kError, 0, 0, EntryField::kVendorInfo, ForbiddenByteFinding(text, bad) });
+    }
+    if (text.find('"') != std::string_view::npos) {
+        findings.push_back({ Severity::kError, 0, 0, EntryField::kVendorInfo,
+            "holds a double quote; a licence server would end the vendor string there" });
+    }
+}
+
+std::optional<std::chrono::year_month_day> CheckDate(
+    EntryField field, std::string_view text, std::vector<Finding>& findings)
+{
+    auto add = [&](Severity severity, std::string finding) {
+        findings.push_back({ severity, 0, 0, field, std::move(finding) });
+    };
+    // The permanent marker passes the date test as it stands.
+    if (field == EntryField::kExpiration && text == kPermanentDate)
+        return std::nullopt;
+    const DateReading date = ReadDate(text);
+    if (!date.passesTest) {
+        add(Severity::kError, "is not a date of the form dd-mmm-yyyy, such as 31-dec-2027");
+        return std::nullopt;
+    }
+    if (date.yearZero) {
+        // A licence server reads any expiration in year 0 as "never".
+        add(Severity::kError,
+            field == EntryField::kExpiration
+                ? "has an all-zero year: year 0 is read as a permanent licence; write a real "
+                  "year or use --permanent"
+                : "has an all-zero year: write a real year");
+        return std::nullopt;
+    }
+    if (!date.knownMonth) {
+        add(Severity::kError,
+            "is no date: " + Quote(text.substr(text.find('-') + 1, 3)) + " is not a month");
+        return std::nullopt;
+    }
+    if (!date.isDate) {
+        const auto last = std::chrono::year_month_day_last(
+            date.date.year(), std::chrono::month_day_last(date.date.month()));
+        add(Severity::kError,
+            "is no date: that month has " + std::to_string(unsigned(last.day())) + " days");
+        return std::nullopt;
+    }
+    if (date.yearDigits < 4) {
+        static constexpr const char* kDigits[] = { "", "one", "two", "three" };
+        add(Severity::kWarning,
+            std::string("has a ") + kDigits[date.yearDigits]
+                + "-digit year; a licence server may read it in another century than meant");
+        return std::nullopt;
+    }
+    return date.date;
+}
+
+std::string_view UnknownVendorFinding()
+{
+    return "no vendor name stored: set it with `pellam-cli settings set \"Vendor Name\" NAME`";
+}
+
+std::string_view UnknownVendorInFileFinding()
+{
+    return "is what is written when no vendor name was stored, never a vendor's real name; set "
+           "it with `pellam-cli settings set \"Vendor Name\" NAME` and make the licence again";
+}
