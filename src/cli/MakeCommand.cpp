@@ -306,27 +306,6 @@ int RunMake(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys
     return run.Finish(out);
 }
 
-// The form's values as the window would start with them: the stored values
-// of the Advanced and Optional pages and the stored vendor name.
-FormDefaults LoadFormDefaults(IRegistry& registry, std::ostream& err)
-{
-    if (const Result<void> readable = CheckStoredValuesReadable(registry); !readable)
-        err << "pellam-cli: warning: " << readable.reason() << "; using the default values\n";
-
-    const AdvancedSettings advanced = LoadAdvancedSettings(registry);
-    const OptionalSettings optional = LoadOptionalSettings(registry);
-    FormDefaults defaults;
-    defaults.version = advanced.version;
-    defaults.startDate = advanced.startDate;
-    defaults.sharingChoice = advanced.sharingChoice;
-    defaults.vendorInfo = advanced.vendorInfo;
-    defaults.port = optional.port;
-    defaults.spxAddress = optional.spxAddress;
-    defaults.daemonPath = optional.daemonPath;
-    defaults.vendorName = LoadVendorName(registry);
-    return defaults;
-}
-
 } // namespace
 
 CMakeCommand::CMakeCommand(CLI::App& app)
@@ -347,5 +326,9 @@ bool CMakeCommand::Parsed() const
 int CMakeCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in,
     std::ostream& out, std::ostream& err)
 {
-    return RunMake(*m_options, LoadFormDefaults(registry, err), today, in, out, err);
+    const LoadedFormDefaults loaded = LoadFormDefaults(registry);
+    if (loaded.unreadable)
+        err << "pellam-cli: warning: " << FailureText(*loaded.unreadable)
+            << "; using the default values\n";
+    return RunMake(*m_options, loaded.defaults, today, in, out, err);
 }

@@ -55,8 +55,11 @@ int CPellamAdvanced::SaveSettings(std::string& error)
     values.version = m_version;
     values.sharingCaption = m_sharingCaption;
     values.sharingChoice = m_sharingChoice;
-    if (!SaveAdvancedSettings(m_registry, values, m_storedValues, error))
+    if (const Result<void> saved = SaveAdvancedSettings(m_registry, values, m_storedValues);
+        !saved) {
+        error = FailureText(saved.failure());
         return 0;
+    }
     m_storedValues = values;
     return 1;
 }

@@ -46,8 +46,11 @@ int CServerInfo::SaveSettings(std::string& error)
     values.port = m_port;
     values.spxAddress = m_spxAddress;
     values.daemonPath = m_daemonPath;
-    if (!SaveOptionalSettings(m_registry, values, m_storedValues, error))
+    if (const Result<void> saved = SaveOptionalSettings(m_registry, values, m_storedValues);
+        !saved) {
+        error = FailureText(saved.failure());
         return 0;
+    }
     m_storedValues = values;
     return 1;
 }
