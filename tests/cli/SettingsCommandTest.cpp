@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
             "\"TCP/IP Port\" must be" },
         RefusalCase { "UnknownName", { "Vendor", "acme" },
             "the program reads no value \"Vendor\"" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A listing longer than the buffer it is made in comes out whole and in
 // stored order, as text and as JSON.
