@@ -12,6 +12,7 @@
 #include "form/StoredForm.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -28,12 +29,17 @@ void AppendListedText(std::string& out, std::string_view text)
 {
     out += '"';
     std::size_t plain = 0;
-    for (std::size_t i = text.find_first_of("\\\""); i != std::string_view::npos;
-         i = text.find_first_of("\\\"", i + 1)) {
-        AppendPrintable(out, text.substr(plain, i - plain));
+    std::size_t backslash = text.find('\\');
+    std::size_t quote = text.find('"');
+    for (std::size_t at; (at = std::min(backslash, quote)) != std::string_view::npos;) {
+        AppendPrintable(out, text.substr(plain, at - plain));
         out += '\\';
-        out += text[i];
-        plain = i + 1;
+        out += text[at];
+        plain = at + 1;
+        if (at == backslash)
+            backslash = text.find('\\', plain);
+        else
+            quote = text.find('"', plain);
     }
     AppendPrintable(out, text.substr(plain));
     out += '"';

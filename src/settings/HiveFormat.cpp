@@ -364,7 +364,7 @@ private:
     Result<void> ParseKeyLine(std::string_view line);
     Result<void> ParseValueLine(std::string_view line);
     Result<void> ParseHexData(std::string_view data, HiveValue& value);
-    void Store(HiveValue value);
+    void Store(HiveValue&& value);
     void Remove(std::string_view name);
     void DropRemoved();
 
@@ -378,6 +378,7 @@ private:
     // For each key, which of its values a "name"=- line removed; empty for a
     // key that has seen no removal.
     std::vector<std::vector<bool>> m_removed;
+    bool m_anyRemoved = false;
 };
 
 Result<void> CHiveParser::CheckBytes() const
@@ -519,7 +520,7 @@ Result<void> CHiveParser::ParseHexData(std::string_view data, HiveValue& value)
     }
 }
 
-void CHiveParser::Store(HiveValue value)
+void CHiveParser::Store(HiveValue&& value)
 {
     HiveKey& key = m_hive.keys[m_current];
     CNameTable& places = m_places.values[m_current];
@@ -530,8 +531,8 @@ void CHiveParser::Store(HiveValue value)
         HiveValue& existing = key.values[same];
         existing.type = value.type;
         existing.data = std::move(value.data);
-        if (std::vector<bool>& removed = m_removed[m_current]; same < removed.size())
-            removed[same] = false;
+        if (m_anyRemoved && same < m_removed[m_current].size())
+            m_removed[m_current][same] = false;
         return;
     }
     if (m_roomForValues != 0) {
@@ -556,10 +557,13 @@ void CHiveParser::Remove(std::string_view name)
     if (removed.size() < key.values.size())
         removed.resize(key.values.size());
     removed[place] = true;
+    m_anyRemoved = true;
 }
 
 void CHiveParser::DropRemoved()
 {
+    if (!m_anyRemoved)
+        return;
     for (std::size_t k = 0; k < m_hive.keys.size(); ++k) {
         const std::vector<bool>& removed = m_removed[k];
         if (std::find(removed.begin(), removed.end(), true) == removed.end())
@@ -627,13 +631,45 @@ const HiveValue* FindHiveValue(const HiveKey& key, std::string_view name)
     return FindHiveValue(const_cast<HiveKey&>(key), name);
 }
 
+namespace {
+
+// The eight bytes of `block` with A to Z taken as a to z, all at once: a byte
+// gets the 0x20 bit when it is below 0x80, at least 'A' and at most 'Z'.
+std::uint64_t LowerAscii(std::uint64_t block)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t low = block & ~kHigh;
+    const std::uint64_t atLeastA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t aboveZ = low + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~aboveZ & ~block & kHigh;
+    return block | (upper >> 2);
+}
+
+// Mixes the eight bytes `block` into `hash`.
+std::uint64_t MixBlock(std::uint64_t hash, std::uint64_t block)
+{
+    hash = (hash ^ block) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+} // namespace
+
 std::size_t CNameTable::Hash(std::string_view name)
 {
-    // FNV-1a over the bytes with A to Z taken as a to z.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(ToAsciiLower(c));
-        hash *= 1099511628211ull;
+    // Eight bytes at a time with A to Z taken as a to z; the last few are
+    // padded with zeros, and the length tells "a" from "a\0".
+    std::uint64_t hash = 14695981039346656037ull ^ name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, name.data() + i, 8);
+        hash = MixBlock(hash, LowerAscii(block));
+    }
+    if (i < name.size()) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, name.data() + i, name.size() - i);
+        hash = MixBlock(hash, LowerAscii(block));
     }
     return std::size_t(hash);
 }

@@ -502,7 +502,7 @@ Result<std::optional<RegValue>> CHiveRegistry::EnumValue(RegKey key, std::size_t
     if (!*keyLine || (*keyLine)->line == nullptr || index >= (*keyLine)->line->values.size())
         return std::optional<RegValue>();
     const HiveValue& value = (*keyLine)->line->values[index];
-    return std::optional<RegValue>(RegValue { value.name, value.type, value.data });
+    return std::optional<RegValue>(std::in_place, value.name, value.type, value.data);
 }
 
 void CHiveRegistry::CloseKey(RegKey key)

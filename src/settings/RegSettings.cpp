@@ -11,18 +11,19 @@ namespace {
 // many entries whenever it is full.
 constexpr std::size_t kReadTextsStep = 10;
 
-// The text a field reads from a value of `type` holding `data`: a dword as
-// the decimal number it holds, anything else as its bytes up to the first
-// NUL.
-std::string TextOfValue(std::uint32_t type, std::string_view data)
+// Turns `data`, of a value of `type`, into the text a field reads from it: a
+// dword into the decimal number it holds, anything else into its bytes up to
+// the first NUL.
+void MakeText(std::uint32_t type, std::string& data)
 {
     if (type == kRegDword && data.size() == 4) {
         std::uint32_t number = 0;
         for (int i = 3; i >= 0; --i)
             number = number * 256 + static_cast<unsigned char>(data[std::size_t(i)]);
-        return std::to_string(number);
+        data = std::to_string(number);
+        return;
     }
-    return std::string(data.substr(0, data.find('\0')));
+    data.resize(std::min(data.size(), data.find('\0')));
 }
 
 // A level that CreateKey made or found, as OpenKey gives one.
@@ -154,8 +155,8 @@ int CRegSettings::ReadValue(std::string_view name, const char*& text)
         = m_registry.QueryValue(m_key, name, buffer.get(), capacity);
     if (!read || !*read)
         return 0;
-    const std::string readText
-        = TextOfValue((*read)->type, std::string_view(buffer.get(), (*read)->size));
+    std::string readText(buffer.get(), (*read)->size);
+    MakeText((*read)->type, readText);
     std::memcpy(buffer.get(), readText.c_str(), readText.size() + 1);
     if (m_readTexts.size() == m_readTexts.capacity())
         m_readTexts.reserve(m_readTexts.capacity() + kReadTextsStep);
@@ -178,8 +179,8 @@ Result<std::vector<StoredValue>> CRegSettings::ReadAllValues()
         if (!*value)
             return values; // past the last value
         RegValue& found = **value;
-        values.push_back(
-            StoredValue { std::move(found.name), TextOfValue(found.type, found.data) });
+        MakeText(found.type, found.data);
+        values.emplace_back(std::move(found.name), std::move(found.data));
     }
 }
 
