@@ -4,12 +4,11 @@
 // made from it.
 #include "cli/SettingsCommand.h"
 
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
-
 #include "cli/Cli.h"
 #include "cli/JsonText.h"
 #include "form/StoredForm.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -2,12 +2,11 @@
 // store, as the Advanced and Optional pages and the command line do.
 #include "form/StoredForm.h"
 
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
-
 #include "form/DateText.h"
 #include "form/SharingRule.h"
 #include "settings/RegSettings.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include <initializer_list>
 

@@ -2,9 +2,8 @@
 // import, parsed into keys and typed values and written back.
 #pragma once
 
-#include "text/AsciiCase.h"
-
 #include "io/Result.h"
+#include "text/AsciiCase.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,9 @@
 // and the defaults the Advanced page falls back on.
 #pragma once
 
-#include "text/AsciiCase.h"
-
 #include "io/Result.h"
 #include "settings/Registry.h"
+#include "text/AsciiCase.h"
 
 #include <cstdint>
 #include <memory>
