@@ -48,8 +48,7 @@ std::string MakeHive(int count)
         values.push_back({ "Imported value " + std::to_string(i),
             "a text of some length, as exported values have: " + std::to_string(i) });
     CHiveRegistry registry(DefaultHivePath());
-    std::string error;
-    if (!SetStoredValues(registry, values, error))
+    if (!SetStoredValues(registry, values))
         std::abort();
     return home;
 }

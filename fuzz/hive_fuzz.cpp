@@ -73,18 +73,19 @@ void CheckIndex(const Hive& hive)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    Hive hive;
-    std::string error;
-    if (!ParseHive(text, "system.reg", hive, error)) {
-        FUZZ_CHECK(!error.empty());
+    const Result<Hive> parsed = ParseHive(text, "system.reg");
+    if (!parsed) {
+        FUZZ_CHECK(!parsed.reason().empty() && parsed.failure().line != 0);
         return 0;
     }
+    const Hive& hive = *parsed;
 
     CheckIndex(hive);
 
     const std::string written = FormatHive(hive);
-    Hive reread;
-    FUZZ_CHECK(ParseHive(written, "system.reg", reread, error));
+    const Result<Hive> again = ParseHive(written, "system.reg");
+    FUZZ_CHECK(again);
+    const Hive& reread = *again;
     FUZZ_CHECK(SameHive(hive, reread));
     FUZZ_CHECK(FormatHive(reread) == written);
     return 0;

@@ -518,27 +518,6 @@ int MakeFromInput(
     return finished ? kExitOk : ReportFailure(err, finished.failure());
 }
 
-// The form's values as the window would start with them: the stored values
-// of the Advanced and Optional pages and the stored vendor name.
-FormDefaults LoadFormDefaults(IRegistry& registry, std::ostream& err)
-{
-    if (const Result<void> readable = CheckStoredValuesReadable(registry); !readable)
-        err << "pellam-cli: warning: " << readable.reason() << "; using the default values\n";
-
-    const AdvancedSettings advanced = LoadAdvancedSettings(registry);
-    const OptionalSettings optional = LoadOptionalSettings(registry);
-    FormDefaults defaults;
-    defaults.version = advanced.version;
-    defaults.startDate = advanced.startDate;
-    defaults.sharingChoice = advanced.sharingChoice;
-    defaults.vendorInfo = advanced.vendorInfo;
-    defaults.port = optional.port;
-    defaults.spxAddress = optional.spxAddress;
-    defaults.daemonPath = optional.daemonPath;
-    defaults.vendorName = LoadVendorName(registry);
-    return defaults;
-}
-
 } // namespace
 
 CMakeLicenseCommand::CMakeLicenseCommand(CLI::App& app)
@@ -564,8 +543,11 @@ int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, s
     const MakeOptions& o = *m_options;
     if (Result<void> usage = CheckMakeUsage(o); !usage)
         return ReportFailure(messages, usage.failure());
-    const FormDefaults defaults = LoadFormDefaults(registry, messages);
-    CLicenseRun run(o, defaults, today, messages, terminal);
+    const LoadedFormDefaults loaded = LoadFormDefaults(registry);
+    if (loaded.unreadable)
+        messages << "pellam-cli: warning: " << FailureText(*loaded.unreadable)
+                 << "; using the default values\n";
+    CLicenseRun run(o, loaded.defaults, today, messages, terminal);
     if (o.inputOption->count() == 0)
         return MakeFromFlags(o, run, out, messages);
     return MakeFromInput(o, run, in, out, messages);

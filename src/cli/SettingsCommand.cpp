@@ -8,14 +8,41 @@
 #include "cli/JsonText.h"
 #include "form/StoredForm.h"
 #include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Appends `text` in double quotes, its backslashes and quotes escaped and
+// everything else made printable, so that a line break, a control character
+// or a quote in it can end neither the line nor the text.
+void AppendListedText(std::string& out, std::string_view text)
+{
+    out += '"';
+    std::size_t plain = 0;
+    std::size_t backslash = text.find('\\');
+    std::size_t quote = text.find('"');
+    for (std::size_t at; (at = std::min(backslash, quote)) != std::string_view::npos;) {
+        AppendPrintable(out, text.substr(plain, at - plain));
+        out += '\\';
+        out += text[at];
+        plain = at + 1;
+        if (at == backslash)
+            backslash = text.find('\\', plain);
+        else
+            quote = text.find('"', plain);
+    }
+    AppendPrintable(out, text.substr(plain));
+    out += '"';
+}
 
 // One line of the listing, as text or as a JSON object.
 void AppendListed(
@@ -28,11 +55,26 @@ void AppendListed(
         AppendJsonString(out, text, JsonBytes::kKeepBytes);
         out += isDefault ? ",\"default\":true}\n" : ",\"default\":false}\n";
     } else {
-        out += name;
+        AppendPrintable(out, name);
         out += '=';
-        AppendCQuoted(out, text);
+        AppendListedText(out, text);
         out += isDefault ? " (default)\n" : "\n";
     }
+}
+
+// Writes `text` to standard output (`out`); fails with the system's reason
+// when it cannot, as on a full device.
+Result<void> WriteOut(std::ostream& out, std::string_view text, bool flush)
+{
+    errno = 0;
+    out.write(text.data(), std::streamsize(text.size()));
+    if (flush)
+        out.flush();
+    if (out)
+        return {};
+    const int error = errno;
+    return Fail(std::string("cannot write to standard output: ")
+        + (error != 0 ? std::strerror(error) : "the write failed"));
 }
 
 std::string KnownNames()
@@ -41,9 +83,7 @@ std::string KnownNames()
     for (const KnownStoredValue& known : kKnownStoredValues) {
         if (!names.empty())
             names += ", ";
-        names += '"';
-        names += known.name;
-        names += '"';
+        names += Quote(known.name);
     }
     return names;
 }
@@ -55,6 +95,29 @@ const StoredValue* FindStored(const std::vector<StoredValue>& stored, std::strin
             return &value;
     }
     return nullptr;
+}
+
+// Prints `failure` as the command's error; returns its exit status.
+int Report(std::ostream& err, const Failure& failure)
+{
+    err << "pellam-cli: " << FailureText(failure) << '\n';
+    return ExitStatusOf(failure);
+}
+
+// Why `text` cannot be stored under `name`, naming the value; none when it
+// can.
+std::optional<std::string> RefusalOf(std::string_view name, std::string_view text)
+{
+    const Result<void> checked = CheckStoredText(name, text);
+    if (checked)
+        return std::nullopt;
+    const std::string& reason = checked.reason();
+    const KnownStoredValue* known = FindKnownStoredValue(name);
+    const std::string quotedName = Quote(known != nullptr ? known->name : name);
+    // The reason may come from outside words; it is shown made printable.
+    if (reason.starts_with(quotedName))
+        return Printable(reason);
+    return quotedName + ": " + Printable(reason);
 }
 
 } // namespace
@@ -74,31 +137,19 @@ struct SettingsOptions {
     int Get(IRegistry& registry, std::ostream& out, std::ostream& err) const;
     int Set(IRegistry& registry, std::ostream& err) const;
     int Unset(IRegistry& registry, std::ostream& err) const;
+
+    // The values to store, each checked; none, after a message for each
+    // refused one, when any is refused.
+    std::optional<std::vector<StoredValue>> CheckedPairs(std::ostream& err) const;
 };
 
 namespace {
 
-// Every stored value, or a message and false when the settings cannot be read.
-bool ReadStored(IRegistry& registry, std::vector<StoredValue>& stored, std::ostream& err)
+// The listing's lines in order: the values the program reads first, in the
+// pages' order, then any other value that the key holds. A known name stands
+// for the first value of that name.
+template <class Add> void ListInOrder(const std::vector<StoredValue>& stored, const Add& add)
 {
-    std::string error;
-    if (ListStoredValues(registry, stored, error))
-        return true;
-    err << "pellam-cli: " << error << '\n';
-    return false;
-}
-
-} // namespace
-
-int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& err) const
-{
-    std::vector<StoredValue> stored;
-    if (!ReadStored(registry, stored, err))
-        return kExitFailed;
-
-    // The values the program reads come first, in the pages' order, then any
-    // other value that the key holds. One pass over the stored values sorts
-    // them out; a known name stands for the first value of that name.
     const StoredValue* known[std::size(kKnownStoredValues)] = {};
     std::vector<const StoredValue*> others;
     for (const StoredValue& value : stored) {
@@ -110,19 +161,6 @@ int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& 
             others.push_back(&value);
         }
     }
-
-    // The lines are made in a buffer that goes out whenever it holds 64 KB:
-    // few writes, and little memory however many values there are.
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::string listing;
-    listing.reserve(kChunk + 1024);
-    const auto add = [&](std::string_view name, std::string_view text, bool isDefault) {
-        AppendListed(listing, name, text, isDefault, json);
-        if (listing.size() >= kChunk) {
-            out.write(listing.data(), std::streamsize(listing.size()));
-            listing.clear();
-        }
-    };
     for (std::size_t i = 0; i < std::size(kKnownStoredValues); ++i) {
         const KnownStoredValue& row = kKnownStoredValues[i];
         if (known[i] != nullptr)
@@ -132,38 +170,58 @@ int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& 
     }
     for (const StoredValue* value : others)
         add(value->name, value->text, false);
+}
 
-    out.write(listing.data(), std::streamsize(listing.size()));
-    out.flush();
-    return out ? kExitOk : kExitFailed;
+} // namespace
+
+int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& err) const
+{
+    const Result<std::vector<StoredValue>> stored = ListStoredValues(registry);
+    if (!stored)
+        return Report(err, stored.failure());
+
+    // The lines are made in a buffer that goes out whenever it holds 64 KB:
+    // few writes, and little memory however many values there are.
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string listing;
+    listing.reserve(kChunk + 1024);
+    Result<void> written;
+    ListInOrder(*stored, [&](std::string_view name, std::string_view text, bool isDefault) {
+        AppendListed(listing, name, text, isDefault, json);
+        if (listing.size() >= kChunk) {
+            if (written)
+                written = WriteOut(out, listing, false);
+            listing.clear();
+        }
+    });
+    if (written)
+        written = WriteOut(out, listing, true);
+    return written ? kExitOk : Report(err, written.failure());
 }
 
 int SettingsOptions::Get(IRegistry& registry, std::ostream& out, std::ostream& err) const
 {
-    std::vector<StoredValue> stored;
-    if (!ReadStored(registry, stored, err))
-        return kExitFailed;
-    if (const StoredValue* value = FindStored(stored, getName)) {
-        out << value->text << '\n';
+    const Result<std::vector<StoredValue>> stored = ListStoredValues(registry);
+    if (!stored)
+        return Report(err, stored.failure());
+    std::string text;
+    if (const StoredValue* value = FindStored(*stored, getName)) {
+        text = value->text;
     } else if (const KnownStoredValue* known = FindKnownStoredValue(getName)) {
-        out << known->defaultText << '\n';
+        text = known->defaultText;
     } else {
-        err << "pellam-cli: no value \"" << getName << "\" is stored; the program reads "
+        err << "pellam-cli: no value " << Quote(getName) << " is stored; the program reads "
             << KnownNames() << '\n';
         return kExitFailed;
     }
-    out.flush();
-    return out ? kExitOk : kExitFailed;
+    // For scripts, the text as it is stored.
+    text += '\n';
+    const Result<void> written = WriteOut(out, text, true);
+    return written ? kExitOk : Report(err, written.failure());
 }
 
-int SettingsOptions::Set(IRegistry& registry, std::ostream& err) const
+std::optional<std::vector<StoredValue>> SettingsOptions::CheckedPairs(std::ostream& err) const
 {
-    if (pairs.size() % 2 != 0) {
-        err << "pellam-cli: settings set takes pairs of NAME TEXT; \"" << pairs.back()
-            << "\" has no text\n";
-        return kExitBadInput;
-    }
-    // Everything is checked before anything is stored: one refusal stores none.
     std::vector<StoredValue> values;
     bool refused = false;
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
@@ -173,45 +231,52 @@ int SettingsOptions::Set(IRegistry& registry, std::ostream& err) const
         if (name.empty()) {
             err << "pellam-cli: a stored value needs a name\n";
             refused = true;
-            continue;
-        }
-        if (known == nullptr && !force) {
-            err << "pellam-cli: the program reads no value \"" << name << "\"; it reads "
+        } else if (known == nullptr && !force) {
+            err << "pellam-cli: the program reads no value " << Quote(name) << "; it reads "
                 << KnownNames() << " (--force stores it anyway)\n";
             refused = true;
-            continue;
-        }
-        if (const Result<void> checked = CheckStoredText(name, text); !checked) {
-            err << "pellam-cli: " << checked.reason() << '\n';
+        } else if (const std::optional<std::string> refusal = RefusalOf(name, text)) {
+            err << "pellam-cli: " << *refusal << '\n';
             refused = true;
-            continue;
+        } else {
+            values.push_back({ known ? std::string(known->name) : name, text });
         }
-        values.push_back({ known ? std::string(known->name) : name, text });
     }
-    if (refused) {
+    if (refused)
+        return std::nullopt;
+    return values;
+}
+
+int SettingsOptions::Set(IRegistry& registry, std::ostream& err) const
+{
+    if (pairs.size() % 2 != 0) {
+        err << "pellam-cli: settings set takes pairs of NAME TEXT; " << Quote(pairs.back())
+            << " has no text\n";
+        return kExitBadInput;
+    }
+    // Everything is checked before anything is stored: one refusal stores none.
+    const std::optional<std::vector<StoredValue>> values = CheckedPairs(err);
+    if (!values) {
         err << "pellam-cli: nothing was stored\n";
         return kExitFailed;
     }
-    std::string error;
-    if (!SetStoredValues(registry, values, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
+    if (const Result<void> stored = SetStoredValues(registry, *values); !stored)
+        return Report(err, stored.failure());
     return kExitOk;
 }
 
 int SettingsOptions::Unset(IRegistry& registry, std::ostream& err) const
 {
-    std::vector<StoredValue> stored;
-    if (!ReadStored(registry, stored, err))
-        return kExitFailed;
+    const Result<std::vector<StoredValue>> stored = ListStoredValues(registry);
+    if (!stored)
+        return Report(err, stored.failure());
     std::vector<std::string> names;
     for (const std::string& name : unsetNames) {
-        if (const StoredValue* value = FindStored(stored, name)) {
+        if (const StoredValue* value = FindStored(*stored, name)) {
             names.push_back(value->name);
         } else if (FindKnownStoredValue(name) == nullptr) {
             // Most likely a misspelt name: say so rather than do nothing quietly.
-            err << "pellam-cli: no value \"" << name << "\" is stored; the program reads "
+            err << "pellam-cli: no value " << Quote(name) << " is stored; the program reads "
                 << KnownNames() << '\n';
             return kExitFailed;
         }
@@ -219,11 +284,8 @@ int SettingsOptions::Unset(IRegistry& registry, std::ostream& err) const
     // Values already absent need no change of the file.
     if (names.empty())
         return kExitOk;
-    std::string error;
-    if (!RemoveStoredValues(registry, names, error)) {
-        err << "pellam-cli: " << error << '\n';
-        return kExitFailed;
-    }
+    if (const Result<void> removed = RemoveStoredValues(registry, names); !removed)
+        return Report(err, removed.failure());
     return kExitOk;
 }
 

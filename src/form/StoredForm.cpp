@@ -15,66 +15,101 @@
 namespace {
 
 struct NamedText {
-    std::string_view name;
+    EntryField field;
     const std::string& text;
     const std::string& before; // the text as last loaded or saved
 };
 
-// The stored text of `name`, or `fallback` when it cannot be read.
-std::string ReadOr(CRegSettings& store, std::string_view name, std::string_view fallback)
+// The stored text of `field`, or `fallback` when there is none (or no store).
+std::string ReadOr(CRegSettings* store, EntryField field, std::string_view fallback)
 {
     const char* text = nullptr;
-    if (store.ReadValue(name, text))
+    if (store != nullptr && store->ReadValue(StoredNameOf(field), text))
         return text;
     return std::string(fallback);
 }
 
-std::string ReadOrDefault(CRegSettings& store, std::string_view name)
+// The stored text of `field`, or its default.
+std::string ReadOrDefault(CRegSettings* store, EntryField field)
 {
-    return ReadOr(store, name, DefaultSetting(name).value_or(std::string_view()));
+    return ReadOr(store, field, DefaultSetting(StoredNameOf(field)).value_or(std::string_view()));
 }
 
-// Opens the store for writing, lets `change` write through it, and makes the
-// whole change lasting at once.
-template <class Change> int ChangeStore(IRegistry& registry, std::string& error, Change change)
+// Every value the form reads from `store`, each absent one (all of them
+// without a store) taking its default.
+StoredFormValues ReadFormValues(CRegSettings* store)
 {
-    error.clear();
+    StoredFormValues values;
+    AdvancedSettings& advanced = values.advanced;
+    advanced.startDate = ReadOrDefault(store, EntryField::kStartDate);
+    advanced.vendorInfo = ReadOrDefault(store, EntryField::kVendorInfo);
+    advanced.version = ReadOrDefault(store, EntryField::kVersion);
+    advanced.sharingCaption = ReadOrDefault(store, EntryField::kSharing);
+    if (!IsValidDate(advanced.startDate))
+        advanced.startDate.clear();
+    const int choice = FindSharingChoice(advanced.sharingCaption);
+    advanced.sharingChoice = choice < 0 ? 0 : choice;
+
+    OptionalSettings& optional = values.optional;
+    optional.port = ReadOr(store, EntryField::kPort, {});
+    optional.spxAddress = ReadOr(store, EntryField::kSpxAddress, {});
+    optional.daemonPath = ReadOr(store, EntryField::kDaemonPath, {});
+
+    values.vendorName = ReadOr(store, EntryField::kVendorName, {});
+    if (values.vendorName.empty())
+        values.vendorName = kUnknownVendor;
+    return values;
+}
+
+// A store on the program's key opened for reading, or why it cannot be:
+// a key that is not there yet opens nothing and is no failure.
+Result<void> OpenForReading(CRegSettings& store)
+{
+    if (store.IsOpen())
+        return {};
+    // The construction's open does not say why it failed; a second one does.
+    Result<bool> opened = store.OpenKey(false);
+    if (!opened)
+        return std::move(opened).failure();
+    return {};
+}
+
+// `failure` of storing or removing the value `name`, saying which.
+Failure NamingValue(std::string_view doing, std::string_view name, Failure failure)
+{
+    failure.reason = std::string(doing) + " " + Quote(name) + ": " + failure.reason;
+    return failure;
+}
+
+// Opens a store for writing, lets `change` write through it, and makes the
+// whole change lasting at once.
+template <class Change> Result<void> ChangeStore(IRegistry& registry, Change change)
+{
     CRegSettings store(registry);
-    store.EnsureWritable();
-    if (!store.IsOpen()) {
-        error = "cannot open the settings for writing: " + store.LastError();
-        return 0;
-    }
-    if (!change(store))
-        return 0;
-    if (!store.Flush()) {
-        error = "cannot save the settings: " + store.LastError();
-        return 0;
-    }
-    return 1;
+    store.Close();
+    if (Result<bool> opened = store.OpenKey(true); !opened)
+        return std::move(opened).failure();
+    if (Result<void> changed = change(store); !changed)
+        return changed;
+    return store.Flush();
 }
 
 // Writes each non-empty text in order and removes each value that the user
 // emptied; a value empty before as well is left as it is.
-int SaveFields(IRegistry& registry, std::initializer_list<NamedText> values, std::string& error)
+Result<void> SaveFields(IRegistry& registry, std::initializer_list<NamedText> values)
 {
-    return ChangeStore(registry, error, [&](CRegSettings& store) {
+    return ChangeStore(registry, [&](CRegSettings& store) -> Result<void> {
         for (const NamedText& value : values) {
+            const std::string_view name = StoredNameOf(value.field);
             if (!value.text.empty()) {
-                if (!store.WriteValue(value.name, value.text)) {
-                    error
-                        = "cannot store \"" + std::string(value.name) + "\": " + store.LastError();
-                    return false;
-                }
+                if (Result<void> written = store.WriteText(name, value.text); !written)
+                    return NamingValue("cannot store", name, std::move(written).failure());
             } else if (!value.before.empty()) {
-                if (!store.DeleteValue(value.name)) {
-                    error
-                        = "cannot remove \"" + std::string(value.name) + "\": " + store.LastError();
-                    return false;
-                }
+                if (Result<void> removed = store.DeleteValue(name); !removed)
+                    return NamingValue("cannot remove", name, std::move(removed).failure());
             }
         }
-        return true;
+        return {};
     });
 }
 
@@ -90,120 +125,110 @@ std::optional<EntryField> FieldOfStoredName(std::string_view name)
 
 } // namespace
 
-AdvancedSettings LoadAdvancedSettings(IRegistry& registry)
+Result<StoredFormValues> LoadStoredFormValues(IRegistry& registry)
 {
     CRegSettings store(registry);
-    AdvancedSettings values;
-    values.startDate = ReadOrDefault(store, "Start Date");
-    values.vendorInfo = ReadOrDefault(store, "Vendor Data");
-    values.version = ReadOrDefault(store, "Version");
-    values.sharingCaption = ReadOrDefault(store, "License Sharing");
-    if (!IsValidDate(values.startDate))
-        values.startDate.clear();
-    int choice = FindSharingChoice(values.sharingCaption);
-    values.sharingChoice = choice < 0 ? 0 : choice;
-    return values;
+    if (Result<void> opened = OpenForReading(store); !opened)
+        return std::move(opened).failure();
+    return ReadFormValues(&store);
 }
 
-int SaveAdvancedSettings(IRegistry& registry, const AdvancedSettings& values,
-    const AdvancedSettings& before, std::string& error)
+namespace {
+
+StoredFormValues LoadOrDefaults(IRegistry& registry)
 {
-    return SaveFields(registry,
-        { { "Start Date", values.startDate, before.startDate },
-            { "Vendor Data", values.vendorInfo, before.vendorInfo },
-            { "Version", values.version, before.version },
-            { "License Sharing", values.sharingCaption, before.sharingCaption } },
-        error);
+    Result<StoredFormValues> loaded = LoadStoredFormValues(registry);
+    return loaded ? std::move(loaded).value() : ReadFormValues(nullptr);
+}
+
+} // namespace
+
+AdvancedSettings LoadAdvancedSettings(IRegistry& registry)
+{
+    return LoadOrDefaults(registry).advanced;
 }
 
 OptionalSettings LoadOptionalSettings(IRegistry& registry)
 {
-    CRegSettings store(registry);
-    OptionalSettings values;
-    values.port = ReadOr(store, "TCP/IP Port", {});
-    values.spxAddress = ReadOr(store, "SPX Address", {});
-    values.daemonPath = ReadOr(store, "Vendor Daemon", {});
-    return values;
-}
-
-int SaveOptionalSettings(IRegistry& registry, const OptionalSettings& values,
-    const OptionalSettings& before, std::string& error)
-{
-    return SaveFields(registry,
-        { { "TCP/IP Port", values.port, before.port },
-            { "SPX Address", values.spxAddress, before.spxAddress },
-            { "Vendor Daemon", values.daemonPath, before.daemonPath } },
-        error);
+    return LoadOrDefaults(registry).optional;
 }
 
 std::string LoadVendorName(IRegistry& registry)
 {
+    return LoadOrDefaults(registry).vendorName;
+}
+
+LoadedFormDefaults LoadFormDefaults(IRegistry& registry)
+{
+    LoadedFormDefaults loaded;
+    Result<StoredFormValues> read = LoadStoredFormValues(registry);
+    if (!read)
+        loaded.unreadable = read.failure();
+    const StoredFormValues values = read ? std::move(read).value() : ReadFormValues(nullptr);
+    FormDefaults& defaults = loaded.defaults;
+    defaults.version = values.advanced.version;
+    defaults.startDate = values.advanced.startDate;
+    defaults.sharingChoice = values.advanced.sharingChoice;
+    defaults.vendorInfo = values.advanced.vendorInfo;
+    defaults.port = values.optional.port;
+    defaults.spxAddress = values.optional.spxAddress;
+    defaults.daemonPath = values.optional.daemonPath;
+    defaults.vendorName = values.vendorName;
+    return loaded;
+}
+
+Result<void> SaveAdvancedSettings(
+    IRegistry& registry, const AdvancedSettings& values, const AdvancedSettings& before)
+{
+    return SaveFields(registry,
+        { { EntryField::kStartDate, values.startDate, before.startDate },
+            { EntryField::kVendorInfo, values.vendorInfo, before.vendorInfo },
+            { EntryField::kVersion, values.version, before.version },
+            { EntryField::kSharing, values.sharingCaption, before.sharingCaption } });
+}
+
+Result<void> SaveOptionalSettings(
+    IRegistry& registry, const OptionalSettings& values, const OptionalSettings& before)
+{
+    return SaveFields(registry,
+        { { EntryField::kPort, values.port, before.port },
+            { EntryField::kSpxAddress, values.spxAddress, before.spxAddress },
+            { EntryField::kDaemonPath, values.daemonPath, before.daemonPath } });
+}
+
+Result<std::vector<StoredValue>> ListStoredValues(IRegistry& registry)
+{
     CRegSettings store(registry);
-    std::string name = ReadOr(store, "Vendor Name", {});
-    return name.empty() ? std::string(kUnknownVendor) : name;
+    if (Result<void> opened = OpenForReading(store); !opened)
+        return std::move(opened).failure();
+    if (!store.IsOpen())
+        return std::vector<StoredValue>(); // nothing saved yet
+    return store.ReadAllValues();
 }
 
-int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std::string& error)
+Result<void> SetStoredValues(IRegistry& registry, const std::vector<StoredValue>& values)
 {
-    values.clear();
-    error.clear();
-    CRegSettings store(registry);
-    if (!store.IsOpen() || !store.ReadAllValues(values)) {
-        // Nothing saved yet is an empty list, not a failure.
-        if (store.LastWasAbsent())
-            return 1;
-        error = "cannot read the settings: " + store.LastError();
-        return 0;
-    }
-    return 1;
-}
-
-Result<void> CheckStoredValuesReadable(IRegistry& registry)
-{
-    CRegSettings store(registry);
-    if (store.IsOpen() || store.LastWasAbsent())
-        return {};
-    return Fail("cannot read the settings: " + store.LastError());
-}
-
-int SetStoredValue(
-    IRegistry& registry, std::string_view name, std::string_view text, std::string& error)
-{
-    return SetStoredValues(
-        registry, { StoredValue { std::string(name), std::string(text) } }, error);
-}
-
-int SetStoredValues(IRegistry& registry, const std::vector<StoredValue>& values, std::string& error)
-{
-    error.clear();
     for (const StoredValue& value : values) {
-        if (value.name.empty()) {
-            error = "a stored value needs a name";
-            return 0;
-        }
+        if (value.name.empty())
+            return Fail("a stored value needs a name");
     }
-    return ChangeStore(registry, error, [&](CRegSettings& store) {
+    return ChangeStore(registry, [&](CRegSettings& store) -> Result<void> {
         for (const StoredValue& value : values) {
-            if (!store.WriteValue(value.name, value.text)) {
-                error = "cannot store \"" + value.name + "\": " + store.LastError();
-                return false;
-            }
+            if (Result<void> written = store.WriteText(value.name, value.text); !written)
+                return NamingValue("cannot store", value.name, std::move(written).failure());
         }
-        return true;
+        return {};
     });
 }
 
-int RemoveStoredValues(
-    IRegistry& registry, const std::vector<std::string>& names, std::string& error)
+Result<void> RemoveStoredValues(IRegistry& registry, const std::vector<std::string>& names)
 {
-    return ChangeStore(registry, error, [&](CRegSettings& store) {
+    return ChangeStore(registry, [&](CRegSettings& store) -> Result<void> {
         for (const std::string& name : names) {
-            if (!store.DeleteValue(name)) {
-                error = "cannot remove \"" + name + "\": " + store.LastError();
-                return false;
-            }
+            if (Result<void> removed = store.DeleteValue(name); !removed)
+                return NamingValue("cannot remove", name, std::move(removed).failure());
         }
-        return true;
+        return {};
     });
 }
 

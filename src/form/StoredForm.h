@@ -4,9 +4,11 @@
 #pragma once
 
 #include "form/EntryFields.h"
+#include "form/EntryInput.h"
 #include "io/Result.h"
 #include "settings/RegSettings.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,65 +34,61 @@ struct OptionalSettings {
     std::string daemonPath;
 };
 
-// Reads "Start Date", "Vendor Data", "Version" and "License Sharing", falling
-// back on the defaults; a stored start date that fails the date test is
-// dropped, and the sharing choice follows the stored caption (None when it
-// names no rule).
+// Every value the form reads, as one load gives them.
+struct StoredFormValues {
+    AdvancedSettings advanced;
+    OptionalSettings optional;
+    std::string vendorName;
+};
+
+// Reads every value the form takes from the settings through one opening of
+// the key, falling back on the defaults: "Start Date", "Vendor Data",
+// "Version" and "License Sharing" on the Advanced page's defaults (a stored
+// start date that fails the date test is dropped, and the sharing choice
+// follows the stored caption, None when it names no rule), the Optional
+// page's values on the empty text, the vendor name on "unknown" (also when it
+// is stored empty). Nothing saved yet gives the defaults; a failure says why
+// the settings cannot be read (a damaged file, one out of reach).
+Result<StoredFormValues> LoadStoredFormValues(IRegistry& registry);
+
+// The values as LoadStoredFormValues gives them, or their defaults when the
+// settings cannot be read: what the pages start with.
 AdvancedSettings LoadAdvancedSettings(IRegistry& registry);
+OptionalSettings LoadOptionalSettings(IRegistry& registry);
+std::string LoadVendorName(IRegistry& registry);
+
+// The form's values for entries that give none, from one load of the
+// settings; when they cannot be read, the defaults and the reason, for a
+// warning.
+struct LoadedFormDefaults {
+    FormDefaults defaults;
+    std::optional<Failure> unreadable;
+};
+LoadedFormDefaults LoadFormDefaults(IRegistry& registry);
 
 // Writes the values in one change of the settings: after a crash all of them
 // are stored or none. A non-empty value is written. An empty value is removed
 // from the store when its field held text as the page last loaded or saved it
 // (`before`): the user emptied it, and the next load shows its default. An
-// empty value that was empty before keeps whatever is stored. Returns 1 when
-// the values are stored, 0 with `error` set to the reason otherwise.
-int SaveAdvancedSettings(IRegistry& registry, const AdvancedSettings& values,
-    const AdvancedSettings& before, std::string& error);
-inline int SaveAdvancedSettings(
-    IRegistry& registry, const AdvancedSettings& values, std::string& error)
-{
-    return SaveAdvancedSettings(registry, values, AdvancedSettings {}, error);
-}
-
-// Reads "TCP/IP Port", "SPX Address" and "Vendor Daemon"; absent ones are empty.
-OptionalSettings LoadOptionalSettings(IRegistry& registry);
+// empty value that was empty before keeps whatever is stored.
+Result<void> SaveAdvancedSettings(
+    IRegistry& registry, const AdvancedSettings& values, const AdvancedSettings& before = {});
 
 // As SaveAdvancedSettings, for the Optional page's three values.
-int SaveOptionalSettings(IRegistry& registry, const OptionalSettings& values,
-    const OptionalSettings& before, std::string& error);
-inline int SaveOptionalSettings(
-    IRegistry& registry, const OptionalSettings& values, std::string& error)
-{
-    return SaveOptionalSettings(registry, values, OptionalSettings {}, error);
-}
+Result<void> SaveOptionalSettings(
+    IRegistry& registry, const OptionalSettings& values, const OptionalSettings& before = {});
 
-// The stored "Vendor Name", or "unknown" when it is absent or empty.
-std::string LoadVendorName(IRegistry& registry);
-
-// Every value of the program's key, in stored order. Returns 1 (with no values
-// when nothing has been saved yet), or 0 with `error` set when the settings
-// cannot be read.
-int ListStoredValues(IRegistry& registry, std::vector<StoredValue>& values, std::string& error);
-
-// Whether the settings can be read: fine when they can or when nothing has
-// been saved yet; otherwise the reason. Cheaper than listing every value.
-Result<void> CheckStoredValuesReadable(IRegistry& registry);
-
-// Stores `text` under `name` in the program's key, creating the key when it is
-// missing. Returns 1, or 0 with `error` set.
-int SetStoredValue(
-    IRegistry& registry, std::string_view name, std::string_view text, std::string& error);
+// Every value of the program's key, in stored order (none when nothing has
+// been saved yet); fails when the settings cannot be read.
+Result<std::vector<StoredValue>> ListStoredValues(IRegistry& registry);
 
 // Stores every value in one change of the settings: all of them or, after a
-// failure or a crash, none. Returns 1, or 0 with `error` set.
-int SetStoredValues(
-    IRegistry& registry, const std::vector<StoredValue>& values, std::string& error);
+// failure or a crash, none.
+Result<void> SetStoredValues(IRegistry& registry, const std::vector<StoredValue>& values);
 
 // Removes the named values in one change, so that they fall back on their
-// defaults; a name that is not stored is no failure. Returns 1, or 0 with
-// `error` set.
-int RemoveStoredValues(
-    IRegistry& registry, const std::vector<std::string>& names, std::string& error);
+// defaults; a name that is not stored is no failure.
+Result<void> RemoveStoredValues(IRegistry& registry, const std::vector<std::string>& names);
 
 // A value that the program reads, with the text it stands for when absent.
 struct KnownStoredValue {
@@ -98,18 +96,31 @@ struct KnownStoredValue {
     std::string_view defaultText;
 };
 
+// The name under which `field` is stored, from the table of the entry's
+// fields.
+constexpr std::string_view StoredNameOf(EntryField field)
+{
+    return EntryFieldRowOf(field).storedName;
+}
+
+// The row of a value the program reads: the Advanced page's values default
+// as the settings store's defaults table says, the others to `fallback`.
+constexpr KnownStoredValue KnownRow(EntryField field, std::string_view fallback = {})
+{
+    return { StoredNameOf(field), DefaultSetting(StoredNameOf(field)).value_or(fallback) };
+}
+
 // Every value that the pages or the command line read, in the order of the
 // Advanced page, the Optional page, then the vendor name.
-// The names are those of the table of the entry's fields.
 inline constexpr KnownStoredValue kKnownStoredValues[] = {
-    { EntryFieldRowOf(EntryField::kStartDate).storedName, "" },
-    { EntryFieldRowOf(EntryField::kVendorInfo).storedName, "" },
-    { EntryFieldRowOf(EntryField::kVersion).storedName, kDefaultVersion },
-    { EntryFieldRowOf(EntryField::kSharing).storedName, "" },
-    { EntryFieldRowOf(EntryField::kPort).storedName, "" },
-    { EntryFieldRowOf(EntryField::kSpxAddress).storedName, "" },
-    { EntryFieldRowOf(EntryField::kDaemonPath).storedName, "" },
-    { EntryFieldRowOf(EntryField::kVendorName).storedName, kUnknownVendor },
+    KnownRow(EntryField::kStartDate),
+    KnownRow(EntryField::kVendorInfo),
+    KnownRow(EntryField::kVersion),
+    KnownRow(EntryField::kSharing),
+    KnownRow(EntryField::kPort),
+    KnownRow(EntryField::kSpxAddress),
+    KnownRow(EntryField::kDaemonPath),
+    KnownRow(EntryField::kVendorName, kUnknownVendor),
 };
 
 // The row of `name` in any letter case, or null when the program reads no

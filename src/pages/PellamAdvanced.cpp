@@ -56,9 +56,8 @@ Result<void> CPellamAdvanced::SaveSettings()
     values.version = m_version;
     values.sharingCaption = m_sharingCaption;
     values.sharingChoice = m_sharingChoice;
-    std::string error;
-    if (!SaveAdvancedSettings(m_registry, values, m_storedValues, error))
-        return Fail(error);
+    if (const Result<void> saved = SaveAdvancedSettings(m_registry, values, m_storedValues); !saved)
+        return Fail(FailureText(saved.failure()));
     m_storedValues = values;
     return {};
 }

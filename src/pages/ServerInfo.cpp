@@ -47,9 +47,8 @@ Result<void> CServerInfo::SaveSettings()
     values.port = m_port;
     values.spxAddress = m_spxAddress;
     values.daemonPath = m_daemonPath;
-    std::string error;
-    if (!SaveOptionalSettings(m_registry, values, m_storedValues, error))
-        return Fail(error);
+    if (const Result<void> saved = SaveOptionalSettings(m_registry, values, m_storedValues); !saved)
+        return Fail(FailureText(saved.failure()));
     m_storedValues = values;
     return {};
 }

@@ -1,8 +1,9 @@
 // Parsing and writing the hive file's REGEDIT4 text.
 #include "settings/HiveFormat.h"
 
-#include "text/AsciiCase.h"
 #include "settings/Registry.h"
+#include "text/AsciiCase.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,11 +25,6 @@ int HexDigit(char c)
     return -1;
 }
 
-std::string LineError(std::string_view fileName, int line, std::string_view what)
-{
-    return std::string(fileName) + ", line " + std::to_string(line) + ": " + std::string(what);
-}
-
 std::string_view TrimRight(std::string_view text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -46,7 +42,7 @@ std::string_view TrimLeft(std::string_view text)
 // Reads a quoted text that starts at line[pos] and appends it to `out`; on
 // success `pos` is just past its closing quote. The runs between escapes are
 // found with memchr and copied whole.
-bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, std::string& what)
+Result<void> ParseQuoted(std::string_view line, std::size_t& pos, std::string& out)
 {
     ++pos;
     // The closing quote, unless an escape turns out to hold it; the end of the
@@ -58,18 +54,16 @@ bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, std:
         pos = backslash + 1;
         if (backslash == close) {
             if (close < line.size())
-                return true;
+                return {};
             break;
         }
         if (pos >= line.size())
             break;
-        char escaped = line[pos++];
+        const char escaped = line[pos++];
         switch (escaped) {
         case '\\':
-            out += '\\';
-            break;
         case '"':
-            out += '"';
+            out += escaped;
             break;
         case 'r':
             out += '\r';
@@ -78,99 +72,91 @@ bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, std:
             out += '\n';
             break;
         default:
-            what = "an unknown escape after a backslash";
             if (escaped > ' ' && escaped < 0x7f)
-                what += std::string(" (\\") + escaped + ")";
-            return false;
+                return Fail(std::string("an unknown escape after a backslash (\\") + escaped + ")");
+            return Fail("an unknown escape after a backslash");
         }
         if (pos > close) // the escape took the quote
             close = std::min(line.find('"', pos), line.size());
     }
-    what = "a text without its closing quote (the line is cut off)";
-    return false;
+    return Fail("a text without its closing quote (the line is cut off)");
 }
 
-// Reads "xx,xx,..." (possibly empty) into bytes.
-bool ParseHexBytes(std::string_view list, std::string& out, std::string& what)
+// Reads "xx,xx,..." into bytes: pairs of hex digits, a comma between two of
+// them and, as registry editors take it, one after the last. An empty list
+// holds no bytes.
+Result<void> ParseHexBytes(std::string_view list, std::string& out)
 {
-    if (list.empty())
-        return true;
-    std::size_t pos = 0;
-    while (true) {
-        if (pos + 2 > list.size() || HexDigit(list[pos]) < 0 || HexDigit(list[pos + 1]) < 0) {
-            what = "a byte list that is not pairs of hex digits separated by commas";
-            return false;
-        }
+    for (std::size_t pos = 0; pos < list.size();) {
+        if (pos + 2 > list.size() || HexDigit(list[pos]) < 0 || HexDigit(list[pos + 1]) < 0)
+            return Fail("a byte list that is not pairs of hex digits separated by commas");
         out += char(HexDigit(list[pos]) * 16 + HexDigit(list[pos + 1]));
         pos += 2;
         if (pos == list.size())
-            return true;
-        if (list[pos] != ',' || pos + 1 == list.size()) {
-            what = "a byte list that is not pairs of hex digits separated by commas";
-            return false;
-        }
+            break;
+        if (list[pos] != ',')
+            return Fail("a byte list that is not pairs of hex digits separated by commas");
         ++pos;
     }
+    return {};
 }
 
-// Reads the data after "=": a quoted text, dword:xxxxxxxx, hex:... or hex(N):...
-bool ParseData(std::string_view data, HiveValue& value, std::string& what)
+bool AllHexDigits(std::string_view digits)
 {
-    if (!data.empty() && data.front() == '"') {
-        std::size_t pos = 0;
-        value.data.clear();
-        value.data.reserve(data.size()); // the text and its NUL take no more than its quotes
-        if (!ParseQuoted(data, pos, value.data, what))
-            return false;
-        if (pos != data.size()) {
-            what = "something after the closing quote of a text";
-            return false;
-        }
-        value.type = kRegSz;
-        value.data += '\0';
-        return true;
-    }
-    if (data.starts_with("dword:")) {
-        std::string_view digits = data.substr(6);
-        std::uint32_t number = 0;
-        if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-                return HexDigit(c) >= 0;
-            })) {
-            what = "a dword that is not eight hex digits";
-            return false;
-        }
-        for (char c : digits)
-            number = number * 16 + std::uint32_t(HexDigit(c));
-        value.type = kRegDword;
-        value.data.clear();
-        for (int i = 0; i < 4; ++i)
-            value.data += char((number >> (8 * i)) & 0xff);
-        return true;
-    }
-    std::uint32_t type = kRegBinary;
-    std::string_view list;
-    if (data.starts_with("hex:")) {
-        list = data.substr(4);
-    } else if (data.starts_with("hex(")) {
-        std::size_t close = data.find("):");
-        std::string_view digits = data.substr(4, close == std::string_view::npos ? 0 : close - 4);
-        if (close == std::string_view::npos || digits.empty() || digits.size() > 8
-            || !std::all_of(
-                digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; })) {
-            what = "a hex(N): type that is not a hex number";
-            return false;
-        }
-        type = 0;
-        for (char c : digits)
-            type = type * 16 + std::uint32_t(HexDigit(c));
-        list = data.substr(close + 2);
-    } else {
-        what = "a value that is neither a quoted text, dword: nor hex:";
-        return false;
-    }
-    value.type = type;
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; });
+}
+
+// Reads "dword:" followed by eight hex digits into the number's four bytes,
+// lowest first, as the registry keeps them.
+Result<void> ParseDword(std::string_view data, HiveValue& value)
+{
+    const std::string_view digits = data.substr(6);
+    if (digits.size() != 8 || !AllHexDigits(digits))
+        return Fail("a dword that is not eight hex digits");
+    std::uint32_t number = 0;
+    for (char c : digits)
+        number = number * 16 + std::uint32_t(HexDigit(c));
+    value.type = kRegDword;
     value.data.clear();
-    return ParseHexBytes(list, value.data, what);
+    for (int i = 0; i < 4; ++i)
+        value.data += char((number >> (8 * i)) & 0xff);
+    return {};
+}
+
+// Reads the type of "hex:" (binary) or "hex(N):" at the start of `data`; on
+// success `data` holds what follows the colon.
+Result<std::uint32_t> ParseHexType(std::string_view& data)
+{
+    if (data.starts_with("hex:")) {
+        data.remove_prefix(4);
+        return kRegBinary;
+    }
+    const std::size_t close = data.find("):");
+    const std::string_view digits = data.substr(4, close == std::string_view::npos ? 0 : close - 4);
+    if (close == std::string_view::npos || digits.empty() || digits.size() > 8
+        || !AllHexDigits(digits))
+        return Fail("a hex(N): type that is not a hex number");
+    std::uint32_t type = 0;
+    for (char c : digits)
+        type = type * 16 + std::uint32_t(HexDigit(c));
+    data.remove_prefix(close + 2);
+    return type;
+}
+
+// Reads a quoted text, with nothing after its closing quote, as a string
+// value whose data ends in its NUL.
+Result<void> ParseTextData(std::string_view data, HiveValue& value)
+{
+    std::size_t pos = 0;
+    value.data.clear();
+    value.data.reserve(data.size()); // the text and its NUL take no more than its quotes
+    if (Result<void> quoted = ParseQuoted(data, pos, value.data); !quoted)
+        return quoted;
+    if (pos != data.size())
+        return Fail("something after the closing quote of a text");
+    value.type = kRegSz;
+    value.data += '\0';
+    return {};
 }
 
 bool IsPlainText(const HiveValue& value)
@@ -281,12 +267,12 @@ public:
     }
 
     // The number of the line last read, counting from 1.
-    int Number() const { return m_number; }
+    std::size_t Number() const { return m_number; }
 
 private:
     std::string_view m_text;
     std::size_t m_start = 0;
-    int m_number = 0;
+    std::size_t m_number = 0;
 };
 
 // How many lines of `text` begin as a value line does, with a quote or @.
@@ -345,6 +331,261 @@ bool CheckKeyPath(std::string_view path)
     }
 }
 
+// Reads a hive file's lines in order, as a registry editor imports them: a
+// key line makes its key the current one, a value line sets a value of it
+// (a later line of the same name takes the earlier one's place, in any letter
+// case) and a "name"=- line removes one. Each step fails with the line it is
+// about.
+class CHiveParser {
+public:
+    CHiveParser(std::string_view text, std::string_view fileName, HiveNameTables& places)
+        : m_text(text)
+        , m_fileName(fileName)
+        , m_lines(text)
+        , m_places(places)
+    {
+    }
+
+    Result<Hive> Parse();
+
+private:
+    static constexpr std::size_t kNoKey = std::size_t(-1);
+
+    Failure LineFailure(std::size_t line, std::string reason) const
+    {
+        Failure failure = Fail(std::move(reason));
+        failure.file = m_fileName;
+        failure.line = line;
+        return failure;
+    }
+
+    Result<void> CheckBytes() const;
+    Result<void> ParseKeyLine(std::string_view line);
+    Result<void> ParseValueLine(std::string_view line);
+    Result<void> ParseHexData(std::string_view data, HiveValue& value);
+    void Store(HiveValue&& value);
+    void Remove(std::string_view name);
+    void DropRemoved();
+
+    std::string_view m_text;
+    std::string_view m_fileName;
+    CLineReader m_lines;
+    HiveNameTables& m_places;
+    Hive m_hive;
+    std::size_t m_current = kNoKey; // the place of the key the lines below belong to
+    std::size_t m_roomForValues = 0;
+    // For each key, which of its values a "name"=- line removed; empty for a
+    // key that has seen no removal.
+    std::vector<std::vector<bool>> m_removed;
+    bool m_anyRemoved = false;
+};
+
+Result<void> CHiveParser::CheckBytes() const
+{
+    if (AllLineBytesFine(m_text))
+        return {};
+    // Only a damaged file is looked at line by line, to name the line.
+    CLineReader damaged(m_text);
+    for (std::string_view line; damaged.Next(line);) {
+        if (const std::string_view what = CheckLineBytes(line); !what.empty())
+            return LineFailure(damaged.Number(), std::string(what));
+    }
+    return {};
+}
+
+Result<Hive> CHiveParser::Parse()
+{
+    m_places = {};
+    if (Result<void> bytes = CheckBytes(); !bytes)
+        return bytes.failure();
+    std::string_view first;
+    if (!m_lines.Next(first) || TrimRight(first) != kFirstLine)
+        return LineFailure(1, "the first line is not REGEDIT4");
+
+    // Nearly every hive keeps its values under one key. The first key to get
+    // a value is given room for every value line of the file at once, so that
+    // a key of many thousand values is not copied again and again as it
+    // grows; what goes unused is bounded by the size of the file.
+    m_roomForValues = CountValueLines(m_text);
+
+    for (std::string_view rawLine; m_lines.Next(rawLine);) {
+        const std::size_t number = m_lines.Number();
+        const std::string_view line = TrimRight(rawLine);
+        if (line.empty() || line.front() == ';') // a blank line, or a comment
+            continue;
+        Result<void> read;
+        if (line.front() == '[')
+            read = ParseKeyLine(line);
+        else if (line.front() == '"' || line.front() == '@')
+            read = ParseValueLine(line);
+        else
+            read = Fail("a line that is neither a key, a value nor a comment");
+        if (!read) {
+            // A byte list run on over lines names the line it went wrong on.
+            Failure failure = std::move(read).failure();
+            return failure.line != 0 ? failure : LineFailure(number, std::move(failure.reason));
+        }
+    }
+    DropRemoved();
+    return std::move(m_hive);
+}
+
+Result<void> CHiveParser::ParseKeyLine(std::string_view line)
+{
+    std::string_view path = line.substr(1);
+    if (!path.ends_with(']') || !CheckKeyPath(path.substr(0, path.size() - 1)))
+        return Fail("a key line that is not [path] with non-empty levels");
+    path.remove_suffix(1);
+    const std::size_t hash = CNameTable::Hash(path);
+    m_current = m_places.keys.Find(
+        path, hash, [this](std::size_t k) -> std::string_view { return m_hive.keys[k].path; });
+    if (m_current == CNameTable::kNone) {
+        m_current = m_hive.keys.size();
+        m_places.keys.Add(hash, m_current);
+        m_hive.keys.push_back(HiveKey { std::string(path), {} });
+        m_places.values.emplace_back();
+        m_removed.emplace_back();
+    }
+    return {};
+}
+
+Result<void> CHiveParser::ParseValueLine(std::string_view line)
+{
+    HiveValue value;
+    std::size_t pos = 1; // past the @ of the key's default value
+    if (line.front() == '"') {
+        pos = 0;
+        if (Result<void> name = ParseQuoted(line, pos, value.name); !name)
+            return name;
+    }
+    // Blanks may stand on either side of the equals sign.
+    const std::string_view afterName = TrimLeft(line.substr(pos));
+    if (afterName.empty() || afterName.front() != '=')
+        return Fail("a value name without \"=\" after it");
+    if (m_current == kNoKey)
+        return Fail("a value before the first key line");
+    const std::string_view data = TrimLeft(afterName.substr(1));
+
+    if (data == "-") {
+        Remove(value.name);
+        return {};
+    }
+    Result<void> read;
+    if (data.starts_with('"'))
+        read = ParseTextData(data, value);
+    else if (data.starts_with("dword:"))
+        read = ParseDword(data, value);
+    else if (data.starts_with("hex:") || data.starts_with("hex("))
+        read = ParseHexData(data, value);
+    else
+        read = Fail("a value that is neither a quoted text, dword:, hex: nor - (a removal)");
+    if (!read)
+        return read;
+    Store(std::move(value));
+    return {};
+}
+
+// A byte list may run on over lines: a line that ends in a backslash right
+// after a comma continues on the next, which starts with a byte after any
+// blanks. A backslash anywhere else, or a next line that starts otherwise,
+// is refused: registry editors do not take such a list as it reads.
+Result<void> CHiveParser::ParseHexData(std::string_view data, HiveValue& value)
+{
+    Result<std::uint32_t> type = ParseHexType(data);
+    if (!type)
+        return type.failure();
+    value.type = *type;
+    value.data.clear();
+    std::string_view list = data;
+    for (std::size_t line = m_lines.Number();; line = m_lines.Number()) {
+        const bool continued = list.ends_with('\\');
+        if (continued) {
+            list.remove_suffix(1);
+            if (!list.empty() && !list.ends_with(','))
+                return LineFailure(
+                    line, "a byte list continued with \\ inside a byte or before its comma");
+        }
+        if (Result<void> bytes = ParseHexBytes(list, value.data); !bytes)
+            return LineFailure(line, bytes.reason());
+        if (!continued)
+            return {};
+        std::string_view next;
+        if (!m_lines.Next(next))
+            return LineFailure(line, "a continued byte list that ends with the file");
+        list = TrimLeft(TrimRight(next));
+        if (list.empty() || HexDigit(list.front()) < 0)
+            return LineFailure(m_lines.Number(),
+                "a continued byte list whose next line does not start with a byte");
+    }
+}
+
+void CHiveParser::Store(HiveValue&& value)
+{
+    HiveKey& key = m_hive.keys[m_current];
+    CNameTable& places = m_places.values[m_current];
+    const std::size_t hash = CNameTable::Hash(value.name);
+    const std::size_t same = places.Find(
+        value.name, hash, [&key](std::size_t v) -> std::string_view { return key.values[v].name; });
+    if (same != CNameTable::kNone) {
+        HiveValue& existing = key.values[same];
+        existing.type = value.type;
+        existing.data = std::move(value.data);
+        if (m_anyRemoved && same < m_removed[m_current].size())
+            m_removed[m_current][same] = false;
+        return;
+    }
+    if (m_roomForValues != 0) {
+        key.values.reserve(m_roomForValues);
+        places.Reserve(m_roomForValues);
+        m_roomForValues = 0;
+    }
+    places.Add(hash, key.values.size());
+    key.values.push_back(std::move(value));
+}
+
+// The value keeps its place, marked, until the whole file is read: a later
+// line of the same name brings it back there, as a repeated value would be.
+void CHiveParser::Remove(std::string_view name)
+{
+    const HiveKey& key = m_hive.keys[m_current];
+    const std::size_t place = m_places.values[m_current].Find(name, CNameTable::Hash(name),
+        [&key](std::size_t v) -> std::string_view { return key.values[v].name; });
+    if (place == CNameTable::kNone)
+        return;
+    std::vector<bool>& removed = m_removed[m_current];
+    if (removed.size() < key.values.size())
+        removed.resize(key.values.size());
+    removed[place] = true;
+    m_anyRemoved = true;
+}
+
+void CHiveParser::DropRemoved()
+{
+    if (!m_anyRemoved)
+        return;
+    for (std::size_t k = 0; k < m_hive.keys.size(); ++k) {
+        const std::vector<bool>& removed = m_removed[k];
+        if (std::find(removed.begin(), removed.end(), true) == removed.end())
+            continue;
+        std::vector<HiveValue>& values = m_hive.keys[k].values;
+        std::size_t kept = 0;
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            if (v < removed.size() && removed[v])
+                continue;
+            if (kept != v)
+                values[kept] = std::move(values[v]);
+            ++kept;
+        }
+        values.resize(kept);
+        // The places of the values after a removed one moved.
+        CNameTable& places = m_places.values[k];
+        places = {};
+        places.Reserve(values.size());
+        for (std::size_t v = 0; v < values.size(); ++v)
+            places.Add(CNameTable::Hash(values[v].name), v);
+    }
+}
+
 } // namespace
 
 
@@ -389,13 +630,45 @@ const HiveValue* FindHiveValue(const HiveKey& key, std::string_view name)
     return FindHiveValue(const_cast<HiveKey&>(key), name);
 }
 
+namespace {
+
+// The eight bytes of `block` with A to Z taken as a to z, all at once: a byte
+// gets the 0x20 bit when it is below 0x80, at least 'A' and at most 'Z'.
+std::uint64_t LowerAscii(std::uint64_t block)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t low = block & ~kHigh;
+    const std::uint64_t atLeastA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t aboveZ = low + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t upper = atLeastA & ~aboveZ & ~block & kHigh;
+    return block | (upper >> 2);
+}
+
+// Mixes the eight bytes `block` into `hash`.
+std::uint64_t MixBlock(std::uint64_t hash, std::uint64_t block)
+{
+    hash = (hash ^ block) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+} // namespace
+
 std::size_t CNameTable::Hash(std::string_view name)
 {
-    // FNV-1a over the bytes with A to Z taken as a to z.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(ToAsciiLower(c));
-        hash *= 1099511628211ull;
+    // Eight bytes at a time with A to Z taken as a to z; the last few are
+    // padded with zeros, and the length tells "a" from "a\0".
+    std::uint64_t hash = 14695981039346656037ull ^ name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, name.data() + i, 8);
+        hash = MixBlock(hash, LowerAscii(block));
+    }
+    if (i < name.size()) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, name.data() + i, name.size() - i);
+        hash = MixBlock(hash, LowerAscii(block));
     }
     return std::size_t(hash);
 }
@@ -487,134 +760,12 @@ const HiveValue* CHiveIndex::FindValue(const HiveKey& key, std::string_view name
     return place == CNameTable::kNone ? nullptr : &key.values[place];
 }
 
-int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error,
-    HiveNameTables* tables)
+Result<Hive> ParseHive(std::string_view text, std::string_view fileName, HiveNameTables* tables)
 {
-    hive.keys.clear();
-    // A key line or value may come again; the later one wins. Hashing their
-    // names keeps that check from growing with the square of the file.
     HiveNameTables ownTables;
-    HiveNameTables& places = tables != nullptr ? *tables : ownTables;
-    places = {};
-    std::size_t currentIndex = 0;
     if (text.starts_with(kByteOrderMark))
         text.remove_prefix(kByteOrderMark.size());
-
-    if (!AllLineBytesFine(text)) {
-        // Only a damaged file is looked at line by line, to name the line.
-        CLineReader damaged(text);
-        for (std::string_view line; damaged.Next(line);) {
-            std::string_view what = CheckLineBytes(line);
-            if (!what.empty()) {
-                error = LineError(fileName, damaged.Number(), what);
-                return 0;
-            }
-        }
-    }
-    CLineReader lines(text);
-    std::string_view first;
-    if (!lines.Next(first) || TrimRight(first) != kFirstLine) {
-        error = LineError(fileName, 1, "the first line is not REGEDIT4");
-        return 0;
-    }
-
-    // Nearly every hive keeps its values under one key. The first key to get
-    // a value is given room for every value line of the file at once, so that
-    // a key of many thousand values is not copied again and again as it
-    // grows; what goes unused is bounded by the size of the file.
-    std::size_t roomForValues = CountValueLines(text);
-
-    HiveKey* current = nullptr;
-    for (std::string_view rawLine; lines.Next(rawLine);) {
-        const int lineNumber = lines.Number();
-        std::string_view line = TrimRight(rawLine);
-        if (line.empty())
-            continue;
-
-        if (line.front() == '[') {
-            std::string_view path = line.substr(1);
-            if (!path.ends_with(']') || !CheckKeyPath(path.substr(0, path.size() - 1))) {
-                error = LineError(
-                    fileName, lineNumber, "a key line that is not [path] with non-empty levels");
-                return 0;
-            }
-            path.remove_suffix(1);
-            const std::size_t hash = CNameTable::Hash(path);
-            currentIndex = places.keys.Find(path, hash,
-                [&hive](std::size_t k) -> std::string_view { return hive.keys[k].path; });
-            if (currentIndex == CNameTable::kNone) {
-                currentIndex = hive.keys.size();
-                places.keys.Add(hash, currentIndex);
-                hive.keys.push_back(HiveKey { std::string(path), {} });
-                places.values.emplace_back();
-            }
-            current = &hive.keys[currentIndex];
-            continue;
-        }
-
-        HiveValue value;
-        std::string problem;
-        std::size_t pos = 0;
-        if (line.front() == '@') {
-            pos = 1;
-        } else if (line.front() == '"') {
-            if (!ParseQuoted(line, pos, value.name, problem)) {
-                error = LineError(fileName, lineNumber, problem);
-                return 0;
-            }
-        } else {
-            error = LineError(fileName, lineNumber, "a line that is neither a key nor a value");
-            return 0;
-        }
-        if (pos >= line.size() || line[pos] != '=') {
-            error = LineError(fileName, lineNumber, "a value name without \"=\" after it");
-            return 0;
-        }
-        if (current == nullptr) {
-            error = LineError(fileName, lineNumber, "a value before the first key line");
-            return 0;
-        }
-
-        // Byte lists may run on over lines that end in a backslash; only
-        // those are joined into a text of their own.
-        std::string_view data = line.substr(pos + 1);
-        std::string joined;
-        if (data.starts_with("hex") && data.ends_with('\\')) {
-            joined = data;
-            for (std::string_view next; joined.ends_with('\\');) {
-                joined.pop_back();
-                if (!lines.Next(next)) {
-                    error = LineError(
-                        fileName, lineNumber, "a continued byte list that ends with the file");
-                    return 0;
-                }
-                joined += TrimLeft(TrimRight(next));
-            }
-            data = joined;
-        }
-        if (!ParseData(data, value, problem)) {
-            error = LineError(fileName, lineNumber, problem);
-            return 0;
-        }
-        CNameTable& valuePlaces = places.values[currentIndex];
-        const std::size_t hash = CNameTable::Hash(value.name);
-        const std::size_t same = valuePlaces.Find(value.name, hash,
-            [current](std::size_t v) -> std::string_view { return current->values[v].name; });
-        if (same != CNameTable::kNone) {
-            HiveValue& existing = current->values[same];
-            existing.type = value.type;
-            existing.data = std::move(value.data);
-        } else {
-            if (roomForValues != 0) {
-                current->values.reserve(roomForValues);
-                valuePlaces.Reserve(roomForValues);
-                roomForValues = 0;
-            }
-            valuePlaces.Add(hash, current->values.size());
-            current->values.push_back(std::move(value));
-        }
-    }
-    return 1;
+    return CHiveParser(text, fileName, tables != nullptr ? *tables : ownTables).Parse();
 }
 
 std::string FormatHive(const Hive& hive)

@@ -2,8 +2,8 @@
 // import, parsed into keys and typed values and written back.
 #pragma once
 
+#include "io/Result.h"
 #include "text/AsciiCase.h"
-#include "text/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,14 +103,17 @@ struct HiveNameTables {
 // The tables for `hive` as it stands.
 HiveNameTables MakeHiveNameTables(const Hive& hive);
 
-// Fills `hive` from the file's text. Returns 1, or 0 with `error` naming
-// `fileName`, the line and what is wrong with it. Anything the writer would not
-// produce, other than blank lines, CR LF line ends and a leading byte order
-// mark, is refused so that a damaged file is never taken for a valid one.
-// The parse finds repeated names with the tables of `hive`; given `tables`,
-// it leaves them there for an index to take over.
-int ParseHive(std::string_view text, std::string_view fileName, Hive& hive, std::string& error,
-    HiveNameTables* tables = nullptr);
+// The hive that the file's text holds, read line by line as a registry editor
+// imports it: blank lines, comment lines (starting with ;), blanks around the
+// equals sign, CR LF line ends, a leading byte order mark, a comma after the
+// last byte of a list and a "name"=- line (a value removed) are taken.
+// Anything else that the writer would not produce is refused, naming
+// `fileName` and the line, so that a damaged file is never taken for a valid
+// one, nor a line read otherwise than a registry editor reads it. The parse
+// finds repeated names with the tables of the hive; given `tables`, it leaves
+// them there for an index to take over.
+Result<Hive> ParseHive(
+    std::string_view text, std::string_view fileName, HiveNameTables* tables = nullptr);
 
 // Finds keys and values of a hive that no longer changes by their hashed
 // names, so that a hive of many thousand values is searched as fast as a

@@ -6,6 +6,8 @@
 #include "io/Directories.h"
 #include "io/FileRead.h"
 #include "text/AsciiCase.h"
+#include "text/Printable.h"
+#include "text/Utf8.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,9 +23,14 @@ namespace {
 
 constexpr std::string_view kRootPath = "HKEY_LOCAL_MACHINE";
 
-std::string SystemError(std::string_view what, const std::string& path)
+constexpr char kNoHome[] = "there is no place for the settings: no home directory is known";
+
+// A failure about the file (or directory) at `path`.
+Failure FileFailure(const std::string& path, std::string reason)
 {
-    return std::string(what) + " " + path + ": " + std::strerror(errno);
+    Failure failure = Fail(std::move(reason));
+    failure.file = path;
+    return failure;
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -36,54 +43,36 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// The whole hive file; a missing file is no text. Anything but a regular file
-// (a FIFO, a device) is refused before it could hold the program up.
-Result<std::optional<std::string>> ReadHiveFile(const std::string& path)
-{
-    Result<std::optional<std::string>> text = ReadFileIfPresent(path);
-    if (!text)
-        return Fail("cannot read " + path + ": " + text.reason());
-    return text;
-}
-
 // Whether `name` holds none of the bytes `forbidden` (which `forbiddenText`
-// names) and is UTF-8 text; `kind` says what the name is in the error.
-bool CheckNameBytes(std::string_view name, std::string_view kind, std::string_view forbidden,
-    std::string_view forbiddenText, std::string& error)
+// names) and is UTF-8 text; `kind` says what the name is in the failure.
+Result<void> CheckNameBytes(std::string_view name, std::string_view kind,
+    std::string_view forbidden, std::string_view forbiddenText)
 {
-    if (name.find_first_of(forbidden) != std::string_view::npos) {
-        error = std::string(kind) + " cannot hold " + std::string(forbiddenText);
-        return false;
-    }
-    if (!IsUtf8(name)) {
-        error = std::string(kind) + " must be UTF-8 text";
-        return false;
-    }
-    return true;
+    if (name.find_first_of(forbidden) != std::string_view::npos)
+        return Fail(std::string(kind) + " cannot hold " + std::string(forbiddenText));
+    if (!IsUtf8(name))
+        return Fail(std::string(kind) + " must be UTF-8 text");
+    return {};
 }
 
-bool CheckKeyName(std::string_view name, std::string& error)
+Result<void> CheckKeyName(std::string_view name)
 {
-    if (name.empty()) {
-        error = "a key name cannot be empty";
-        return false;
-    }
-    if (name.find('\\') != std::string_view::npos) {
-        error = "a key name cannot hold a backslash: keys are opened one level at a time";
-        return false;
-    }
+    if (name.empty())
+        return Fail("a key name cannot be empty");
+    if (name.find('\\') != std::string_view::npos)
+        return Fail("a key name cannot hold a backslash: keys are opened one level at a time");
     return CheckNameBytes(
-        name, "a key name", std::string_view("\0\r\n", 3), "a line break or a NUL", error);
+        name, "a key name", std::string_view("\0\r\n", 3), "a line break or a NUL");
 }
 
-bool CheckValueName(std::string_view name, std::string& error)
+Result<void> CheckValueName(std::string_view name)
 {
-    return CheckNameBytes(name, "a value name", std::string_view("\0", 1), "a NUL", error);
+    return CheckNameBytes(name, "a value name", std::string_view("\0", 1), "a NUL");
 }
 
 std::string ValueLabel(std::string_view name, std::string_view path)
 {
-    return "the value \"" + std::string(name) + "\" of " + std::string(path);
+    return "the value " + Quote(name) + " of " + Printable(path);
 }
 
 // The key's own line, added when the key so far exists only through the keys
@@ -157,8 +146,8 @@ CHiveRegistry::CHiveRegistry(std::string hivePath, LockOptions lock)
 
 CHiveRegistry::~CHiveRegistry()
 {
-    std::string ignored;
-    Commit(ignored);
+    // Nobody is left to be told of a failure here.
+    static_cast<void>(Commit());
 }
 
 bool CHiveRegistry::FileIdentity::operator==(const FileIdentity& other) const
@@ -169,18 +158,14 @@ bool CHiveRegistry::FileIdentity::operator==(const FileIdentity& other) const
         && mode == other.mode;
 }
 
-bool CHiveRegistry::Resolve(RegKey key, Use use, std::string_view& path, std::string& error) const
+Result<std::string_view> CHiveRegistry::Resolve(RegKey key, Use use) const
 {
-    if (key == RegKey::kLocalMachine) {
-        path = kRootPath;
-        return true;
-    }
+    if (key == RegKey::kLocalMachine)
+        return kRootPath;
     auto found = m_openKeys.find(static_cast<std::uint32_t>(key));
-    if (found == m_openKeys.end()) {
-        error = "the key handle is not open";
-        return false;
-    }
-    path = found->second.path;
+    if (found == m_openKeys.end())
+        return Fail("the key handle is not open");
+    const std::string_view path = found->second.path;
     const Access access = found->second.access;
     std::string_view refusal;
     if (access == Access::kQuery && use == Use::kCreateKey)
@@ -192,21 +177,21 @@ bool CHiveRegistry::Resolve(RegKey key, Use use, std::string_view& path, std::st
     else if (access == Access::kSet && use == Use::kQueryValue)
         refusal = " was opened for setting values; it cannot query them";
     if (refusal.empty())
-        return true;
-    error = std::string(path) + std::string(refusal);
-    return false;
+        return path;
+    return Fail(Printable(path) + std::string(refusal));
 }
 
-bool CHiveRegistry::ResolveChild(
-    RegKey parent, Use use, std::string_view name, std::string& path, std::string& error) const
+Result<std::string> CHiveRegistry::ResolveChild(RegKey parent, Use use, std::string_view name) const
 {
-    std::string_view parentPath;
-    if (!Resolve(parent, use, parentPath, error) || !CheckKeyName(name, error))
-        return false;
-    path = parentPath;
+    const Result<std::string_view> parentPath = Resolve(parent, use);
+    if (!parentPath)
+        return parentPath.failure();
+    if (Result<void> checked = CheckKeyName(name); !checked)
+        return std::move(checked).failure();
+    std::string path(*parentPath);
     path += '\\';
     path += name;
-    return true;
+    return path;
 }
 
 RegKey CHiveRegistry::AddHandle(
@@ -220,96 +205,64 @@ RegKey CHiveRegistry::AddHandle(
     return static_cast<RegKey>(id);
 }
 
-bool CHiveRegistry::ReadHive(std::shared_ptr<const Snapshot>& snapshot, std::string& error)
+Result<std::shared_ptr<const CHiveRegistry::Snapshot>> CHiveRegistry::ReadHive()
 {
-    snapshot.reset();
-    if (m_hivePath.empty()) {
-        error = "there is no place for the settings: no home directory is known";
-        return false;
-    }
+    if (m_hivePath.empty())
+        return Fail(kNoHome);
     // The file is looked at before it is read, so that what is kept is never
     // older than the identity it is kept under.
     struct stat info { };
     if (::stat(m_hivePath.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            snapshot = std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
-            return true;
-        }
-        error = SystemError("cannot read", m_hivePath);
-        return false;
+        if (errno == ENOENT)
+            return std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
+        return FileFailure(m_hivePath, std::string("cannot be read: ") + std::strerror(errno));
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = m_hivePath + " is not a regular file";
-        return false;
-    }
+    if (!S_ISREG(info.st_mode))
+        return FileFailure(m_hivePath, "not a regular file, so it cannot hold the settings");
     const FileIdentity identity { info.st_dev, info.st_ino, info.st_size, info.st_mtim,
         info.st_ctim, mode_t(info.st_mode & 07777) };
-    if (m_snapshot && m_snapshot->identity == identity) {
-        snapshot = m_snapshot;
-        return true;
-    }
+    if (m_snapshot && m_snapshot->identity == identity)
+        return m_snapshot;
     m_snapshot.reset();
 
-    Result<std::optional<std::string>> text = ReadHiveFile(m_hivePath);
-    if (!text) {
-        error = text.reason();
-        return false;
-    }
-    Hive hive;
+    // Anything but a regular file (a FIFO, a device put there since) is
+    // refused before it could hold the program up.
+    Result<std::optional<std::string>> text = ReadFileIfPresent(m_hivePath);
+    if (!text)
+        return FileFailure(m_hivePath, "cannot be read: " + text.reason());
+    if (!text->has_value()) // removed since it was looked at: nothing to keep
+        return std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
     HiveNameTables tables;
-    if (text->has_value() && ParseHive(**text, m_hivePath, hive, error, &tables) != 1)
-        return false;
-    if (!text->has_value()) {
-        // Removed since it was looked at: nothing to keep.
-        snapshot = std::make_shared<const Snapshot>(FileIdentity {}, Hive {});
-        return true;
-    }
-    m_snapshot = std::make_shared<const Snapshot>(identity, std::move(hive), std::move(tables));
-    snapshot = m_snapshot;
-    return true;
+    Result<Hive> hive = ParseHive(**text, m_hivePath, &tables);
+    if (!hive)
+        return std::move(hive).failure();
+    m_snapshot
+        = std::make_shared<const Snapshot>(identity, std::move(hive).value(), std::move(tables));
+    return m_snapshot;
 }
 
-bool CHiveRegistry::ReadHiveToChange(Hive& hive, bool& exists, mode_t& mode, std::string& error)
+Result<void> CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change)
 {
-    std::shared_ptr<const Snapshot> snapshot;
-    if (!ReadHive(snapshot, error))
-        return false;
-    exists = snapshot->identity.inode != 0;
-    if (exists)
-        mode = snapshot->identity.mode;
-    hive = snapshot->hive;
-    return true;
-}
-
-bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::string& error)
-{
-    if (m_hivePath.empty()) {
-        error = "there is no place for the settings: no home directory is known";
-        return false;
-    }
+    if (m_hivePath.empty())
+        return Fail(kNoHome);
     const std::string dir = DirectoryOf(m_hivePath);
     std::string level;
-    if (Result<void> made = MakeDirectories(dir, 0700, &level, NewOwner::kFolderOwner); !made) {
-        error = "cannot create the directory " + level + ": " + made.reason();
-        return false;
-    }
+    if (Result<void> made = MakeDirectories(dir, 0700, &level, NewOwner::kFolderOwner); !made)
+        return FileFailure(level, "cannot create the directory: " + made.reason());
 
     // The lock lives in a file of its own: the hive itself is replaced by
     // every change, so a lock on it would not outlast the change.
     const std::string lockPath = m_hivePath + ".lock";
     const Result<CFileDescriptor> lock = LockFile(lockPath, m_lock);
-    if (!lock) {
-        error = "cannot take the lock " + lockPath + ": " + lock.reason();
-        return false;
-    }
+    if (!lock)
+        return FileFailure(lockPath, "cannot take the lock: " + lock.reason());
 
-    bool exists = false;
-    mode_t mode = 0600;
-    Hive hive;
-    if (!ReadHiveToChange(hive, exists, mode, error))
-        return false;
+    const Result<std::shared_ptr<const Snapshot>> current = ReadHive();
+    if (!current)
+        return current.failure();
+    Hive hive = (*current)->hive;
     if (!change(hive))
-        return true;
+        return {};
     m_snapshot.reset();
     // A link is kept and its file replaced; the owner and permission bits
     // stay, and a hive the user made read-only is not replaced.
@@ -317,10 +270,8 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
     options.newFileMode = 0600;
     options.callerHoldsLock = true;
     options.newOwner = NewOwner::kFolderOwner;
-    if (Result<void> written = ReplaceFile(m_hivePath, FormatHive(hive), options); !written) {
-        error = "cannot write " + m_hivePath + ": " + written.reason();
-        return false;
-    }
+    if (Result<void> written = ReplaceFile(m_hivePath, FormatHive(hive), options); !written)
+        return FileFailure(m_hivePath, "cannot be written: " + written.reason());
     // Still under the lock, so the file is the one just written: keep its parse
     // for the reads and changes that follow.
     struct stat info { };
@@ -330,7 +281,7 @@ bool CHiveRegistry::ChangeHive(const std::function<bool(Hive&)>& change, std::st
                 mode_t(info.st_mode & 07777) },
             std::move(hive));
     }
-    return true;
+    return {};
 }
 
 bool CHiveRegistry::HoldsSetHandles() const
@@ -342,220 +293,217 @@ bool CHiveRegistry::HoldsSetHandles() const
     return false;
 }
 
-bool CHiveRegistry::Commit(std::string& error)
+namespace {
+
+// Applies one held-back change to `hive`; returns whether it changed it.
+template <class Change> bool ApplyChange(Hive& hive, CValueFinder& values, const Change& change)
 {
-    if (m_pending.empty())
+    using Kind = typename Change::Kind;
+    switch (change.kind) {
+    case Kind::kCreateKey:
+        if (HiveKeyExists(hive, change.path))
+            return false;
+        KeyLine(hive, change.path);
+        values.Forget(); // the keys moved
         return true;
+    case Kind::kSetValue: {
+        const std::size_t before = hive.keys.size();
+        HiveKey& line = KeyLine(hive, change.path);
+        if (hive.keys.size() != before)
+            values.Forget(); // the keys moved
+        HiveValue* value = values.Find(line, change.name);
+        if (value == nullptr) {
+            values.Add(line, HiveValue { change.name, change.type, change.data });
+            return true;
+        }
+        if (value->type == change.type && value->data == change.data)
+            return false;
+        value->type = change.type;
+        value->data = change.data;
+        return true;
+    }
+    case Kind::kDeleteValue: {
+        HiveKey* line = FindHiveKey(hive, change.path);
+        return line != nullptr && values.Remove(*line, change.name);
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+Failure CHiveRegistry::Refuse(Failure failure)
+{
+    if (HoldsSetHandles() && !m_refused)
+        m_refused = failure;
+    return failure;
+}
+
+Result<void> CHiveRegistry::Commit()
+{
+    if (m_refused) {
+        Failure refused = std::move(*m_refused);
+        m_refused.reset();
+        m_pending.clear();
+        refused.reason = "nothing was saved, as one of the changes was refused: " + refused.reason;
+        return refused;
+    }
+    if (m_pending.empty())
+        return {};
     // Taken out first: a failed save is reported once and not tried again.
     std::vector<PendingChange> changes;
     changes.swap(m_pending);
-    return ChangeHive(
-        [&changes](Hive& hive) {
-            CValueFinder values;
-            bool changed = false;
-            for (const PendingChange& change : changes) {
-                switch (change.kind) {
-                case PendingChange::Kind::kCreateKey:
-                    if (!HiveKeyExists(hive, change.path)) {
-                        KeyLine(hive, change.path);
-                        values.Forget();
-                        changed = true;
-                    }
-                    break;
-                case PendingChange::Kind::kSetValue: {
-                    const std::size_t before = hive.keys.size();
-                    HiveKey& line = KeyLine(hive, change.path);
-                    if (hive.keys.size() != before)
-                        values.Forget(); // the keys moved
-                    if (HiveValue* value = values.Find(line, change.name)) {
-                        if (value->type != change.type || value->data != change.data) {
-                            value->type = change.type;
-                            value->data = change.data;
-                            changed = true;
-                        }
-                    } else {
-                        values.Add(
-                            line, HiveValue { change.name, change.type, change.data });
-                        changed = true;
-                    }
-                    break;
-                }
-                case PendingChange::Kind::kDeleteValue:
-                    if (HiveKey* line = FindHiveKey(hive, change.path)) {
-                        if (values.Remove(*line, change.name))
-                            changed = true;
-                    }
-                    break;
-                }
-            }
-            return changed;
-        },
-        error);
+    return ChangeHive([&changes](Hive& hive) {
+        CValueFinder values;
+        bool changed = false;
+        for (const PendingChange& change : changes)
+            changed = ApplyChange(hive, values, change) || changed;
+        return changed;
+    });
 }
 
-RegStatus CHiveRegistry::OpenKey(
-    RegKey parent, std::string_view name, RegKey& key, std::string& error)
+Result<std::optional<RegKey>> CHiveRegistry::OpenKey(RegKey parent, std::string_view name)
 {
-    key = RegKey::kNone;
-    std::string path;
-    if (!ResolveChild(parent, Use::kOpenKey, name, path, error))
-        return RegStatus::kFailed;
-    std::shared_ptr<const Snapshot> snapshot;
-    if (!ReadHive(snapshot, error))
-        return RegStatus::kFailed;
-    if (!snapshot->index.KeyExists(path)) {
-        error = "there is no key " + path;
-        return RegStatus::kAbsent;
-    }
-    const HiveKey* line = snapshot->index.FindKey(path);
-    key = AddHandle(std::move(path), Access::kQuery, std::move(snapshot));
+    Result<std::string> path = ResolveChild(parent, Use::kOpenKey, name);
+    if (!path)
+        return path.failure();
+    Result<std::shared_ptr<const Snapshot>> snapshot = ReadHive();
+    if (!snapshot)
+        return snapshot.failure();
+    const CHiveIndex& index = (*snapshot)->index;
+    if (!index.KeyExists(*path))
+        return std::optional<RegKey>();
+    const HiveKey* line = index.FindKey(*path);
+    const RegKey key = AddHandle(std::move(path).value(), Access::kQuery, std::move(*snapshot));
     m_openKeys[static_cast<std::uint32_t>(key)].line = line;
-    return RegStatus::kOk;
+    return std::optional<RegKey>(key);
 }
 
-RegStatus CHiveRegistry::CreateKey(
-    RegKey parent, std::string_view name, RegKey& key, std::string& error)
+Result<RegKey> CHiveRegistry::CreateKey(RegKey parent, std::string_view name)
 {
-    key = RegKey::kNone;
-    std::string path;
-    if (!ResolveChild(parent, Use::kCreateKey, name, path, error))
-        return RegStatus::kFailed;
-    if (m_hivePath.empty()) {
-        error = "there is no place for the settings: no home directory is known";
-        return RegStatus::kFailed;
-    }
+    Result<std::string> path = ResolveChild(parent, Use::kCreateKey, name);
+    if (!path)
+        return Refuse(std::move(path).failure());
+    if (m_hivePath.empty())
+        return Fail(kNoHome);
     // The key is made with the other changes; what would make them fail for
     // certain is said now, as opening a key for writing would.
     const std::string dir = DirectoryOf(m_hivePath);
     struct stat info { };
-    if (::stat(dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        error = dir + " is not a directory";
-        return RegStatus::kFailed;
-    }
-    std::shared_ptr<const Snapshot> snapshot;
-    if (!ReadHive(snapshot, error))
-        return RegStatus::kFailed;
-    m_pending.push_back(PendingChange { PendingChange::Kind::kCreateKey, path, {}, 0, {} });
-    key = AddHandle(std::move(path), Access::kSet);
-    return RegStatus::kOk;
+    if (::stat(dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return FileFailure(dir, "not a directory, so the settings cannot be kept in it");
+    if (Result<std::shared_ptr<const Snapshot>> snapshot = ReadHive(); !snapshot)
+        return Refuse(snapshot.failure());
+    m_pending.push_back(PendingChange { PendingChange::Kind::kCreateKey, *path, {}, 0, {} });
+    return AddHandle(std::move(path).value(), Access::kSet);
 }
 
-RegStatus CHiveRegistry::SetValue(RegKey key, std::string_view name, std::uint32_t type,
-    std::string_view data, std::string& error)
+Result<void> CHiveRegistry::SetValue(
+    RegKey key, std::string_view name, std::uint32_t type, std::string_view data)
 {
-    std::string_view path;
-    if (!Resolve(key, Use::kSetValue, path, error) || !CheckValueName(name, error))
-        return RegStatus::kFailed;
-    m_pending.push_back(PendingChange { PendingChange::Kind::kSetValue, std::string(path),
+    const Result<std::string_view> path = Resolve(key, Use::kSetValue);
+    if (!path)
+        return Refuse(path.failure());
+    if (Result<void> checked = CheckValueName(name); !checked)
+        return Refuse(std::move(checked).failure());
+    m_pending.push_back(PendingChange { PendingChange::Kind::kSetValue, std::string(*path),
         std::string(name), type, std::string(data) });
-    return RegStatus::kOk;
+    return {};
 }
 
-RegStatus CHiveRegistry::DeleteValue(RegKey key, std::string_view name, std::string& error)
+Result<void> CHiveRegistry::DeleteValue(RegKey key, std::string_view name)
 {
-    std::string_view path;
-    if (!Resolve(key, Use::kSetValue, path, error) || !CheckValueName(name, error))
-        return RegStatus::kFailed;
+    const Result<std::string_view> path = Resolve(key, Use::kSetValue);
+    if (!path)
+        return Refuse(path.failure());
+    if (Result<void> checked = CheckValueName(name); !checked)
+        return Refuse(std::move(checked).failure());
     m_pending.push_back(PendingChange {
-        PendingChange::Kind::kDeleteValue, std::string(path), std::string(name), 0, {} });
-    return RegStatus::kOk;
+        PendingChange::Kind::kDeleteValue, std::string(*path), std::string(name), 0, {} });
+    return {};
 }
 
-RegStatus CHiveRegistry::FlushKey(RegKey key, std::string& error)
+Result<void> CHiveRegistry::FlushKey(RegKey key)
 {
-    std::string_view path;
-    if (!Resolve(key, Use::kFlush, path, error))
-        return RegStatus::kFailed;
-    return Commit(error) ? RegStatus::kOk : RegStatus::kFailed;
+    if (Result<std::string_view> path = Resolve(key, Use::kFlush); !path)
+        return path.failure();
+    return Commit();
 }
 
-RegStatus CHiveRegistry::KeyLineOf(RegKey key, std::string_view path,
-    std::shared_ptr<const Snapshot>& snapshot, const HiveKey*& line, std::string& error)
+Result<std::optional<CHiveRegistry::KeyLine>> CHiveRegistry::KeyLineOf(
+    RegKey key, std::string_view path)
 {
     auto open = m_openKeys.find(static_cast<std::uint32_t>(key));
     if (open != m_openKeys.end() && open->second.snapshot) {
         // Found when the handle was opened; its key exists in that snapshot.
-        snapshot = open->second.snapshot;
-        line = open->second.line;
-        return RegStatus::kOk;
+        return std::optional<KeyLine>(KeyLine { open->second.snapshot, open->second.line });
     }
-    if (!ReadHive(snapshot, error))
-        return RegStatus::kFailed;
-    if (!snapshot->index.KeyExists(path)) {
-        error = "there is no key " + std::string(path);
-        return RegStatus::kAbsent;
-    }
-    line = snapshot->index.FindKey(path);
-    return RegStatus::kOk;
+    Result<std::shared_ptr<const Snapshot>> snapshot = ReadHive();
+    if (!snapshot)
+        return snapshot.failure();
+    const CHiveIndex& index = (*snapshot)->index;
+    if (!index.KeyExists(path))
+        return std::optional<KeyLine>();
+    const HiveKey* line = index.FindKey(path);
+    return std::optional<KeyLine>(KeyLine { std::move(*snapshot), line });
 }
 
-RegStatus CHiveRegistry::FindValue(RegKey key, std::string_view name, std::string_view& path,
-    std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error)
+Result<std::optional<CHiveRegistry::FoundValue>> CHiveRegistry::FindValue(
+    RegKey key, std::string_view name)
 {
-    if (!Resolve(key, Use::kQueryValue, path, error))
-        return RegStatus::kFailed;
-    const HiveKey* line = nullptr;
-    if (RegStatus status = KeyLineOf(key, path, snapshot, line, error); status != RegStatus::kOk)
-        return status;
-    value = line == nullptr ? nullptr : snapshot->index.FindValue(*line, name);
-    if (value == nullptr) {
-        error = "there is no " + ValueLabel(name, path);
-        return RegStatus::kAbsent;
-    }
-    return RegStatus::kOk;
+    const Result<std::string_view> path = Resolve(key, Use::kQueryValue);
+    if (!path)
+        return path.failure();
+    Result<std::optional<KeyLine>> keyLine = KeyLineOf(key, *path);
+    if (!keyLine)
+        return keyLine.failure();
+    if (!*keyLine || (*keyLine)->line == nullptr)
+        return std::optional<FoundValue>();
+    const HiveValue* value = (*keyLine)->snapshot->index.FindValue(*(*keyLine)->line, name);
+    if (value == nullptr)
+        return std::optional<FoundValue>();
+    return std::optional<FoundValue>(FoundValue { std::move((*keyLine)->snapshot), value, *path });
 }
 
-RegStatus CHiveRegistry::QueryValueSize(
-    RegKey key, std::string_view name, std::size_t& size, std::string& error)
+Result<std::optional<std::size_t>> CHiveRegistry::QueryValueSize(RegKey key, std::string_view name)
 {
-    std::string_view path;
-    std::shared_ptr<const Snapshot> snapshot;
-    const HiveValue* value = nullptr;
-    RegStatus status = FindValue(key, name, path, snapshot, value, error);
-    if (status == RegStatus::kOk)
-        size = value->data.size();
-    return status;
+    const Result<std::optional<FoundValue>> found = FindValue(key, name);
+    if (!found)
+        return found.failure();
+    if (!*found)
+        return std::optional<std::size_t>();
+    return std::optional<std::size_t>((*found)->value->data.size());
 }
 
-RegStatus CHiveRegistry::QueryValue(RegKey key, std::string_view name, std::uint32_t& type,
-    char* buffer, std::size_t& size, std::string& error)
+Result<std::optional<RegValueInfo>> CHiveRegistry::QueryValue(
+    RegKey key, std::string_view name, char* buffer, std::size_t capacity)
 {
-    std::string_view path;
-    std::shared_ptr<const Snapshot> snapshot;
-    const HiveValue* value = nullptr;
-    RegStatus status = FindValue(key, name, path, snapshot, value, error);
-    if (status != RegStatus::kOk)
-        return status;
-    if (buffer == nullptr || value->data.size() > size) {
-        error = ValueLabel(name, path) + " holds " + std::to_string(value->data.size())
-            + " bytes, more than the buffer takes";
-        return RegStatus::kFailed;
+    const Result<std::optional<FoundValue>> found = FindValue(key, name);
+    if (!found)
+        return found.failure();
+    if (!*found)
+        return std::optional<RegValueInfo>();
+    const HiveValue& value = *(*found)->value;
+    if (buffer == nullptr || value.data.size() > capacity) {
+        return Fail(ValueLabel(name, (*found)->path) + " holds " + std::to_string(value.data.size())
+            + " bytes, more than the buffer takes");
     }
-    std::memcpy(buffer, value->data.data(), value->data.size());
-    size = value->data.size();
-    type = value->type;
-    return RegStatus::kOk;
+    std::memcpy(buffer, value.data.data(), value.data.size());
+    return std::optional<RegValueInfo>(RegValueInfo { value.type, value.data.size() });
 }
 
-RegStatus CHiveRegistry::EnumValue(RegKey key, std::size_t index, std::string& name,
-    std::uint32_t& type, std::string& data, std::string& error)
+Result<std::optional<RegValue>> CHiveRegistry::EnumValue(RegKey key, std::size_t index)
 {
-    std::string_view path;
-    if (!Resolve(key, Use::kQueryValue, path, error))
-        return RegStatus::kFailed;
-    std::shared_ptr<const Snapshot> snapshot;
-    const HiveKey* line = nullptr;
-    if (RegStatus status = KeyLineOf(key, path, snapshot, line, error); status != RegStatus::kOk)
-        return status;
-    if (line == nullptr || index >= line->values.size()) {
-        error = std::string(path) + " has no value number " + std::to_string(index);
-        return RegStatus::kAbsent;
-    }
-    const HiveValue& value = line->values[index];
-    name = value.name;
-    type = value.type;
-    data = value.data;
-    return RegStatus::kOk;
+    const Result<std::string_view> path = Resolve(key, Use::kQueryValue);
+    if (!path)
+        return path.failure();
+    const Result<std::optional<KeyLine>> keyLine = KeyLineOf(key, *path);
+    if (!keyLine)
+        return keyLine.failure();
+    if (!*keyLine || (*keyLine)->line == nullptr || index >= (*keyLine)->line->values.size())
+        return std::optional<RegValue>();
+    const HiveValue& value = (*keyLine)->line->values[index];
+    return std::optional<RegValue>(std::in_place, value.name, value.type, value.data);
 }
 
 void CHiveRegistry::CloseKey(RegKey key)
@@ -564,10 +512,8 @@ void CHiveRegistry::CloseKey(RegKey key)
         return;
     // Closing the last handle that could change the file makes its changes;
     // a caller that wants to know whether that worked flushes first.
-    if (!HoldsSetHandles()) {
-        std::string ignored;
-        Commit(ignored);
-    }
+    if (!HoldsSetHandles())
+        static_cast<void>(Commit());
 }
 
 std::string DefaultHivePath()

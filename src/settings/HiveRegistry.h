@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@
 // when FlushKey is called or the last such handle is closed: one lock on the
 // file, one read of it (none when the kept parse is still current), the
 // changes applied, one write and one rename. A crash therefore leaves all of
-// them or none, and programs saving at the same time lose nothing. Until then
+// them or none, and programs saving at the same time lose nothing; a change
+// refused among them (a name the file cannot hold) drops them all. Until then
 // reads do not see them. A file that cannot be parsed is never rewritten:
 // reads fail and every change fails, leaving it for the user to repair.
 class CHiveRegistry : public IRegistry {
@@ -38,22 +40,16 @@ public:
     CHiveRegistry(const CHiveRegistry&) = delete;
     CHiveRegistry& operator=(const CHiveRegistry&) = delete;
 
-    const std::string& HivePath() const { return m_hivePath; }
-
-    RegStatus OpenKey(
-        RegKey parent, std::string_view name, RegKey& key, std::string& error) override;
-    RegStatus CreateKey(
-        RegKey parent, std::string_view name, RegKey& key, std::string& error) override;
-    RegStatus SetValue(RegKey key, std::string_view name, std::uint32_t type, std::string_view data,
-        std::string& error) override;
-    RegStatus QueryValueSize(
-        RegKey key, std::string_view name, std::size_t& size, std::string& error) override;
-    RegStatus QueryValue(RegKey key, std::string_view name, std::uint32_t& type, char* buffer,
-        std::size_t& size, std::string& error) override;
-    RegStatus EnumValue(RegKey key, std::size_t index, std::string& name, std::uint32_t& type,
-        std::string& data, std::string& error) override;
-    RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) override;
-    RegStatus FlushKey(RegKey key, std::string& error) override;
+    Result<std::optional<RegKey>> OpenKey(RegKey parent, std::string_view name) override;
+    Result<RegKey> CreateKey(RegKey parent, std::string_view name) override;
+    Result<void> SetValue(
+        RegKey key, std::string_view name, std::uint32_t type, std::string_view data) override;
+    Result<std::optional<std::size_t>> QueryValueSize(RegKey key, std::string_view name) override;
+    Result<std::optional<RegValueInfo>> QueryValue(
+        RegKey key, std::string_view name, char* buffer, std::size_t capacity) override;
+    Result<std::optional<RegValue>> EnumValue(RegKey key, std::size_t index) override;
+    Result<void> DeleteValue(RegKey key, std::string_view name) override;
+    Result<void> FlushKey(RegKey key) override;
     void CloseKey(RegKey key) override;
 
 private:
@@ -112,36 +108,47 @@ private:
         CHiveIndex index; // points into `hive`
     };
 
+    // A key's own line in the file as a handle reads it, with the parse
+    // that holds it; `line` is null when the key exists only through the
+    // keys below it.
+    struct KeyLine {
+        std::shared_ptr<const Snapshot> snapshot;
+        const HiveKey* line = nullptr;
+    };
+    // A value as a handle reads it, with the parse that holds it.
+    struct FoundValue {
+        std::shared_ptr<const Snapshot> snapshot;
+        const HiveValue* value = nullptr;
+        std::string_view path; // the key's, valid while the handle is open
+    };
+
     // The path of `key`, when it is open and its access allows `use`; the
     // root allows everything. The path stays valid while the handle is open.
-    bool Resolve(RegKey key, Use use, std::string_view& path, std::string& error) const;
+    Result<std::string_view> Resolve(RegKey key, Use use) const;
 
     // The path of the level `name` below `parent`, when `parent` allows `use`
     // and `name` can be a key's name.
-    bool ResolveChild(RegKey parent, Use use, std::string_view name, std::string& path,
-        std::string& error) const;
+    Result<std::string> ResolveChild(RegKey parent, Use use, std::string_view name) const;
     RegKey AddHandle(
         std::string path, Access access, std::shared_ptr<const Snapshot> snapshot = nullptr);
     // The line of the key `key` (at `path`) in the file as `key` reads it:
     // as it was when a query handle was opened, as it stands now for the
-    // root. Null when the key exists only through the keys below it;
-    // `snapshot` keeps the line alive while the caller uses it.
-    RegStatus KeyLineOf(RegKey key, std::string_view path,
-        std::shared_ptr<const Snapshot>& snapshot, const HiveKey*& line, std::string& error);
-    // The value `name` of `key`, as `key` reads it, and the key's path.
-    RegStatus FindValue(RegKey key, std::string_view name, std::string_view& path,
-        std::shared_ptr<const Snapshot>& snapshot, const HiveValue*& value, std::string& error);
+    // root. None when there is no such key.
+    Result<std::optional<KeyLine>> KeyLineOf(RegKey key, std::string_view path);
+    // The value `name` of `key`, as `key` reads it; none when there is none.
+    Result<std::optional<FoundValue>> FindValue(RegKey key, std::string_view name);
     // The file's keys as they stand; a missing file is an empty hive. The
     // parse is kept and handed out again while the file stays the same.
-    bool ReadHive(std::shared_ptr<const Snapshot>& snapshot, std::string& error);
-    // As ReadHive, for a change made under the lock: a copy to change, the
-    // file's mode, and whether the file exists.
-    bool ReadHiveToChange(Hive& hive, bool& exists, mode_t& mode, std::string& error);
+    Result<std::shared_ptr<const Snapshot>> ReadHive();
     // Applies `change` to the file under the lock; `change` returns whether it
     // changed anything, and the file is replaced only then.
-    bool ChangeHive(const std::function<bool(Hive&)>& change, std::string& error);
-    // Makes the held-back changes, all in one replacement of the file.
-    bool Commit(std::string& error);
+    Result<void> ChangeHive(const std::function<bool(Hive&)>& change);
+    // Makes the held-back changes, all in one replacement of the file; none
+    // of them when one of the batch was refused.
+    Result<void> Commit();
+    // Notes `failure` of a change made while others are held back, so that
+    // the batch is dropped rather than made lasting without it.
+    Failure Refuse(Failure failure);
     bool HoldsSetHandles() const;
 
     std::string m_hivePath;
@@ -149,6 +156,7 @@ private:
     std::map<std::uint32_t, OpenKeyEntry> m_openKeys;
     std::uint32_t m_nextKey = 1;
     std::vector<PendingChange> m_pending;
+    std::optional<Failure> m_refused; // why the held-back changes are to be dropped
     std::shared_ptr<const Snapshot> m_snapshot;
 };
 

@@ -1,10 +1,9 @@
 // The settings store: opening the program's key level by level, reading and
-// writing its text values, and the defaults table.
+// writing its text values.
 #include "settings/RegSettings.h"
 
-#include "text/AsciiCase.h"
-
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -12,16 +11,30 @@ namespace {
 // many entries whenever it is full.
 constexpr std::size_t kReadTextsStep = 10;
 
-} // namespace
-
-std::optional<std::string_view> DefaultSetting(std::string_view name)
+// Turns `data`, of a value of `type`, into the text a field reads from it: a
+// dword into the decimal number it holds, anything else into its bytes up to
+// the first NUL.
+void MakeText(std::uint32_t type, std::string& data)
 {
-    for (const DefaultSettingRow* row = kDefaultSettings; row->name != nullptr; ++row) {
-        if (EqualsIgnoringCase(row->name, name))
-            return std::string_view(row->text);
+    if (type == kRegDword && data.size() == 4) {
+        std::uint32_t number = 0;
+        for (int i = 3; i >= 0; --i)
+            number = number * 256 + static_cast<unsigned char>(data[std::size_t(i)]);
+        data = std::to_string(number);
+        return;
     }
-    return std::nullopt;
+    data.resize(std::min(data.size(), data.find('\0')));
 }
+
+// A level that CreateKey made or found, as OpenKey gives one.
+Result<std::optional<RegKey>> AsFound(Result<RegKey> key)
+{
+    if (!key)
+        return std::move(key).failure();
+    return std::optional<RegKey>(*key);
+}
+
+} // namespace
 
 CRegSettings::CRegSettings(IRegistry& registry, std::string_view subKey)
     : m_registry(registry)
@@ -42,50 +55,44 @@ CRegSettings::~CRegSettings()
         m_readTexts.pop_back();
 }
 
-void CRegSettings::NoteFailure(RegStatus status, std::string reason)
-{
-    m_lastError = std::move(reason);
-    m_lastAbsent = status == RegStatus::kAbsent;
-}
-
 int CRegSettings::Open(int forWriting)
 {
-    if (m_key != RegKey::kNone) {
-        NoteFailure(RegStatus::kFailed, "the settings key is already open");
-        return 0;
-    }
-    if (m_keyPath.empty()) {
-        NoteFailure(RegStatus::kFailed, "the settings key has no path");
-        return 0;
-    }
+    const Result<bool> opened = OpenKey(forWriting != 0);
+    return opened && *opened ? 1 : 0;
+}
+
+Result<bool> CRegSettings::OpenKey(bool forWriting)
+{
+    if (m_key != RegKey::kNone)
+        return Fail("the settings key is already open");
+    if (m_keyPath.empty())
+        return Fail("the settings key has no path");
     if (m_keyPath.size() > kMaxKeyPathLength) {
-        NoteFailure(RegStatus::kFailed,
+        return Fail(
             "the key path is longer than " + std::to_string(kMaxKeyPathLength) + " characters");
-        return 0;
     }
 
     std::string_view remaining = m_keyPath;
     RegKey current = m_root;
     while (!remaining.empty()) {
-        std::size_t slash = remaining.find('\\');
-        std::string_view level = remaining.substr(0, slash);
+        const std::size_t slash = remaining.find('\\');
+        const std::string_view level = remaining.substr(0, slash);
         remaining
             = slash == std::string_view::npos ? std::string_view() : remaining.substr(slash + 1);
-        RegKey next = RegKey::kNone;
-        std::string error;
-        RegStatus status = forWriting ? m_registry.CreateKey(current, level, next, error)
-                                      : m_registry.OpenKey(current, level, next, error);
+        Result<std::optional<RegKey>> next = forWriting
+            ? AsFound(m_registry.CreateKey(current, level))
+            : m_registry.OpenKey(current, level);
         if (current != m_root)
             m_registry.CloseKey(current);
-        if (status != RegStatus::kOk) {
-            NoteFailure(status, std::move(error));
-            return 0;
-        }
-        current = next;
+        if (!next)
+            return std::move(next).failure();
+        if (!*next)
+            return false; // a level is missing: nothing has been saved yet
+        current = **next;
     }
     m_key = current;
     m_writable = forWriting ? 1 : 0;
-    return 1;
+    return true;
 }
 
 void CRegSettings::EnsureWritable()
@@ -96,67 +103,61 @@ void CRegSettings::EnsureWritable()
     Open(1);
 }
 
-bool CRegSettings::CheckHeld(bool forWriting)
+Result<void> CRegSettings::CheckHeld(bool forWriting) const
 {
-    if (m_key == RegKey::kNone) {
-        NoteFailure(RegStatus::kFailed, "the settings key is not open");
-        return false;
-    }
-    if (forWriting && !m_writable) {
-        NoteFailure(RegStatus::kFailed, "the settings key was opened for reading only");
-        return false;
-    }
-    return true;
-}
-
-int CRegSettings::Succeeded(RegStatus status, std::string& error)
-{
-    if (status == RegStatus::kOk)
-        return 1;
-    NoteFailure(status, std::move(error));
-    return 0;
+    if (m_key == RegKey::kNone)
+        return Fail("the settings key is not open");
+    if (forWriting && !m_writable)
+        return Fail("the settings key was opened for reading only");
+    return {};
 }
 
 int CRegSettings::WriteValue(std::string_view name, std::string_view text)
 {
-    if (!CheckHeld(true))
-        return 0;
+    return WriteText(name, text) ? 1 : 0;
+}
+
+Result<void> CRegSettings::WriteText(std::string_view name, std::string_view text)
+{
+    if (Result<void> held = CheckHeld(true); !held)
+        return held;
     std::string data(text);
     data += '\0';
-    std::string error;
-    return Succeeded(m_registry.SetValue(m_key, name, kRegSz, data, error), error);
+    return m_registry.SetValue(m_key, name, kRegSz, data);
 }
 
-int CRegSettings::DeleteValue(std::string_view name)
+Result<void> CRegSettings::DeleteValue(std::string_view name)
 {
-    if (!CheckHeld(true))
-        return 0;
-    std::string error;
-    return Succeeded(m_registry.DeleteValue(m_key, name, error), error);
+    if (Result<void> held = CheckHeld(true); !held)
+        return held;
+    return m_registry.DeleteValue(m_key, name);
 }
 
-int CRegSettings::Flush()
+Result<void> CRegSettings::Flush()
 {
     if (m_key == RegKey::kNone || !m_writable)
-        return 1;
-    std::string error;
-    return Succeeded(m_registry.FlushKey(m_key, error), error);
+        return {};
+    return m_registry.FlushKey(m_key);
 }
 
 int CRegSettings::ReadValue(std::string_view name, const char*& text)
 {
     if (!CheckHeld(false))
         return 0;
-    std::size_t size = 0;
-    std::string error;
-    if (!Succeeded(m_registry.QueryValueSize(m_key, name, size, error), error))
+    const Result<std::optional<std::size_t>> size = m_registry.QueryValueSize(m_key, name);
+    if (!size || !*size)
         return 0;
-    // The spare zero bytes end the text even when the data holds no NUL.
-    std::size_t capacity = size + 10;
+    // Room for the data and for the spare zero bytes that end the text even
+    // when the data holds no NUL; a dword's decimal number needs no more.
+    const std::size_t capacity = **size + 10;
     auto buffer = std::make_unique<char[]>(capacity);
-    std::uint32_t type = kRegNone;
-    if (!Succeeded(m_registry.QueryValue(m_key, name, type, buffer.get(), capacity, error), error))
+    const Result<std::optional<RegValueInfo>> read
+        = m_registry.QueryValue(m_key, name, buffer.get(), capacity);
+    if (!read || !*read)
         return 0;
+    std::string readText(buffer.get(), (*read)->size);
+    MakeText((*read)->type, readText);
+    std::memcpy(buffer.get(), readText.c_str(), readText.size() + 1);
     if (m_readTexts.size() == m_readTexts.capacity())
         m_readTexts.reserve(m_readTexts.capacity() + kReadTextsStep);
     m_readTexts.push_back(std::move(buffer));
@@ -164,28 +165,22 @@ int CRegSettings::ReadValue(std::string_view name, const char*& text)
     return 1;
 }
 
-int CRegSettings::ReadAllValues(std::vector<StoredValue>& values)
+Result<std::vector<StoredValue>> CRegSettings::ReadAllValues()
 {
-    values.clear();
-    if (!CheckHeld(false))
-        return 0;
+    if (Result<void> held = CheckHeld(false); !held)
+        return std::move(held).failure();
     // One walk over the values by their places: each is read once, with no
-    // search by name, straight into its place in `values`.
-    std::uint32_t type = kRegNone;
-    std::string error;
+    // search by name.
+    std::vector<StoredValue> values;
     for (std::size_t index = 0;; ++index) {
-        StoredValue& value = values.emplace_back();
-        const RegStatus status
-            = m_registry.EnumValue(m_key, index, value.name, type, value.text, error);
-        if (status != RegStatus::kOk)
-            values.pop_back();
-        if (status == RegStatus::kAbsent)
-            return 1; // past the last value
-        if (!Succeeded(status, error)) {
-            values.clear();
-            return 0;
-        }
-        value.text.resize(std::min(value.text.size(), value.text.find('\0')));
+        Result<std::optional<RegValue>> value = m_registry.EnumValue(m_key, index);
+        if (!value)
+            return std::move(value).failure();
+        if (!*value)
+            return values; // past the last value
+        RegValue& found = **value;
+        MakeText(found.type, found.data);
+        values.emplace_back(std::move(found.name), std::move(found.data));
     }
 }
 

@@ -2,7 +2,9 @@
 // and the defaults the Advanced page falls back on.
 #pragma once
 
+#include "io/Result.h"
 #include "settings/Registry.h"
+#include "text/AsciiCase.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,10 +40,20 @@ inline constexpr DefaultSettingRow kDefaultSettings[] = {
 
 // The default text of the first row named `name` in any letter case; none when
 // no row has that name.
-std::optional<std::string_view> DefaultSetting(std::string_view name);
+constexpr std::optional<std::string_view> DefaultSetting(std::string_view name)
+{
+    for (const DefaultSettingRow* row = kDefaultSettings; row->name != nullptr; ++row) {
+        if (EqualsIgnoringCase(row->name, name))
+            return std::string_view(row->text);
+    }
+    return std::nullopt;
+}
 
-// One stored value as the command line shows it: its name and its text (the
-// data up to its first NUL).
+// One stored value as the form and the command line take it: its name and
+// its text. The text of a string value is its data up to the first NUL; a
+// dword is the decimal number it holds ("27000" for dword:00006978), as a
+// field that expects text reads it; any other value is its raw bytes up to
+// the first NUL.
 struct StoredValue {
     std::string name;
     std::string text;
@@ -53,7 +65,8 @@ struct StoredValue {
 class CRegSettings {
 public:
     // Opens the key for reading; a key that cannot be opened leaves the store
-    // closed without complaint. An empty `subKey` means none.
+    // closed without complaint (OpenKey says why). An empty `subKey` means
+    // none.
     explicit CRegSettings(IRegistry& registry, std::string_view subKey = {});
     ~CRegSettings();
 
@@ -65,6 +78,11 @@ public:
     // empty or too long, or a level cannot be opened.
     int Open(int forWriting);
 
+    // As Open, saying why not: true when opened, false when opening for
+    // reading found no key (nothing has been saved yet), otherwise the
+    // failure.
+    Result<bool> OpenKey(bool forWriting);
+
     // Makes sure the store holds the key opened for writing; when that fails the
     // store is closed and every WriteValue returns 0.
     void EnsureWritable();
@@ -74,27 +92,28 @@ public:
     // registry refuses.
     int WriteValue(std::string_view name, std::string_view text);
 
+    // As WriteValue, with the reason of a refusal.
+    Result<void> WriteText(std::string_view name, std::string_view text);
+
     // Removes `name` from the key, so that readers fall back on its default.
-    // Returns 1 when the registry takes the removal (also when there was no
-    // such value), 0 when the store is not open for writing or it refuses.
-    int DeleteValue(std::string_view name);
+    // A value that is not there is no failure.
+    Result<void> DeleteValue(std::string_view name);
 
     // Makes every write and removal made through the store so far lasting,
-    // all together: after a crash the key holds all of them or none. Returns
-    // 1, or 0 when they could not be made (LastError says why). Closing the
-    // store does the same without a result.
-    int Flush();
+    // all together: after a crash the key holds all of them or none. Closing
+    // the store does the same without a result.
+    Result<void> Flush();
 
-    // Reads `name`: on 1, `text` points at the value's data up to its first NUL,
+    // Reads `name`: on 1, `text` points at the value's text (see StoredValue),
     // owned by the store and valid until the store is destroyed. 0 when the
     // store is not open for reading or the value is absent or unreadable.
     int ReadValue(std::string_view name, const char*& text);
 
-    // Every value of the key with its text (its data up to the first NUL), in
-    // stored order. The texts are copies: however many values the key holds,
-    // none is added to the texts the store hands out. Returns 1, or 0 when
-    // the store is not open for reading or the registry cannot read them.
-    int ReadAllValues(std::vector<StoredValue>& values);
+    // Every value of the key with its text, in stored order. The texts are
+    // copies: however many values the key holds, none is added to the texts
+    // the store hands out. Fails when the store is not open for reading or
+    // the registry cannot read them.
+    Result<std::vector<StoredValue>> ReadAllValues();
 
     // Closes the key if one is held.
     void Close();
@@ -102,19 +121,9 @@ public:
     // True while a key is held.
     bool IsOpen() const { return m_key != RegKey::kNone; }
 
-    // The reason of the last failed operation, and whether it failed only
-    // because a key or value does not exist.
-    const std::string& LastError() const { return m_lastError; }
-    bool LastWasAbsent() const { return m_lastAbsent; }
-
 private:
-    void NoteFailure(RegStatus status, std::string reason);
-    // Whether a key is held, and opened for writing when `forWriting`;
-    // notes the failure when not.
-    bool CheckHeld(bool forWriting);
-    // 1 when `status` is kOk; otherwise notes the failure with `error` and
-    // returns 0.
-    int Succeeded(RegStatus status, std::string& error);
+    // Whether a key is held, and opened for writing when `forWriting`.
+    Result<void> CheckHeld(bool forWriting) const;
 
     IRegistry& m_registry;
     std::vector<std::unique_ptr<char[]>> m_readTexts;
@@ -122,6 +131,4 @@ private:
     RegKey m_key = RegKey::kNone;
     const RegKey m_root = RegKey::kLocalMachine;
     std::int32_t m_writable = 0;
-    std::string m_lastError;
-    bool m_lastAbsent = false;
 };

@@ -187,9 +187,9 @@ TEST_P(SharingTest, ATickedSharingRuleReachesTheEntryAndTheStore)
     ClickTab(1);
     Tick(input, "sharingUserAndHostRadio");
     Press(input, "advancedSaveButton");
-    std::vector<StoredValue> stored;
-    std::string error;
-    ASSERT_EQ(ListStoredValues(*m_registry, stored, error), 1) << error;
+    const Result<std::vector<StoredValue>> listed = ListStoredValues(*m_registry);
+    ASSERT_TRUE(listed) << FailureText(listed.failure());
+    const std::vector<StoredValue>& stored = *listed;
     std::map<std::string, std::string> byName;
     for (const StoredValue& value : stored)
         byName[value.name] = value.text;

@@ -21,8 +21,7 @@ TEST_F(CWindowTest, StartUpShowsTheWindowWithTheStoredVendorAndEndsWhenItCloses)
 {
     CTempDir dir;
     CHiveRegistry registry(dir / "system.reg");
-    std::string error;
-    ASSERT_EQ(SetStoredValue(registry, "Vendor Name", "acme", error), 1) << error;
+    ASSERT_TRUE(SetStoredValues(registry, { { "Vendor Name", "acme" } }));
 
     QString title;
     QString vendor;

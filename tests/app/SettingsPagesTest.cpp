@@ -26,9 +26,9 @@ protected:
     // What the hive holds, name to text.
     std::map<std::string, std::string> Stored()
     {
-        std::vector<StoredValue> values;
-        std::string error;
-        EXPECT_EQ(ListStoredValues(*m_registry, values, error), 1) << error;
+        const Result<std::vector<StoredValue>> listed = ListStoredValues(*m_registry);
+        EXPECT_TRUE(listed) << FailureText(listed.failure());
+        const std::vector<StoredValue> values = listed ? *listed : std::vector<StoredValue>();
         std::map<std::string, std::string> stored;
         for (const StoredValue& v : values)
             stored[v.name] = v.text;
@@ -37,8 +37,8 @@ protected:
 
     void Store(const char* name, const char* text)
     {
-        std::string error;
-        ASSERT_EQ(SetStoredValue(*m_registry, name, text, error), 1) << error;
+        const Result<void> stored = SetStoredValues(*m_registry, { { name, text } });
+        ASSERT_TRUE(stored) << FailureText(stored.failure());
     }
 
     std::string Status(const char* name) { return W<QLabel>(name)->text().toStdString(); }
@@ -207,15 +207,10 @@ TEST_F(SettingsPagesTest, OptionalSaveRemovesTheEmptiedValuesOnly)
 // change of the file with all of its values, so a crash leaves all or none.
 TEST_F(SettingsPagesTest, StartUpReadsTheHiveOnceAndEachSaveReplacesItOnce)
 {
-    std::string error;
-    ASSERT_EQ(SetStoredValues(*m_registry,
-                  { { "Version", "2.0" }, { "Start Date", "1-jan-2024" },
-                      { "Vendor Data", "info" }, { "License Sharing", "Host" },
-                      { "TCP/IP Port", "27000" }, { "SPX Address", "0a0b" },
-                      { "Vendor Daemon", "/opt/vd" } },
-                  error),
-        1)
-        << error;
+    ASSERT_TRUE(SetStoredValues(*m_registry,
+        { { "Version", "2.0" }, { "Start Date", "1-jan-2024" }, { "Vendor Data", "info" },
+            { "License Sharing", "Host" }, { "TCP/IP Port", "27000" }, { "SPX Address", "0a0b" },
+            { "Vendor Daemon", "/opt/vd" } }));
     m_registry = std::make_unique<CHiveRegistry>(m_dir / "system.reg");
     CFileWatch watch(m_dir.Path(), "system.reg");
     Open();

@@ -417,8 +417,7 @@ TEST_P(MakeRefusals, NameTheFieldAndWriteNothingUnlessForced)
     if (std::string(GetParam().name) == "StoredVendorWithABlank") {
         // As an older version, or a hand-edited hive, may have stored it.
         CHiveRegistry registry(DefaultHivePath());
-        std::string error;
-        ASSERT_TRUE(SetStoredValue(registry, "Vendor Name", "Acme Ltd", error)) << error;
+        ASSERT_TRUE(SetStoredValues(registry, { { "Vendor Name", "Acme Ltd" } }));
     }
     std::vector<std::string> args = { "make", "-o", "out.lic" };
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());

@@ -430,7 +430,7 @@ TEST_F(CliTest, DamagedSettingsAreNeverRewritten)
 
     CliRun result = RunPellamCli({ "settings", "set", "Vendor Name", "acme" });
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("line 3"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("system.reg:3: "), std::string::npos) << result.err;
 
     result = RunPellamCli({ "settings" });
     EXPECT_EQ(result.status, 1);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -227,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
             "\"TCP/IP Port\" \"0\" is not" },
         RefusalCase { "UnknownName", { "Vendor", "acme" },
             "the program reads no value \"Vendor\"" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A listing longer than the buffer it is made in comes out whole and in
 // stored order, as text and as JSON.
@@ -294,8 +297,125 @@ TEST_F(SettingsCommandTest, DamagedHiveIsReportedAndLeftAlone)
              {}, { "get", "Version" }, { "set", "Version", "2.0" }, { "unset", "Version" } }) {
         const CliRun result = Run(args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err.rfind("pellam-cli: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("line 3"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err,
+            "pellam-cli: " + HivePath().string()
+                + ":3: a key line that is not [path] with non-empty levels\n");
     }
     EXPECT_EQ(ReadBytes(HivePath()), before);
+}
+
+// A hive as registry editors write it by hand or on another system: comment
+// lines, blanks around "=", CR LF line ends, a removed value, and a port kept
+// as a dword, which every command reads as the number it holds.
+TEST_F(SettingsCommandTest, HiveFromARegistryEditorIsReadAsItImports)
+{
+    fs::create_directories(HivePath().parent_path());
+    std::ofstream(HivePath())
+        << "REGEDIT4\r\n\r\n"
+           "; exported for the licensing desk\r\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32]\r\n"
+           "\"TCP/IP Port\"=dword:00006978\r\n"
+           "\"Vendor Name\" = \"acme\"\r\n"
+           "\"Version\"=\"9.9\"\r\n"
+           "\"Version\"=-\r\n";
+    EXPECT_EQ(Ok({ "get", "TCP/IP Port" }), "27000\n");
+    EXPECT_EQ(Ok({}),
+        "Start Date=\"\" (default)\n"
+        "Vendor Data=\"\" (default)\n"
+        "Version=\"1.000\" (default)\n"
+        "License Sharing=\"\" (default)\n"
+        "TCP/IP Port=\"27000\"\n"
+        "SPX Address=\"\" (default)\n"
+        "Vendor Daemon=\"\" (default)\n"
+        "Vendor Name=\"acme\"\n");
+    const CliRun made = RunPellamCli({ "make", "--feature", "f", "--permanent", "--type",
+        "floating", "--count", "1", "--server-name", "s", "--server-hostid", "h" });
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out.rfind("SERVER s h 27000\r\n", 0), 0u) << made.out;
+
+    // A save keeps the dword as it is and writes what it stores as a text.
+    Ok({ "set", "SPX Address", "0a0b" });
+    const std::string saved = ReadBytes(HivePath());
+    EXPECT_NE(saved.find("\"TCP/IP Port\"=dword:00006978\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"SPX Address\"=\"0a0b\"\n"), std::string::npos) << saved;
+    Ok({ "set", "TCP/IP Port", "27001" });
+    EXPECT_NE(ReadBytes(HivePath()).find("\"TCP/IP Port\"=\"27001\"\n"), std::string::npos);
+}
+
+// A name or text holding control characters, from a hand-edited hive or an
+// argument, is shown escaped in the listing and in every message: it can
+// neither drive the terminal nor pass for a line of its own.
+TEST_F(SettingsCommandTest, ControlCharactersAreShownEscaped)
+{
+    const std::string name = "Bad\x1b[2J\rName";
+    const std::string text = "v\x1b]0;title\x07x\r";
+    Ok({ "set", "--force", name, text, "Two\nLines", "x" });
+
+    const std::string listing = Ok({});
+    EXPECT_NE(listing.find("\nBad\\x1b[2J\\rName=\"v\\x1b]0;title\\x07x\\r\"\n"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("\nTwo\\nLines=\"x\"\n"), std::string::npos) << listing;
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 10) << "one line per value";
+    const std::string json = Ok({ "--json" });
+    EXPECT_NE(
+        json.find("{\"name\":\"Bad\\u001b[2J\\rName\",\"text\":\"v\\u001b]0;title\\u0007x\\r\""),
+        std::string::npos)
+        << json;
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        { { "get", "No\x1b[2Jpe\r" },
+            "pellam-cli: no value \"No\\x1b[2Jpe\\r\" is stored; the program reads" },
+        { { "unset", "No\x1b[2Jpe\r" }, "pellam-cli: no value \"No\\x1b[2Jpe\\r\" is stored" },
+        { { "set", "Colour\x1b[2J\r", "x" },
+            "pellam-cli: the program reads no value \"Colour\\x1b[2J\\r\"" },
+        { { "set", "Start Date", "1-jan\x1b[2J\r" }, "pellam-cli: \"Start Date\"" },
+        { { "set", "Version", "2", "Name\x1b[2J\r" },
+            "pellam-cli: settings set takes pairs of NAME TEXT; \"Name\\x1b[2J\\r\" has no text" },
+    };
+    for (const auto& [args, start] : refusals) {
+        SCOPED_TRACE(args[0]);
+        const CliRun result = Run(args);
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find_first_of("\x1b\r"), std::string::npos) << result.err;
+    }
+}
+
+// Output that cannot be written is a failure, said as such: the listing, its
+// JSON and a value's text into a full device.
+TEST_F(SettingsCommandTest, OutputThatCannotBeWrittenFails)
+{
+    Ok({ "set", "Vendor Name", "acme" });
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             { "settings" }, { "settings", "--json" }, { "settings", "get", "Vendor Name" } }) {
+        SCOPED_TRACE(args.size() > 1 ? args[1] : args[0]);
+        std::ofstream full("/dev/full");
+        if (!full)
+            GTEST_SKIP() << "no /dev/full here";
+        std::vector<const char*> argv = { "pellam-cli" };
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        std::istringstream in;
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(int(argv.size()), argv.data(), in, full, err, kTestToday), 1);
+        EXPECT_EQ(err.str(),
+            std::string("pellam-cli: cannot write to standard output: ") + std::strerror(ENOSPC)
+                + "\n");
+    }
+}
+
+// Each command reads the hive once, however many values it reads, and one
+// that changes values replaces it once.
+TEST_F(SettingsCommandTest, EachCommandReadsTheHiveOnce)
+{
+    Ok({ "set", "Vendor Name", "acme", "Version", "2.0" });
+    CFileWatch watch(HivePath().parent_path(), "system.reg");
+    const std::vector<std::vector<std::string>> commands = { {}, { "--json" }, { "get", "Version" },
+        { "set", "Version", "2.1", "Vendor Data", "x" }, { "unset", "Version", "Vendor Data" } };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args.empty() ? "listing" : args[0]);
+        Ok(args);
+        EXPECT_EQ(watch.Opens(), 1);
+        EXPECT_EQ(watch.Replacements(), args.size() > 2 ? 1 : 0);
+    }
 }

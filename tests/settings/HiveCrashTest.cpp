@@ -29,9 +29,11 @@ std::map<std::string, std::string> StoredNow(const CConfigHome& dir)
     std::map<std::string, std::string> stored;
     if (!std::filesystem::exists(dir.HivePath()))
         return stored;
-    Hive hive;
-    std::string error;
-    EXPECT_EQ(ParseHive(ReadFileBytes(dir.HivePath()), dir.HivePath(), hive, error), 1) << error;
+    const Result<Hive> parsed = ParseHive(ReadFileBytes(dir.HivePath()), dir.HivePath());
+    EXPECT_TRUE(parsed) << ErrorOf(parsed);
+    if (!parsed)
+        return stored;
+    const Hive& hive = *parsed;
     const HiveKey* key
         = FindHiveKey(hive, "HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32");
     if (key == nullptr)
@@ -69,8 +71,7 @@ TEST(HiveCrash, AKilledSaveLeavesAllOfItsValuesOrNone)
                 for (const std::string& name : kPageValues)
                     values.push_back({ name, "round " + std::to_string(round) + " save "
                             + std::to_string(save) });
-                std::string error;
-                if (!SetStoredValues(registry, values, error))
+                if (!SetStoredValues(registry, values))
                     ::_exit(1);
             }
         }
@@ -93,9 +94,9 @@ TEST(HiveCrash, AKilledSaveLeavesAllOfItsValuesOrNone)
     // is complete, so a kill leaves nothing behind, except when it falls
     // between giving the finished file its temporary name and the rename:
     // such a rare hidden leftover is removed by a later save once it is old.
-    std::string error;
     CHiveRegistry registry(dir.HivePath());
-    ASSERT_EQ(SetStoredValue(registry, "Version", "final", error), 1) << error;
+    const Result<void> saved = SetStoredValues(registry, { { "Version", "final" } });
+    ASSERT_TRUE(saved) << ErrorOf(saved);
     EXPECT_EQ(StoredNow(dir).at("Version"), "final");
     int leftovers = 0;
     for (const std::string& name : FilesIn(dir.HiveDir())) {
@@ -122,10 +123,9 @@ TEST(HiveCrash, SavesReportedDoneSurviveOthersBeingKilled)
         if (pid == 0) {
             CHiveRegistry registry(dir.HivePath());
             for (int i = 0; i < kSavesEach; ++i) {
-                std::string error;
                 const std::string name = "S" + std::to_string(s) + " " + std::to_string(i);
-                if (!SetStoredValues(registry,
-                        { { name, "a " + name }, { name + " b", "b " + name } }, error))
+                if (!SetStoredValues(
+                        registry, { { name, "a " + name }, { name + " b", "b " + name } }))
                     ::_exit(1);
             }
             ::_exit(0);
@@ -141,8 +141,8 @@ TEST(HiveCrash, SavesReportedDoneSurviveOthersBeingKilled)
         if (pid == 0) {
             CHiveRegistry registry(dir.HivePath());
             for (int i = 0;; ++i) {
-                std::string error;
-                SetStoredValue(registry, "V" + std::to_string(victim), std::to_string(i), error);
+                static_cast<void>(SetStoredValues(
+                    registry, { { "V" + std::to_string(victim), std::to_string(i) } }));
             }
         }
         ::usleep(useconds_t(delayUs(random)));

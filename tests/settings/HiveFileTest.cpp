@@ -16,14 +16,18 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string kSaveFailed = "cannot save the settings: ";
+// Stores one text value through the form's store, as `settings set` does.
+Result<void> SetOne(IRegistry& registry, const std::string& name, const std::string& text)
+{
+    return SetStoredValues(registry, { StoredValue { name, text } });
+}
 
 class HiveFileTest : public ::testing::Test {
 protected:
     void SaveVersion(const std::string& text)
     {
-        std::string error;
-        ASSERT_EQ(SetStoredValue(m_registry, "Version", text, error), 1) << error;
+        const Result<void> saved = SetOne(m_registry, "Version", text);
+        ASSERT_TRUE(saved) << ErrorOf(saved);
     }
 
     CConfigHome m_dir;
@@ -39,13 +43,11 @@ TEST_F(HiveFileTest, AFifoHiveHoldsNothingUp)
     const int status = RunInChild(
         [&] {
             CHiveRegistry registry(m_dir.HivePath());
-            std::vector<StoredValue> values;
-            std::string listError, setError;
-            if (ListStoredValues(registry, values, listError) != 0
-                || listError.find("not a regular file") == std::string::npos)
+            const std::string refusal
+                = m_dir.HivePath() + ": not a regular file, so it cannot hold the settings";
+            if (ErrorOf(ListStoredValues(registry)) != refusal)
                 return 1;
-            if (SetStoredValue(registry, "Version", "2.0", setError) != 0
-                || setError.find("not a regular file") == std::string::npos)
+            if (ErrorOf(SetOne(registry, "Version", "2.0")) != refusal)
                 return 2;
             return LoadAdvancedSettings(registry).version == "1.000" ? 0 : 3;
         },
@@ -78,9 +80,8 @@ TEST_F(HiveFileTest, ALinkedLockIsNotFollowed)
     std::filesystem::remove(lockPath);
     std::filesystem::create_symlink(target, lockPath);
 
-    std::string error;
-    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
-    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    const Result<void> set = SetOne(m_registry, "Version", "3.0");
+    EXPECT_NE(ErrorOf(set).find("symbolic link"), std::string::npos) << ErrorOf(set);
     EXPECT_FALSE(std::filesystem::exists(target)) << "the link's target was created";
     EXPECT_EQ(ReadBytes(m_dir.HivePath()), before);
 }
@@ -95,10 +96,8 @@ TEST_F(HiveFileTest, AReadOnlyHiveIsNotReplacedEvenByRoot)
         ASSERT_EQ(::chmod(m_dir.HivePath().c_str(), mode), 0);
         const std::string before = ReadBytes(m_dir.HivePath());
 
-        std::string error;
-        EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
-        EXPECT_EQ(
-            error, kSaveFailed + "cannot write " + m_dir.HivePath() + ": " + std::strerror(EACCES));
+        EXPECT_EQ(ErrorOf(SetOne(m_registry, "Version", "3.0")),
+            m_dir.HivePath() + ": cannot be written: " + std::strerror(EACCES));
         EXPECT_EQ(ReadBytes(m_dir.HivePath()), before);
         EXPECT_EQ(ModeOf(m_dir.HivePath()), mode);
     }
@@ -128,9 +127,7 @@ TEST_F(HiveFileTest, RootSavingAUsersHiveLeavesItTheUsers)
         if (!BecomeOrdinaryUser())
             return kChildSkipped;
         CHiveRegistry registry(m_dir.HivePath());
-        std::string error;
-        return SetStoredValue(registry, "Version", "3.0", error) == 1
-                && LoadAdvancedSettings(registry).version == "3.0"
+        return SetOne(registry, "Version", "3.0") && LoadAdvancedSettings(registry).version == "3.0"
             ? 0
             : 1;
     });
@@ -166,18 +163,17 @@ TEST_F(HiveFileTest, WaitingForTheLockIsAnnouncedAndLimited)
     options.notifyAfter = milliseconds(50);
     options.waiting = [&waits] { ++waits; };
     CHiveRegistry registry(m_dir.HivePath(), options);
-    std::string error;
-    EXPECT_EQ(SetStoredValue(registry, "Version", "3.0", error), 0);
-    EXPECT_EQ(error,
-        kSaveFailed + "cannot take the lock " + m_dir.HivePath()
-            + ".lock: another program has held it for 0.3 seconds; try again when that "
-              "program has finished");
+    EXPECT_EQ(ErrorOf(SetOne(registry, "Version", "3.0")),
+        m_dir.HivePath()
+            + ".lock: cannot take the lock: another program has held it for 0.3 seconds; try "
+              "again when that program has finished");
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(ReadBytes(m_dir.HivePath()), before);
 
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     ::waitpid(holder, nullptr, 0);
-    EXPECT_EQ(SetStoredValue(registry, "Version", "3.0", error), 1) << error;
+    const Result<void> saved = SetOne(registry, "Version", "3.0");
+    EXPECT_TRUE(saved) << ErrorOf(saved);
     EXPECT_EQ(LoadAdvancedSettings(registry).version, "3.0");
     for (int fd : { ready[0], ready[1], release[0], release[1] })
         ::close(fd);
@@ -207,11 +203,10 @@ TEST_F(HiveFaultTest, ASavePastTheFileSizeLimitFails)
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return kChildSkipped;
         CHiveRegistry registry(m_dir.HivePath());
-        std::string error;
-        if (SetStoredValue(registry, "Vendor Data", m_large, error) != 0)
+        const Result<void> saved = SetOne(registry, "Vendor Data", m_large);
+        if (saved)
             return 1;
-        return error
-                == kSaveFailed + "cannot write " + m_dir.HivePath() + ": " + std::strerror(EFBIG)
+        return ErrorOf(saved) == m_dir.HivePath() + ": cannot be written: " + std::strerror(EFBIG)
             ? 0
             : 2;
     });
@@ -228,13 +223,10 @@ TEST_F(HiveFaultTest, ASaveOnAFullFileSystemFails)
     SaveVersion("2.0");
     const std::string before = ReadBytes(m_dir.HivePath());
 
-    std::string error;
-    const int saved = SetStoredValue(m_registry, "Vendor Data", m_large, error);
+    const Result<void> saved = SetOne(m_registry, "Vendor Data", m_large);
     ExpectOldHiveWhole(before);
     ::umount(m_dir.HiveDir().c_str());
-    EXPECT_EQ(saved, 0);
-    EXPECT_EQ(
-        error, kSaveFailed + "cannot write " + m_dir.HivePath() + ": " + std::strerror(ENOSPC));
+    EXPECT_EQ(ErrorOf(saved), m_dir.HivePath() + ": cannot be written: " + std::strerror(ENOSPC));
 }
 
 } // namespace

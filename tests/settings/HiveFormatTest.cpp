@@ -27,10 +27,14 @@ Hive OneValue(std::string name, std::uint32_t type, std::string data)
 
 Hive ParseOk(const std::string& text)
 {
-    Hive hive;
-    std::string error;
-    EXPECT_EQ(ParseHive(text, "system.reg", hive, error), 1) << error;
-    return hive;
+    Result<Hive> hive = ParseHive(text, "system.reg");
+    EXPECT_TRUE(hive) << FailureText(hive.failure());
+    return hive ? std::move(hive).value() : Hive {};
+}
+
+std::string ErrorText(const Result<Hive>& hive)
+{
+    return hive ? std::string("(read)") : FailureText(hive.failure());
 }
 
 } // namespace
@@ -165,12 +169,12 @@ TEST(HiveFormat, DamagedTextIsRefusedNamingFileAndLine)
         { head + "\"a\"=\"b\\q\"\n", 4, "unknown escape" },
         { head + "\"a\"=\"b\"x\n", 4, "after the closing quote" },
         { head + "\"a\" \"b\"\n", 4, "without \"=\"" },
-        { head + "hello\n", 4, "neither a key nor a value" },
+        { head + "hello\n", 4, "neither a key, a value nor a comment" },
         { head + "\"a\"=dword:123\n", 4, "eight hex digits" },
         { head + "\"a\"=hex:1,2\n", 4, "pairs of hex digits" },
-        { head + "\"a\"=hex:01,\n", 4, "pairs of hex digits" },
+        { head + "\"a\"=hex:01,,02\n", 4, "pairs of hex digits" },
         { head + "\"a\"=hex(z):01\n", 4, "hex(N)" },
-        { head + "\"a\"=-\n", 4, "neither a quoted text" },
+        { head + "\"a\"=--\n", 4, "neither a quoted text" },
         { head + "[HKEY_LOCAL_MACHINE\\\\Software]\n", 4, "key line" },
         { head + "[-HKEY_LOCAL_MACHINE\\Software]\n", 4, "key line" },
         { head + "[HKEY_LOCAL_MACHINE\\Software\n", 4, "key line" },
@@ -187,13 +191,111 @@ TEST(HiveFormat, DamagedTextIsRefusedNamingFileAndLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Hive hive;
-        std::string error;
-        EXPECT_EQ(ParseHive(c.text, "/home/u/system.reg", hive, error), 0);
-        EXPECT_NE(error.find("/home/u/system.reg, line " + std::to_string(c.line) + ": "),
-            std::string::npos)
-            << error;
-        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+        const Result<Hive> hive = ParseHive(c.text, "/home/u/system.reg");
+        ASSERT_FALSE(hive);
+        EXPECT_EQ(hive.failure().file, "/home/u/system.reg");
+        EXPECT_EQ(hive.failure().line, std::size_t(c.line));
+        const std::string text = FailureText(hive.failure());
+        EXPECT_EQ(text.rfind("/home/u/system.reg:" + std::to_string(c.line) + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.what), std::string::npos) << text;
+    }
+}
+
+// Each line as registry editors import it: what they take is read to the
+// same value, and what they drop, or might read otherwise, is refused with
+// the line it is on. The key line is line 3.
+TEST(HiveFormat, ReadsEachLineAsRegistryEditorsImportIt)
+{
+    struct Case {
+        std::string lines; // after the key line
+        std::vector<HiveValue> values; // the key's values, when the text is taken
+        std::string error; // the whole message, when it is refused
+    };
+    const auto sz = [](const char* name, const char* text) {
+        return HiveValue { name, kRegSz, Sz(text) };
+    };
+    const auto bytes = [](const char* name, std::string data) {
+        return HiveValue { name, kRegBinary, std::move(data) };
+    };
+    const std::vector<Case> cases = {
+        // Comment lines, anywhere between other lines.
+        { "; saved by hand\n\"a\"=\"b\"\n;\"c\"=\"d\"\n", { sz("a", "b") }, "" },
+        // Blanks on either side of the equals sign, of any data.
+        { "\"a\" = \"b\"\n\"c\"\t=\t\"d\"\n@ =\"e\"\n\"n\"= dword:0000002a\n\"h\" =hex:01\n",
+            { sz("a", "b"), sz("c", "d"), sz("", "e"),
+                HiveValue { "n", kRegDword, std::string("\x2a\0\0\0", 4) }, bytes("h", "\x01") },
+            "" },
+        // A comma after the last byte.
+        { "\"h\"=hex:01,02,\n\"m\"=hex(7):61,00,\n",
+            { bytes("h", "\x01\x02"), HiveValue { "m", 7, std::string("a\0", 2) } }, "" },
+        // CR LF line ends, in a byte list run on over lines too.
+        { "\"a\"=\"b\"\r\n\"h\"=hex:01,\\\r\n  02\r\n", { sz("a", "b"), bytes("h", "\x01\x02") },
+            "" },
+        // Continued right after a comma, or before the first byte.
+        { "\"h\"=hex:01,\\\n  02,03,\\\n\t04\n\"e\"=hex:\\\n  05\n",
+            { bytes("h", "\x01\x02\x03\x04"), bytes("e", "\x05") }, "" },
+        // A removed value: the earlier line of its name, in any letter case,
+        // no longer counts; a later one brings it back in its place.
+        { "\"a\"=\"1\"\n\"b\"=\"2\"\n\"A\"=-\n", { sz("b", "2") }, "" },
+        { "\"a\"=\"1\"\n\"b\"=\"2\"\n\"a\" = -\n\"a\"=\"3\"\n", { sz("a", "3"), sz("b", "2") },
+            "" },
+        { "@=\"d\"\n@=-\n\"gone\"=-\n", {}, "" },
+        // A byte or its comma split by the continuation.
+        { "\"h\"=hex:01,0\\\n  2\n", {},
+            "system.reg:4: a byte list continued with \\ inside a byte or before its comma" },
+        { "\"h\"=hex:01,02\\\n  ,03\n", {},
+            "system.reg:4: a byte list continued with \\ inside a byte or before its comma" },
+        { "\"h\"=hex:01,\\\n  ,02\n", {},
+            "system.reg:5: a continued byte list whose next line does not start with a byte" },
+        // A line holding only a backslash, a blank line or a comment where the
+        // list goes on.
+        { "\"h\"=hex:01,\\\n\\\n  02\n", {},
+            "system.reg:5: a continued byte list whose next line does not start with a byte" },
+        { "\"h\"=hex:01,\\\n\n  02\n", {},
+            "system.reg:5: a continued byte list whose next line does not start with a byte" },
+        { "\"h\"=hex:01,\\\n; c\n  02\n", {},
+            "system.reg:5: a continued byte list whose next line does not start with a byte" },
+        { "\"a\"=\"b\"\n\\\n", {},
+            "system.reg:5: a line that is neither a key, a value nor a comment" },
+        { "\"h\"=hex:01,\\\n  02,0g\n", {},
+            "system.reg:5: a byte list that is not pairs of hex digits separated by commas" },
+        // Forms some editors take and others may not: refused rather than
+        // read one way or another.
+        { "# hash comment\n", {},
+            "system.reg:4: a line that is neither a key, a value nor a comment" },
+        { "  ; indented\n", {},
+            "system.reg:4: a line that is neither a key, a value nor a comment" },
+        { "\"a\"=\"b\" ; c\n", {}, "system.reg:4: something after the closing quote of a text" },
+        { "\"h\"=hex:01, 02\n", {},
+            "system.reg:4: a byte list that is not pairs of hex digits separated by commas" },
+        { "\"h\"=hex:,\n", {},
+            "system.reg:4: a byte list that is not pairs of hex digits separated by commas" },
+        { "\"h\"=hex:01, \\\n  02\n", {},
+            "system.reg:4: a byte list continued with \\ inside a byte or before its comma" },
+        { "\"n\"=dword:6978\n", {}, "system.reg:4: a dword that is not eight hex digits" },
+        { "\"a\"=- x\n", {},
+            "system.reg:4: a value that is neither a quoted text, dword:, hex: nor - (a removal)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const Result<Hive> hive = ParseHive("REGEDIT4\n\n[" + kKey + "]\n" + c.lines, "system.reg");
+        if (!c.error.empty()) {
+            EXPECT_EQ(ErrorText(hive), c.error);
+            continue;
+        }
+        ASSERT_TRUE(hive) << FailureText(hive.failure());
+        ASSERT_EQ(hive->keys.size(), 1u);
+        const std::vector<HiveValue>& values = hive->keys[0].values;
+        ASSERT_EQ(values.size(), c.values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(values[i].name, c.values[i].name) << i;
+            EXPECT_EQ(values[i].type, c.values[i].type) << i;
+            EXPECT_EQ(values[i].data, c.values[i].data) << i;
+        }
+        // What is read is written back in the writer's own form, and reads
+        // back the same.
+        const Hive again = ParseOk(FormatHive(*hive));
+        EXPECT_EQ(FormatHive(again), FormatHive(*hive));
     }
 }
 

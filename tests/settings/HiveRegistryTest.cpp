@@ -3,9 +3,9 @@
 // damaged or out of reach staying exactly as they are.
 #include "settings/HiveRegistry.h"
 
+#include "form/StoredForm.h"
 #include "settings/HiveFormat.h"
 #include "settings/SettingsTestSupport.h"
-#include "form/StoredForm.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,27 +31,43 @@ const std::string kExpectedFirstSave
       "\"Version\"=\"2.5\"\n"
       "\n";
 
+// Stores one text value through the form's store, as `settings set` does.
+Result<void> SetOne(IRegistry& registry, const std::string& name, const std::string& text)
+{
+    return SetStoredValues(registry, { StoredValue { name, text } });
+}
+
 class HiveRegistryTest : public ::testing::Test {
 protected:
     // Opens or creates the program's key level by level, closing each parent.
-    RegKey OpenProgramKey(bool forSetting, RegStatus expected = RegStatus::kOk)
+    // When `fails`, a level must fail to open, and m_lastError says why.
+    RegKey OpenProgramKey(bool forSetting, bool fails = false)
     {
         RegKey current = RegKey::kLocalMachine;
         for (const char* level : { "Software", "Harwick Software Inc.", "Pellam32" }) {
-            RegKey next = RegKey::kNone;
-            std::string error;
-            RegStatus status = forSetting ? m_registry.CreateKey(current, level, next, error)
-                                          : m_registry.OpenKey(current, level, next, error);
+            Result<std::optional<RegKey>> next = forSetting
+                ? Found(m_registry.CreateKey(current, level))
+                : m_registry.OpenKey(current, level);
             m_registry.CloseKey(current);
-            if (status != RegStatus::kOk) {
-                EXPECT_EQ(status, expected) << error;
-                m_lastError = error;
+            if (!next) {
+                EXPECT_TRUE(fails) << FailureText(next.failure());
+                m_lastError = FailureText(next.failure());
                 return RegKey::kNone;
             }
-            current = next;
+            EXPECT_TRUE(next->has_value()) << level << " is missing";
+            if (!next->has_value())
+                return RegKey::kNone;
+            current = **next;
         }
-        EXPECT_EQ(expected, RegStatus::kOk);
+        EXPECT_FALSE(fails);
         return current;
+    }
+
+    static Result<std::optional<RegKey>> Found(Result<RegKey> key)
+    {
+        if (!key)
+            return key.failure();
+        return std::optional<RegKey>(*key);
     }
 
     CConfigHome m_dir;
@@ -62,22 +79,17 @@ protected:
 
 TEST_F(HiveRegistryTest, FirstRunFindsNothingAndCreatesNothing)
 {
-    RegKey key = RegKey::kNone;
-    std::string error;
-    EXPECT_EQ(
-        m_registry.OpenKey(RegKey::kLocalMachine, "Software", key, error), RegStatus::kAbsent);
-    EXPECT_NE(error.find("HKEY_LOCAL_MACHINE\\Software"), std::string::npos) << error;
-    EXPECT_EQ(key, RegKey::kNone);
+    const Result<std::optional<RegKey>> key = m_registry.OpenKey(RegKey::kLocalMachine, "Software");
+    ASSERT_TRUE(key) << ErrorOf(key);
+    EXPECT_FALSE(key->has_value());
     EXPECT_FALSE(std::filesystem::exists(m_dir.HiveDir()));
 }
 
 TEST_F(HiveRegistryTest, FirstWriteCreatesDirectoryFileAndEveryLevel)
 {
     RegKey key = OpenProgramKey(true);
-    std::string error;
-    ASSERT_EQ(
-        m_registry.SetValue(key, "Version", kRegSz, std::string("2.5", 4), error), RegStatus::kOk)
-        << error;
+    const Result<void> set = m_registry.SetValue(key, "Version", kRegSz, std::string("2.5", 4));
+    ASSERT_TRUE(set) << ErrorOf(set);
     m_registry.CloseKey(key);
 
     EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), kExpectedFirstSave);
@@ -91,80 +103,77 @@ TEST_F(HiveRegistryTest, FirstWriteCreatesDirectoryFileAndEveryLevel)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // Creating the levels again, in another letter case, adds nothing.
-    RegKey again = RegKey::kNone;
-    ASSERT_EQ(
-        m_registry.CreateKey(RegKey::kLocalMachine, "SOFTWARE", again, error), RegStatus::kOk);
-    m_registry.CloseKey(again);
+    const Result<RegKey> again = m_registry.CreateKey(RegKey::kLocalMachine, "SOFTWARE");
+    ASSERT_TRUE(again) << ErrorOf(again);
+    m_registry.CloseKey(*again);
     EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), kExpectedFirstSave);
 }
 
 TEST_F(HiveRegistryTest, HandlesCarryTheirAccess)
 {
     RegKey setKey = OpenProgramKey(true);
-    std::string error;
-    ASSERT_EQ(m_registry.SetValue(setKey, "Version", kRegSz, std::string("2.5", 4), error),
-        RegStatus::kOk);
-    ASSERT_EQ(m_registry.FlushKey(setKey, error), RegStatus::kOk) << error;
+    ASSERT_TRUE(m_registry.SetValue(setKey, "Version", kRegSz, std::string("2.5", 4)));
+    const Result<void> flushed = m_registry.FlushKey(setKey);
+    ASSERT_TRUE(flushed) << ErrorOf(flushed);
     const std::string before = ReadFileBytes(m_dir.HivePath());
 
     // Opened for setting: no querying.
-    std::size_t size = 0;
-    std::uint32_t type = 0;
     char buffer[16];
-    EXPECT_EQ(m_registry.QueryValueSize(setKey, "Version", size, error), RegStatus::kFailed);
-    EXPECT_NE(error.find("opened for setting"), std::string::npos) << error;
-    size = sizeof buffer;
-    EXPECT_EQ(
-        m_registry.QueryValue(setKey, "Version", type, buffer, size, error), RegStatus::kFailed);
-    std::string name, data;
-    EXPECT_EQ(m_registry.EnumValue(setKey, 0, name, type, data, error), RegStatus::kFailed);
+    const Result<std::optional<std::size_t>> setSize = m_registry.QueryValueSize(setKey, "Version");
+    EXPECT_NE(ErrorOf(setSize).find("opened for setting"), std::string::npos) << ErrorOf(setSize);
+    EXPECT_FALSE(m_registry.QueryValue(setKey, "Version", buffer, sizeof buffer));
+    EXPECT_FALSE(m_registry.EnumValue(setKey, 0));
     m_registry.CloseKey(setKey);
 
     // Opened for querying: no setting, no creating below it.
     RegKey queryKey = OpenProgramKey(false);
-    EXPECT_EQ(m_registry.SetValue(queryKey, "Version", kRegSz, std::string("9", 2), error),
-        RegStatus::kFailed);
-    EXPECT_NE(error.find("opened for querying"), std::string::npos) << error;
-    RegKey child = RegKey::kNone;
-    EXPECT_EQ(m_registry.CreateKey(queryKey, "Child", child, error), RegStatus::kFailed);
-    ASSERT_EQ(m_registry.QueryValueSize(queryKey, "Version", size, error), RegStatus::kOk);
-    EXPECT_EQ(size, 4u);
-    EXPECT_EQ(m_registry.QueryValueSize(queryKey, "Missing", size, error), RegStatus::kAbsent);
+    const Result<void> refused
+        = m_registry.SetValue(queryKey, "Version", kRegSz, std::string("9", 2));
+    EXPECT_NE(ErrorOf(refused).find("opened for querying"), std::string::npos) << ErrorOf(refused);
+    EXPECT_FALSE(m_registry.CreateKey(queryKey, "Child"));
+    const Result<std::optional<std::size_t>> size = m_registry.QueryValueSize(queryKey, "Version");
+    ASSERT_TRUE(size) << ErrorOf(size);
+    EXPECT_EQ(*size, std::optional<std::size_t>(4));
+    const Result<std::optional<std::size_t>> missing
+        = m_registry.QueryValueSize(queryKey, "Missing");
+    ASSERT_TRUE(missing) << ErrorOf(missing);
+    EXPECT_FALSE(missing->has_value());
 
     // A buffer too small for the data is refused rather than cut short.
-    size = 3;
-    EXPECT_EQ(
-        m_registry.QueryValue(queryKey, "Version", type, buffer, size, error), RegStatus::kFailed);
+    EXPECT_FALSE(m_registry.QueryValue(queryKey, "Version", buffer, 3));
     m_registry.CloseKey(queryKey);
 
     // A closed handle does nothing.
-    EXPECT_EQ(m_registry.QueryValueSize(queryKey, "Version", size, error), RegStatus::kFailed);
-    EXPECT_EQ(m_registry.SetValue(setKey, "Version", kRegSz, std::string("9", 2), error),
-        RegStatus::kFailed);
+    EXPECT_FALSE(m_registry.QueryValueSize(queryKey, "Version"));
+    EXPECT_FALSE(m_registry.SetValue(setKey, "Version", kRegSz, std::string("9", 2)));
     EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), before);
 }
 
 TEST_F(HiveRegistryTest, NamesThatWouldBreakTheFileAreRefused)
 {
-    RegKey key = RegKey::kNone;
-    std::string error;
     for (std::string name : { std::string(""), std::string("a\\b"), std::string("a\nb"),
              std::string("a\rb"), std::string("a\0b", 3), std::string("\xff") }) {
         SCOPED_TRACE(::testing::PrintToString(name));
-        EXPECT_EQ(
-            m_registry.CreateKey(RegKey::kLocalMachine, name, key, error), RegStatus::kFailed);
-        EXPECT_EQ(m_registry.OpenKey(RegKey::kLocalMachine, name, key, error), RegStatus::kFailed);
+        EXPECT_FALSE(m_registry.CreateKey(RegKey::kLocalMachine, name));
+        EXPECT_FALSE(m_registry.OpenKey(RegKey::kLocalMachine, name));
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir.HivePath()));
 
-    key = OpenProgramKey(true);
-    const std::string before = ReadFileBytes(m_dir.HivePath());
-    for (std::string name : { std::string("a\0b", 3), std::string("caf\xe9") }) {
-        EXPECT_EQ(
-            m_registry.SetValue(key, name, kRegSz, std::string("x", 2), error), RegStatus::kFailed);
-    }
-    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), before);
+    // A refused name drops the changes held back with it, so that a save of
+    // several values is stored whole or not at all; the next one starts anew.
+    RegKey key = OpenProgramKey(true);
+    ASSERT_TRUE(m_registry.SetValue(key, "Version", kRegSz, std::string("2.0", 4)));
+    for (std::string name : { std::string("a\0b", 3), std::string("caf\xe9") })
+        EXPECT_FALSE(m_registry.SetValue(key, name, kRegSz, std::string("x", 2)));
+    EXPECT_EQ(ErrorOf(m_registry.FlushKey(key)),
+        "nothing was saved, as one of the changes was refused: a value name cannot hold a NUL");
     m_registry.CloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.HivePath()));
+
+    key = OpenProgramKey(true);
+    ASSERT_TRUE(m_registry.SetValue(key, "Version", kRegSz, std::string("2.5", 4)));
+    m_registry.CloseKey(key);
+    EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), kExpectedFirstSave);
 }
 
 TEST_F(HiveRegistryTest, AWriteChangesOnlyItsOwnValue)
@@ -180,13 +189,8 @@ TEST_F(HiveRegistryTest, AWriteChangesOnlyItsOwnValue)
         "\"Blob\"=hex:de,ad\r\n");
     ::chmod(m_dir.HivePath().c_str(), 0640);
     RegKey key = OpenProgramKey(true);
-    std::string error;
-    ASSERT_EQ(
-        m_registry.SetValue(key, "VERSION", kRegSz, std::string("2.0", 4), error), RegStatus::kOk)
-        << error;
-    ASSERT_EQ(m_registry.SetValue(key, "Vendor Name", kRegSz, std::string("Acme", 5), error),
-        RegStatus::kOk)
-        << error;
+    ASSERT_TRUE(m_registry.SetValue(key, "VERSION", kRegSz, std::string("2.0", 4)));
+    ASSERT_TRUE(m_registry.SetValue(key, "Vendor Name", kRegSz, std::string("Acme", 5)));
     m_registry.CloseKey(key);
 
     // The levels that existed only through the key below them get their lines
@@ -219,29 +223,33 @@ TEST_F(HiveRegistryTest, ValuesAreWalkedInStoredOrder)
         "\"VERSION\"=\"2.0\"\n");
     RegKey key = OpenProgramKey(false);
     // Changed after the handle was opened: the walk does not see it.
-    std::string error;
-    ASSERT_EQ(SetStoredValue(m_registry, "Added", "x", error), 1) << error;
+    const Result<void> added = SetOne(m_registry, "Added", "x");
+    ASSERT_TRUE(added) << ErrorOf(added);
 
     const std::vector<HiveValue> expected = { { "Version", kRegSz, std::string("2.0", 4) },
         { "Count", kRegDword, std::string("\x2a\0\0\0", 4) }, { "", kRegBinary, "\xde\xad" } };
-    std::string name, data;
-    std::uint32_t type = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(m_registry.EnumValue(key, i, name, type, data, error), RegStatus::kOk) << error;
-        EXPECT_EQ(name, expected[i].name);
-        EXPECT_EQ(type, expected[i].type);
-        EXPECT_EQ(data, expected[i].data);
+        const Result<std::optional<RegValue>> value = m_registry.EnumValue(key, i);
+        ASSERT_TRUE(value) << ErrorOf(value);
+        ASSERT_TRUE(value->has_value());
+        EXPECT_EQ((*value)->name, expected[i].name);
+        EXPECT_EQ((*value)->type, expected[i].type);
+        EXPECT_EQ((*value)->data, expected[i].data);
     }
-    EXPECT_EQ(m_registry.EnumValue(key, 3, name, type, data, error), RegStatus::kAbsent);
+    const Result<std::optional<RegValue>> past = m_registry.EnumValue(key, 3);
+    ASSERT_TRUE(past) << ErrorOf(past);
+    EXPECT_FALSE(past->has_value());
     m_registry.CloseKey(key);
 
     // A key that exists only through the keys below it has no values.
-    RegKey software = RegKey::kNone;
-    ASSERT_EQ(
-        m_registry.OpenKey(RegKey::kLocalMachine, "Software", software, error), RegStatus::kOk);
-    EXPECT_EQ(m_registry.EnumValue(software, 0, name, type, data, error), RegStatus::kAbsent);
-    m_registry.CloseKey(software);
+    const Result<std::optional<RegKey>> software
+        = m_registry.OpenKey(RegKey::kLocalMachine, "Software");
+    ASSERT_TRUE(software && software->has_value()) << ErrorOf(software);
+    const Result<std::optional<RegValue>> none = m_registry.EnumValue(**software, 0);
+    ASSERT_TRUE(none) << ErrorOf(none);
+    EXPECT_FALSE(none->has_value());
+    m_registry.CloseKey(**software);
 }
 
 // Two processes each save hundreds of values at the same moment, every one
@@ -264,8 +272,7 @@ TEST_F(HiveRegistryTest, TwoProcessesSavingAtOnceLoseNothing)
             int failures = 0;
             for (int i = 0; i < kValuesEach; ++i) {
                 std::string name = "P" + std::to_string(child) + " " + std::to_string(i);
-                std::string error;
-                if (!SetStoredValue(registry, name, "text " + name, error))
+                if (!SetOne(registry, name, "text " + name))
                     ++failures;
             }
             ::_exit(failures == 0 ? 0 : 1);
@@ -280,12 +287,11 @@ TEST_F(HiveRegistryTest, TwoProcessesSavingAtOnceLoseNothing)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    Hive hive;
-    std::string error;
-    ASSERT_EQ(ParseHive(ReadFileBytes(m_dir.HivePath()), m_dir.HivePath(), hive, error), 1)
-        << error;
-    std::vector<StoredValue> values;
-    ASSERT_EQ(ListStoredValues(m_registry, values, error), 1) << error;
+    const Result<Hive> hive = ParseHive(ReadFileBytes(m_dir.HivePath()), m_dir.HivePath());
+    ASSERT_TRUE(hive) << ErrorOf(hive);
+    const Result<std::vector<StoredValue>> listed = ListStoredValues(m_registry);
+    ASSERT_TRUE(listed) << ErrorOf(listed);
+    const std::vector<StoredValue>& values = *listed;
     ASSERT_EQ(values.size(), std::size_t(2 * kValuesEach));
     std::vector<int> seen(2 * kValuesEach, 0);
     for (const StoredValue& value : values) {
@@ -309,27 +315,25 @@ TEST_F(HiveRegistryTest, DamagedHiveIsNeverRewritten)
         std::string reason;
     };
     const std::vector<Case> cases = {
-        { "wrong first line", "REGEDIT5\n" + good.substr(9), "line 1: " },
-        { "cut-off line", good.substr(0, good.size() - 3), "line 4: " },
-        { "binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line 1: " },
-        { "not UTF-8", good + "\"Vendor Name\"=\"Caf\xe9\"\n", "line 5: " },
-        { "empty file", "", "line 1: " },
+        { "wrong first line", "REGEDIT5\n" + good.substr(9), "1: " },
+        { "cut-off line", good.substr(0, good.size() - 3), "4: " },
+        { "binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "1: " },
+        { "not UTF-8", good + "\"Vendor Name\"=\"Caf\xe9\"\n", "5: " },
+        { "empty file", "", "1: " },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(m_dir.HivePath(), c.bytes);
 
         // Reads find nothing and say why; writes fail the same way.
-        RegKey key = OpenProgramKey(false, RegStatus::kFailed);
+        RegKey key = OpenProgramKey(false, true);
         EXPECT_EQ(key, RegKey::kNone);
-        EXPECT_NE(m_lastError.find(m_dir.HivePath() + ", " + c.reason), std::string::npos)
-            << m_lastError;
-        key = OpenProgramKey(true, RegStatus::kFailed);
+        EXPECT_EQ(m_lastError.rfind(m_dir.HivePath() + ":" + c.reason, 0), 0u) << m_lastError;
+        key = OpenProgramKey(true, true);
         EXPECT_EQ(key, RegKey::kNone);
-        EXPECT_NE(m_lastError.find(m_dir.HivePath() + ", " + c.reason), std::string::npos)
-            << m_lastError;
-        std::string error;
-        EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
+        EXPECT_EQ(m_lastError.rfind(m_dir.HivePath() + ":" + c.reason, 0), 0u) << m_lastError;
+        const Result<void> set = SetOne(m_registry, "Version", "3.0");
+        EXPECT_EQ(ErrorOf(set).rfind(m_dir.HivePath() + ":" + c.reason, 0), 0u) << ErrorOf(set);
 
         EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), c.bytes);
         EXPECT_EQ(FilesIn(m_dir.HiveDir()), (std::vector<std::string> { "system.reg" }));
@@ -339,9 +343,10 @@ TEST_F(HiveRegistryTest, DamagedHiveIsNeverRewritten)
 TEST_F(HiveRegistryTest, DirectoryInTheHivesPlaceIsLeftAlone)
 {
     std::filesystem::create_directories(m_dir.HivePath());
-    OpenProgramKey(false, RegStatus::kFailed);
-    EXPECT_NE(m_lastError.find("is not a regular file"), std::string::npos) << m_lastError;
-    OpenProgramKey(true, RegStatus::kFailed);
+    OpenProgramKey(false, true);
+    EXPECT_EQ(
+        m_lastError, m_dir.HivePath() + ": not a regular file, so it cannot hold the settings");
+    OpenProgramKey(true, true);
     EXPECT_NE(m_lastError.find(m_dir.HivePath()), std::string::npos) << m_lastError;
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.HivePath()));
     EXPECT_TRUE(FilesIn(m_dir.HivePath()).empty());
@@ -350,40 +355,39 @@ TEST_F(HiveRegistryTest, DirectoryInTheHivesPlaceIsLeftAlone)
 TEST_F(HiveRegistryTest, FileInTheDirectorysPlaceIsLeftAlone)
 {
     WriteFileBytes(m_dir.HiveDir(), "mine");
-    OpenProgramKey(false, RegStatus::kFailed);
-    OpenProgramKey(true, RegStatus::kFailed);
-    EXPECT_NE(m_lastError.find("not a directory"), std::string::npos) << m_lastError;
+    OpenProgramKey(false, true);
+    OpenProgramKey(true, true);
+    EXPECT_EQ(
+        m_lastError, m_dir.HiveDir() + ": not a directory, so the settings cannot be kept in it");
     EXPECT_EQ(ReadFileBytes(m_dir.HiveDir()), "mine");
 }
 
 TEST_F(HiveRegistryTest, ReadOnlyHiveIsReadButNotWritten)
 {
     SKIP_WHEN_ROOT();
-    std::string error;
-    ASSERT_EQ(SetStoredValue(m_registry, "Version", "2.0", error), 1) << error;
+    ASSERT_TRUE(SetOne(m_registry, "Version", "2.0"));
     ASSERT_EQ(::chmod(m_dir.HivePath().c_str(), 0444), 0);
     const std::string before = ReadFileBytes(m_dir.HivePath());
 
-    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
-    EXPECT_NE(error.find("cannot write " + m_dir.HivePath()), std::string::npos) << error;
+    const Result<void> set = SetOne(m_registry, "Version", "3.0");
+    EXPECT_EQ(ErrorOf(set).rfind(m_dir.HivePath() + ": cannot be written: ", 0), 0u)
+        << ErrorOf(set);
     EXPECT_EQ(ReadFileBytes(m_dir.HivePath()), before);
-    std::vector<StoredValue> values;
-    ASSERT_EQ(ListStoredValues(m_registry, values, error), 1) << error;
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(values[0].text, "2.0");
+    const Result<std::vector<StoredValue>> values = ListStoredValues(m_registry);
+    ASSERT_TRUE(values) << ErrorOf(values);
+    ASSERT_EQ(values->size(), 1u);
+    EXPECT_EQ((*values)[0].text, "2.0");
 }
 
 TEST_F(HiveRegistryTest, UnreadableHiveIsNeitherReadNorReplaced)
 {
     SKIP_WHEN_ROOT();
-    std::string error;
-    ASSERT_EQ(SetStoredValue(m_registry, "Version", "2.0", error), 1) << error;
+    ASSERT_TRUE(SetOne(m_registry, "Version", "2.0"));
     ASSERT_EQ(::chmod(m_dir.HivePath().c_str(), 0), 0);
 
-    OpenProgramKey(false, RegStatus::kFailed);
-    EXPECT_NE(m_lastError.find("cannot read " + m_dir.HivePath()), std::string::npos)
-        << m_lastError;
-    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
+    OpenProgramKey(false, true);
+    EXPECT_EQ(m_lastError, m_dir.HivePath() + ": cannot be read: " + std::strerror(EACCES));
+    EXPECT_FALSE(SetOne(m_registry, "Version", "3.0"));
     ::chmod(m_dir.HivePath().c_str(), 0600);
     EXPECT_NE(ReadFileBytes(m_dir.HivePath()).find("\"2.0\""), std::string::npos);
 }
@@ -393,18 +397,19 @@ TEST_F(HiveRegistryTest, ReadOnlyDirectoryGetsNothingCreated)
     SKIP_WHEN_ROOT();
     std::filesystem::create_directories(m_dir.HiveDir());
     ASSERT_EQ(::chmod(m_dir.HiveDir().c_str(), 0500), 0);
-    std::string error;
-    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
-    EXPECT_NE(error.find(m_dir.HiveDir()), std::string::npos) << error;
+    Result<void> set = SetOne(m_registry, "Version", "3.0");
+    EXPECT_EQ(
+        ErrorOf(set).rfind(m_dir.HiveDir() + "/system.reg.lock: cannot take the lock: ", 0), 0u)
+        << ErrorOf(set);
     EXPECT_TRUE(FilesIn(m_dir.HiveDir()).empty());
 
     // The configuration home itself out of reach: no level is made.
     ::chmod(m_dir.HiveDir().c_str(), 0700);
     std::filesystem::remove(m_dir.HiveDir());
     ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0500), 0);
-    EXPECT_EQ(SetStoredValue(m_registry, "Version", "3.0", error), 0);
-    EXPECT_NE(error.find("cannot create the directory " + m_dir.HiveDir()), std::string::npos)
-        << error;
+    set = SetOne(m_registry, "Version", "3.0");
+    EXPECT_EQ(
+        ErrorOf(set), m_dir.HiveDir() + ": cannot create the directory: " + std::strerror(EACCES));
     ::chmod(m_dir.Path().c_str(), 0700);
     EXPECT_FALSE(std::filesystem::exists(m_dir.HiveDir()));
 }

@@ -23,44 +23,46 @@ public:
     {
     }
 
-    RegStatus OpenKey(
-        RegKey parent, std::string_view name, RegKey& key, std::string& error) override
+    Result<std::optional<RegKey>> OpenKey(RegKey parent, std::string_view name) override
     {
-        return Opened(m_inner.OpenKey(parent, name, key, error), key, error);
+        Result<std::optional<RegKey>> key = m_inner.OpenKey(parent, name);
+        if (!key || !*key)
+            return key;
+        return Opened(**key);
     }
-    RegStatus CreateKey(
-        RegKey parent, std::string_view name, RegKey& key, std::string& error) override
+    Result<RegKey> CreateKey(RegKey parent, std::string_view name) override
     {
-        return Opened(m_inner.CreateKey(parent, name, key, error), key, error);
+        Result<RegKey> key = m_inner.CreateKey(parent, name);
+        if (!key)
+            return key;
+        Result<std::optional<RegKey>> opened = Opened(*key);
+        if (!opened)
+            return opened.failure();
+        return **opened;
     }
-    RegStatus SetValue(RegKey key, std::string_view name, std::uint32_t type, std::string_view data,
-        std::string& error) override
+    Result<void> SetValue(
+        RegKey key, std::string_view name, std::uint32_t type, std::string_view data) override
     {
-        return m_inner.SetValue(key, name, type, data, error);
+        return m_inner.SetValue(key, name, type, data);
     }
-    RegStatus QueryValueSize(
-        RegKey key, std::string_view name, std::size_t& size, std::string& error) override
+    Result<std::optional<std::size_t>> QueryValueSize(RegKey key, std::string_view name) override
     {
-        return m_inner.QueryValueSize(key, name, size, error);
+        return m_inner.QueryValueSize(key, name);
     }
-    RegStatus QueryValue(RegKey key, std::string_view name, std::uint32_t& type, char* buffer,
-        std::size_t& size, std::string& error) override
+    Result<std::optional<RegValueInfo>> QueryValue(
+        RegKey key, std::string_view name, char* buffer, std::size_t capacity) override
     {
-        return m_inner.QueryValue(key, name, type, buffer, size, error);
+        return m_inner.QueryValue(key, name, buffer, capacity);
     }
-    RegStatus EnumValue(RegKey key, std::size_t index, std::string& name, std::uint32_t& type,
-        std::string& data, std::string& error) override
+    Result<std::optional<RegValue>> EnumValue(RegKey key, std::size_t index) override
     {
-        return m_inner.EnumValue(key, index, name, type, data, error);
+        return m_inner.EnumValue(key, index);
     }
-    RegStatus DeleteValue(RegKey key, std::string_view name, std::string& error) override
+    Result<void> DeleteValue(RegKey key, std::string_view name) override
     {
-        return m_inner.DeleteValue(key, name, error);
+        return m_inner.DeleteValue(key, name);
     }
-    RegStatus FlushKey(RegKey key, std::string& error) override
-    {
-        return m_inner.FlushKey(key, error);
-    }
+    Result<void> FlushKey(RegKey key) override { return m_inner.FlushKey(key); }
     void CloseKey(RegKey key) override
     {
         if (key != RegKey::kLocalMachine) {
@@ -74,18 +76,15 @@ public:
     std::set<RegKey> m_open;
 
 private:
-    RegStatus Opened(RegStatus status, RegKey& key, std::string& error)
+    // Counts an open that the inner registry made, refusing the chosen one.
+    Result<std::optional<RegKey>> Opened(RegKey key)
     {
         if (m_opens++ == m_refuseOpen) {
-            if (status == RegStatus::kOk)
-                m_inner.CloseKey(key);
-            key = RegKey::kNone;
-            error = "refused";
-            return RegStatus::kFailed;
+            m_inner.CloseKey(key);
+            return Fail("refused");
         }
-        if (status == RegStatus::kOk)
-            m_open.insert(key);
-        return status;
+        m_open.insert(key);
+        return std::optional<RegKey>(key);
     }
 
     IRegistry& m_inner;
@@ -98,14 +97,13 @@ protected:
     {
         RegKey key = RegKey::kLocalMachine;
         for (const char* level : { "Software", "Harwick Software Inc.", "Pellam32" }) {
-            RegKey next = RegKey::kNone;
-            std::string error;
-            ASSERT_EQ(m_registry.CreateKey(key, level, next, error), RegStatus::kOk) << error;
+            const Result<RegKey> next = m_registry.CreateKey(key, level);
+            ASSERT_TRUE(next) << ErrorOf(next);
             m_registry.CloseKey(key);
-            key = next;
+            key = *next;
         }
-        std::string error;
-        ASSERT_EQ(m_registry.SetValue(key, name, type, data, error), RegStatus::kOk) << error;
+        const Result<void> set = m_registry.SetValue(key, name, type, data);
+        ASSERT_TRUE(set) << ErrorOf(set);
         m_registry.CloseKey(key);
     }
 
@@ -147,7 +145,9 @@ TEST_F(RegSettingsTest, FirstRunStoreIsClosedAndReadsNothing)
 {
     CRegSettings store(m_registry);
     EXPECT_FALSE(store.IsOpen());
-    EXPECT_TRUE(store.LastWasAbsent());
+    const Result<bool> opened = store.OpenKey(false);
+    ASSERT_TRUE(opened) << ErrorOf(opened);
+    EXPECT_FALSE(*opened) << "no key is no failure";
     const char* text = nullptr;
     for (const char* name : { "Start Date", "Vendor Data", "Version", "License Sharing" })
         EXPECT_EQ(store.ReadValue(name, text), 0);
@@ -160,8 +160,8 @@ TEST_F(RegSettingsTest, FirstSaveCreatesTheThreeLevelsAndCountsTheNul)
     {
         CRegSettings store(m_registry);
         store.EnsureWritable();
-        ASSERT_TRUE(store.IsOpen()) << store.LastError();
-        EXPECT_EQ(store.WriteValue("Version", "2.5"), 1) << store.LastError();
+        ASSERT_TRUE(store.IsOpen());
+        EXPECT_EQ(store.WriteValue("Version", "2.5"), 1);
     }
     EXPECT_EQ(ReadFileBytes(m_dir.HivePath()),
         "REGEDIT4\n\n"
@@ -171,19 +171,18 @@ TEST_F(RegSettingsTest, FirstSaveCreatesTheThreeLevelsAndCountsTheNul)
         "\"Version\"=\"2.5\"\n\n");
 
     RegKey key = RegKey::kLocalMachine;
-    std::string error;
     for (const char* level : { "Software", "Harwick Software Inc.", "Pellam32" }) {
-        RegKey next = RegKey::kNone;
-        ASSERT_EQ(m_registry.OpenKey(key, level, next, error), RegStatus::kOk);
+        const Result<std::optional<RegKey>> next = m_registry.OpenKey(key, level);
+        ASSERT_TRUE(next && next->has_value()) << ErrorOf(next);
         m_registry.CloseKey(key);
-        key = next;
+        key = **next;
     }
     char buffer[8] = {};
-    std::size_t size = sizeof buffer;
-    std::uint32_t type = kRegNone;
-    ASSERT_EQ(m_registry.QueryValue(key, "Version", type, buffer, size, error), RegStatus::kOk);
-    EXPECT_EQ(type, kRegSz);
-    EXPECT_EQ(std::string(buffer, size), std::string("2.5", 4));
+    const Result<std::optional<RegValueInfo>> read
+        = m_registry.QueryValue(key, "Version", buffer, sizeof buffer);
+    ASSERT_TRUE(read && read->has_value()) << ErrorOf(read);
+    EXPECT_EQ((*read)->type, kRegSz);
+    EXPECT_EQ(std::string(buffer, (*read)->size), std::string("2.5", 4));
     m_registry.CloseKey(key);
 }
 
@@ -202,7 +201,7 @@ TEST_F(RegSettingsTest, ReadingStoreCannotWriteAndWritingStoreCannotRead)
     EXPECT_EQ(store.Open(1), 0) << "a store holding a key opens nothing more";
 
     store.EnsureWritable();
-    EXPECT_EQ(store.WriteValue("Version", "3.0"), 1) << store.LastError();
+    EXPECT_EQ(store.WriteValue("Version", "3.0"), 1);
     EXPECT_EQ(store.ReadValue("Version", text), 0);
     EXPECT_STREQ(text, "2.0") << "the earlier text is still the store's";
 
@@ -234,7 +233,9 @@ TEST_F(RegSettingsTest, TextsStayValidAcrossManyReads)
     EXPECT_NE(texts[0], texts[kValues]) << "each read hands out a text of its own";
 }
 
-TEST_F(RegSettingsTest, ValuesOfOtherTypesAreReadAsRawBytesUpToTheFirstNul)
+// A dword is read as the decimal number it holds, as a field that expects
+// text takes it; every other value as its raw bytes up to the first NUL.
+TEST_F(RegSettingsTest, ValuesOfOtherTypesAreReadAsTheTextTheyStandFor)
 {
     struct Case {
         std::uint32_t type;
@@ -242,8 +243,13 @@ TEST_F(RegSettingsTest, ValuesOfOtherTypesAreReadAsRawBytesUpToTheFirstNul)
         std::string text;
     };
     const std::vector<Case> cases = {
-        { kRegDword, std::string("abc\0", 4), "abc" },
-        { kRegDword, std::string("\0\0\0\x01", 4), "" },
+        { kRegDword, std::string("\x78\x69\0\0", 4), "27000" },
+        { kRegDword, std::string("abc\0", 4), "6513249" },
+        { kRegDword, std::string("\0\0\0\x01", 4), "16777216" },
+        { kRegDword, std::string("\0\0\0\0", 4), "0" },
+        { kRegDword, std::string("\xff\xff\xff\xff", 4), "4294967295" },
+        { kRegDword, std::string("ab", 2), "ab" }, // not four bytes: no number
+        { 5, std::string("\0\0\x69\x78", 4), "" }, // a big-endian dword is no dword
         { kRegBinary, std::string("xy\0z", 4), "xy" },
         { kRegBinary, "no nul at all", "no nul at all" },
         { kRegBinary, "", "" },
@@ -256,8 +262,12 @@ TEST_F(RegSettingsTest, ValuesOfOtherTypesAreReadAsRawBytesUpToTheFirstNul)
         Store("Raw", c.type, c.data);
         CRegSettings store(m_registry);
         const char* text = nullptr;
-        ASSERT_EQ(store.ReadValue("Raw", text), 1) << store.LastError();
+        ASSERT_EQ(store.ReadValue("Raw", text), 1);
         EXPECT_EQ(std::string(text), c.text);
+        const Result<std::vector<StoredValue>> all = store.ReadAllValues();
+        ASSERT_TRUE(all) << ErrorOf(all);
+        ASSERT_EQ(all->size(), 1u);
+        EXPECT_EQ((*all)[0].text, c.text) << "the listing reads it alike";
     }
 }
 
@@ -268,7 +278,7 @@ TEST_F(RegSettingsTest, KeyPathsLongerThan259CharactersAreRefused)
     {
         CRegSettings store(m_registry, std::string(room, 's'));
         store.EnsureWritable();
-        ASSERT_TRUE(store.IsOpen()) << store.LastError();
+        ASSERT_TRUE(store.IsOpen());
         EXPECT_EQ(store.WriteValue("Version", "2.0"), 1);
     }
     std::filesystem::remove(m_dir.HivePath());
@@ -276,7 +286,7 @@ TEST_F(RegSettingsTest, KeyPathsLongerThan259CharactersAreRefused)
         CRegSettings store(m_registry, std::string(room + 1, 's'));
         store.EnsureWritable();
         EXPECT_FALSE(store.IsOpen());
-        EXPECT_NE(store.LastError().find("259"), std::string::npos) << store.LastError();
+        EXPECT_EQ(ErrorOf(store.OpenKey(true)), "the key path is longer than 259 characters");
         EXPECT_EQ(store.WriteValue("Version", "2.0"), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir.HivePath()));
@@ -287,7 +297,7 @@ TEST_F(RegSettingsTest, SubkeyIsJoinedWithOneBackslash)
     {
         CRegSettings store(m_registry, "Extra");
         store.EnsureWritable();
-        ASSERT_EQ(store.WriteValue("Version", "7"), 1) << store.LastError();
+        ASSERT_EQ(store.WriteValue("Version", "7"), 1);
     }
     EXPECT_NE(ReadFileBytes(m_dir.HivePath())
                   .find("[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.\\Pellam32\\Extra]\n"

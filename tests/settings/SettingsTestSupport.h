@@ -1,7 +1,9 @@
 // Shared by the settings tests: a fresh configuration home per test case,
-// whole-file reads and writes, and a look at which files a directory holds.
+// whole-file reads and writes, a look at which files a directory holds, and
+// a result's failure as the user reads it.
 #pragma once
 
+#include "io/Result.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,13 @@ inline std::vector<std::string> FilesIn(const std::string& dir)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The failure of `result` as its message reads, or the empty text when it
+// succeeded.
+template <class T> std::string ErrorOf(const Result<T>& result)
+{
+    return result ? std::string() : FailureText(result.failure());
 }
 
 // Permission bits do not stop root, so tests that rely on them skip there.
