@@ -2,9 +2,11 @@
 #include "cli/Cli.h"
 
 #include "cli/CheckCommand.h"
+#include "cli/IssuedCommand.h"
 #include "cli/MakeCommand.h"
 #include "cli/ReadCommand.h"
 #include "cli/SettingsCommand.h"
+#include "cli/VerifyCommand.h"
 #include "settings/HiveRegistry.h"
 
 #include <CLI/CLI.hpp>
@@ -74,6 +76,8 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     CCheckCommand check(app);
     CReadCommand read(app);
     CSettingsCommand settings(app);
+    CIssuedCommand issued(app);
+    CVerifyCommand verify(app);
 
     CLI::App* help = app.add_subcommand("help", "Show the help of pellam-cli or of one command");
     std::vector<std::string> helpCommand;
@@ -110,6 +114,10 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
             return check.Run(in, out, err, today);
         if (read.Parsed())
             return read.Run(in, out, err, today);
+        if (issued.Parsed())
+            return issued.Run(in, out, err, today);
+        if (verify.Parsed())
+            return verify.Run(in, out, err, today);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (make.Parsed())
             return make.Run(registry, today, in, out, err);
