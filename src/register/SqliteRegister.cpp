@@ -424,28 +424,34 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
     if (auto keys = db.Execute("PRAGMA foreign_keys = ON"); !keys)
         return refuse(keys.reason());
 
-    // What the file is, read before anything is written to it.
-    const Result<std::int64_t> application = db.PragmaInteger("PRAGMA application_id");
-    if (!application)
-        return refuse(application.reason());
-    Result<std::int64_t> version = db.PragmaInteger("PRAGMA user_version");
-    if (!version)
-        return refuse(version.reason());
-    const int known = RegisterSchemaVersion();
-    if (*application != 0 && *application != kRegisterApplicationId)
-        return refuse("it is not a register: the file is another program's SQLite database");
-    if (*application == 0) {
-        const Result<std::int64_t> objects
-            = db.PragmaInteger("SELECT count(*) FROM sqlite_schema");
-        if (!objects)
-            return refuse(objects.reason());
-        if (*objects > 0)
-            return refuse(
-                "it is not a register: the file is another program's SQLite database");
+    // What the file is, read before anything is written to it, in one
+    // statement: one snapshot, even while another program creates the
+    // register at the same moment.
+    std::int64_t application = 0, version = 0, objects = 0;
+    {
+        CSqliteStatement inspect;
+        if (auto prepared = inspect.Prepare(db,
+                "SELECT (SELECT application_id FROM pragma_application_id), "
+                "(SELECT user_version FROM pragma_user_version), "
+                "(SELECT count(*) FROM sqlite_schema)");
+            !prepared)
+            return refuse(prepared.reason());
+        const Result<bool> row = inspect.Step();
+        if (!row)
+            return refuse(row.reason());
+        if (!*row)
+            return refuse("SQLite gave no answer to a question about the file");
+        application = inspect.Integer(0);
+        version = inspect.Integer(1);
+        objects = inspect.Integer(2);
     }
-    if (*version > known)
+    const int known = RegisterSchemaVersion();
+    if ((application != 0 && application != kRegisterApplicationId)
+        || (application == 0 && objects > 0))
+        return refuse("it is not a register: the file is another program's SQLite database");
+    if (version > known)
         return refuse("it was written by a newer version of Pellam (register schema "
-            + std::to_string(*version) + "; this version knows up to " + std::to_string(known)
+            + std::to_string(version) + "; this version knows up to " + std::to_string(known)
             + "); it is left as it is");
 
     if (writable && exists) {
@@ -466,7 +472,7 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
             return refuse(synchronous.reason());
     }
 
-    if (*version < known) {
+    if (version < known) {
         if (!writable)
             return refuse("it was written by an older version of Pellam and is read-only, so "
                           "it cannot be brought up to date");
@@ -475,22 +481,30 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
         CSqliteTransaction transaction;
         if (auto begun = transaction.Begin(db); !begun)
             return refuse(begun.reason());
-        version = db.PragmaInteger("PRAGMA user_version");
-        if (!version)
-            return refuse(version.reason());
+        // Another program may have done it meanwhile.
+        const Result<std::int64_t> current = db.PragmaInteger("PRAGMA user_version");
+        if (!current)
+            return refuse(current.reason());
+        if (*current > known)
+            return refuse("it was written by a newer version of Pellam (register schema "
+                + std::to_string(*current) + "; this version knows up to "
+                + std::to_string(known) + "); it is left as it is");
         for (const Migration& step : RegisterMigrations()) {
-            if (step.version <= *version)
+            if (step.version <= *current)
                 continue;
             const std::string sql(step.Sql(SqlDialect::kSqlite));
             if (auto applied = db.Execute(sql.c_str()); !applied)
                 return refuse("its schema cannot be brought to version "
                     + std::to_string(step.version) + " (" + applied.reason() + ")");
         }
-        // Numbers of our own, never a text from outside.
-        const std::string stamp = "PRAGMA application_id = " + std::to_string(kRegisterApplicationId)
-            + "; PRAGMA user_version = " + std::to_string(known);
-        if (auto stamped = db.Execute(stamp.c_str()); !stamped)
-            return refuse(stamped.reason());
+        if (*current < known) {
+            // Numbers of our own, never a text from outside.
+            const std::string stamp = "PRAGMA application_id = "
+                + std::to_string(kRegisterApplicationId)
+                + "; PRAGMA user_version = " + std::to_string(known);
+            if (auto stamped = db.Execute(stamp.c_str()); !stamped)
+                return refuse(stamped.reason());
+        }
         if (auto committed = transaction.Commit(); !committed)
             return refuse(committed.reason());
     }
