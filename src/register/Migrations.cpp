@@ -31,6 +31,7 @@ CREATE TABLE writes (
     writer TEXT NOT NULL,
     state TEXT NOT NULL CHECK (state IN ('pending', 'issued', 'unwritten', 'unconfirmed'))
 );
+CREATE INDEX writes_file ON writes (file);
 CREATE INDEX writes_customer ON writes (customer);
 CREATE INDEX writes_issued_at ON writes (issued_at);
 CREATE INDEX writes_pending ON writes (state) WHERE state = 'pending';
@@ -76,6 +77,7 @@ CREATE TABLE writes (
     writer TEXT NOT NULL,
     state TEXT NOT NULL CHECK (state IN ('pending', 'issued', 'unwritten', 'unconfirmed'))
 );
+CREATE INDEX writes_file ON writes (file);
 CREATE INDEX writes_customer ON writes (customer);
 CREATE INDEX writes_issued_at ON writes (issued_at);
 CREATE INDEX writes_pending ON writes (state) WHERE state = 'pending';

@@ -231,6 +231,22 @@ void CSqliteStatement::Bind(int index, const std::optional<std::string>& text)
         BindNull(index);
 }
 
+void CSqliteStatement::BindStatic(int index, std::string_view text)
+{
+    const int code = sqlite3_bind_text64(
+        m_statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (code != SQLITE_OK && !m_bindFailure)
+        m_bindFailure = code;
+}
+
+void CSqliteStatement::BindStatic(int index, const std::optional<std::string>& text)
+{
+    if (text)
+        BindStatic(index, std::string_view(*text));
+    else
+        BindNull(index);
+}
+
 void CSqliteStatement::BindNull(int index)
 {
     const int code = sqlite3_bind_null(m_statement, index);

@@ -70,6 +70,11 @@ public:
     void Bind(int index, std::int64_t value);
     void Bind(int index, const std::optional<std::string>& text);
     void BindNull(int index);
+    // Binds without a copy: the text must stay alive and unchanged until
+    // the statement has been run and reset. For the many values of a batch.
+    void BindStatic(int index, std::string_view text);
+    void BindStatic(int index, const std::optional<std::string>& text);
+    void BindStatic(int index, const std::string& text) { BindStatic(index, std::string_view(text)); }
 
     // Runs the statement to its next row: true when there is one, false when
     // it is done. A BUSY answer is tried again until the busy timeout.

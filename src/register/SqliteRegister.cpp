@@ -111,11 +111,11 @@ IssuedRecord ReadRecord(const CSqliteStatement& row)
     return record;
 }
 
-// Binds the record's fields from parameter `first` on.
+// Binds the record's fields from parameter `first` on, without copies.
 void BindFields(CSqliteStatement& statement, int first, const RecordFields& fields)
 {
     for (std::size_t i = 0; i < kEntryFieldCount; ++i)
-        statement.Bind(first + int(i), fields[i]);
+        statement.BindStatic(first + int(i), fields[i]);
 }
 
 } // namespace
@@ -153,7 +153,15 @@ private:
     CSqliteRegister& m_register;
     CSqliteTransaction m_transaction;
     std::optional<Failure> m_failure;
-    std::unordered_map<std::int64_t, std::string> m_writeFiles;
+    struct Write {
+        std::string file;
+        // Whether an earlier write went to the same file: only then can an
+        // entry's lines have been recorded for it before. Otherwise only the
+        // digests recorded in this write need a look.
+        bool fileWrittenBefore = true;
+        std::unordered_set<std::int64_t> digests;
+    };
+    std::unordered_map<std::int64_t, Write> m_writes;
     std::unordered_set<std::int64_t> m_added; // records new in this session
 };
 
@@ -173,7 +181,15 @@ Result<std::int64_t> CSqliteSession::AddWrite(const WriteHeader& header)
     if (auto ran = insert.Run(); !ran)
         return Failed<std::int64_t>(ran.failure());
     const std::int64_t id = m_register.m_db.LastInsertId();
-    m_writeFiles.emplace(id, header.file);
+    CSqliteStatement& before = m_register.m_fileWrittenBefore;
+    before.Reset();
+    before.Bind(1, header.file);
+    before.Bind(2, id);
+    const Result<bool> found = before.Step();
+    before.Reset();
+    if (!found)
+        return Failed<std::int64_t>(found.failure());
+    m_writes.emplace(id, Write { header.file, *found, {} });
     return id;
 }
 
@@ -228,36 +244,39 @@ Result<AddedRecord> CSqliteSession::AddRecord(std::int64_t writeId, const NewRec
 {
     if (m_failure)
         return *m_failure;
-    const auto write = m_writeFiles.find(writeId);
-    if (write == m_writeFiles.end())
+    const auto write = m_writes.find(writeId);
+    if (write == m_writes.end())
         return Failed<AddedRecord>(Fail("a record was added to a write of another session"));
     const std::int64_t digest = FieldsDigest(record.fields);
 
     // The same lines for the same file are one record.
-    CSqliteStatement& same = m_register.m_findSame;
-    same.Reset();
-    same.Bind(1, digest);
-    same.Bind(2, write->second);
-    same.Bind(3, record.lines);
-    const Result<bool> found = same.Step();
-    if (!found)
-        return Failed<AddedRecord>(found.failure());
-    if (*found) {
-        const std::int64_t id = same.Integer(0);
-        const std::int64_t oldWrite = same.Integer(1);
-        const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
+    const bool seen = !write->second.digests.insert(digest).second;
+    if (write->second.fileWrittenBefore || seen) {
+        CSqliteStatement& same = m_register.m_findSame;
         same.Reset();
-        if (!issued && oldWrite != writeId) {
-            CSqliteStatement& move = m_register.m_moveRecord;
-            move.Reset();
-            move.Bind(1, writeId);
-            move.Bind(2, id);
-            if (auto moved = move.Run(); !moved)
-                return Failed<AddedRecord>(moved.failure());
+        same.Bind(1, digest);
+        same.BindStatic(2, write->second.file);
+        same.BindStatic(3, record.lines);
+        const Result<bool> found = same.Step();
+        if (!found)
+            return Failed<AddedRecord>(found.failure());
+        if (*found) {
+            const std::int64_t id = same.Integer(0);
+            const std::int64_t oldWrite = same.Integer(1);
+            const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
+            same.Reset();
+            if (!issued && oldWrite != writeId) {
+                CSqliteStatement& move = m_register.m_moveRecord;
+                move.Reset();
+                move.Bind(1, writeId);
+                move.Bind(2, id);
+                if (auto moved = move.Run(); !moved)
+                    return Failed<AddedRecord>(moved.failure());
+            }
+            return AddedRecord { id, false };
         }
-        return AddedRecord { id, false };
+        same.Reset();
     }
-    same.Reset();
 
     if (record.renews) {
         if (auto checked = CheckRenewal(record); !checked)
@@ -276,14 +295,16 @@ Result<AddedRecord> CSqliteSession::AddRecord(std::int64_t writeId, const NewRec
         insert.BindNull(2);
     BindFields(insert, 3, fields);
     const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
-    if (expires)
-        insert.Bind(18, IsoDay(*expires));
-    else
-        insert.BindNull(18);
-    insert.Bind(19, HostKeyOf(fields));
-    insert.Bind(20, record.lines);
+    const std::optional<std::string> expiresOn
+        = expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt;
+    const std::optional<std::string> hostKey = HostKeyOf(fields);
+    insert.BindStatic(18, expiresOn);
+    insert.BindStatic(19, hostKey);
+    insert.BindStatic(20, record.lines);
     insert.Bind(21, digest);
-    if (auto ran = insert.Run(); !ran)
+    const Result<void> ran = insert.Run();
+    insert.Reset(); // lets go of the texts bound without a copy
+    if (!ran)
         return Failed<AddedRecord>(ran.failure());
     const std::int64_t id = m_register.m_db.LastInsertId();
     m_added.insert(id);
@@ -296,7 +317,7 @@ Result<void> CSqliteSession::Commit()
         return *m_failure;
     // A write whose entries were all recorded before leaves no row behind.
     CSqliteStatement& drop = m_register.m_dropEmptyWrite;
-    for (const auto& [id, file] : m_writeFiles) {
+    for (const auto& [id, write] : m_writes) {
         drop.Reset();
         drop.Bind(1, id);
         if (auto ran = drop.Run(); !ran)
@@ -317,7 +338,8 @@ CSqliteRegister::CSqliteRegister(std::string name, CSqliteDatabase db, bool writ
 CSqliteRegister::~CSqliteRegister()
 {
     // The statements go before the connection they belong to.
-    for (CSqliteStatement* statement : { &m_insertWrite, &m_findSame, &m_moveRecord, &m_dropEmptyWrite,
+    for (CSqliteStatement* statement : { &m_insertWrite, &m_fileWrittenBefore, &m_findSame,
+             &m_moveRecord, &m_dropEmptyWrite,
              &m_insertRecord, &m_renewalsOf, &m_recordExists, &m_findById, &m_findEqual,
              &m_similarFeature, &m_similarHost, &m_similarExpiry })
         *statement = CSqliteStatement();
@@ -523,6 +545,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
             "SELECT r.id, w.id, w.state FROM records r JOIN writes w ON w.id = r.write_id "
             "WHERE r.fields_digest = ?1 AND w.file = ?2 AND r.lines = ?3 LIMIT 1" },
         { &opened->m_moveRecord, "UPDATE records SET write_id = ?1 WHERE id = ?2" },
+        { &opened->m_fileWrittenBefore,
+            "SELECT 1 FROM writes WHERE file = ?1 AND id <> ?2 LIMIT 1" },
         { &opened->m_dropEmptyWrite,
             "DELETE FROM writes WHERE id = ?1 "
             "AND NOT EXISTS (SELECT 1 FROM records WHERE write_id = ?1)" },

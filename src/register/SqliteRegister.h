@@ -70,7 +70,7 @@ private:
     bool m_writable;
     bool m_inSession = false;
     // Prepared once, run again and again.
-    CSqliteStatement m_insertWrite, m_findSame, m_moveRecord, m_dropEmptyWrite, m_insertRecord, m_renewalsOf,
+    CSqliteStatement m_insertWrite, m_fileWrittenBefore, m_findSame, m_moveRecord, m_dropEmptyWrite, m_insertRecord, m_renewalsOf,
         m_recordExists, m_findById, m_findEqual, m_similarFeature, m_similarHost,
         m_similarExpiry;
 };

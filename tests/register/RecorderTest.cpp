@@ -74,6 +74,13 @@ TEST_F(RecorderTest, TheSameLinesWrittenAgainToTheSameFileAreOneRecord)
     const std::vector<std::int64_t> other = RecordText(*reg, m_temp / "b.lic", "b", kThreeEntries);
     EXPECT_EQ(AllRecords(*reg).size(), 6u);
     EXPECT_NE(other, first);
+
+    // Twice in one new file: once.
+    const std::string twice = "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
+    const std::vector<std::int64_t> ids = RecordText(*reg, m_temp / "c.lic", "c", twice + twice);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(AllRecords(*reg).size(), 7u);
 }
 
 TEST_F(RecorderTest, ACustomerNameIsStoredVerbatim)
