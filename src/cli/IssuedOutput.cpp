@@ -166,8 +166,8 @@ void CIssuedTable::Add(const IssuedRecord& record, std::chrono::sys_days today)
     row[7] = expiration ? Printable(*expiration) : std::string("permanent");
     if (const std::optional<long> days = DaysLeft(record, today))
         row[8] = std::to_string(*days);
-    else
-        row[8] = expiration ? "?" : "";
+    else if (expiration)
+        row[8].push_back('?'); // a date that names no day for certain
     AppendIdList(row[9], record.renewedBy, ',');
     row[10] = StateNote(record.state);
     m_rows.push_back(std::move(row));
