@@ -2,9 +2,10 @@
 // builder, and the same entries composed and recorded in one batch into a
 // register file (one transaction, prepared statements reused), as make and
 // the window's Save will record them.
-#include "license/LicenseBuilder.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterRecorder.h"
+
+#include "license/LicenseBuilder.h"
 #include "support/SampleFields.h"
 #include "support/SilentPrompt.h"
 #include "support/TempDir.h"
@@ -104,7 +105,11 @@ void BM_ComposeAndRecord(benchmark::State& state)
 }
 
 BENCHMARK(BM_Compose)->Arg(100000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ComposeAndRecord)->Arg(100000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ComposeAndRecord)
+    ->Arg(100000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -63,8 +63,8 @@ int main(int argc, char** argv)
     constexpr long kWrite = 1000;
     for (long first = 0; first < count; first += kWrite) {
         CRegisterRecorder recorder(**reg);
-        if (auto begun = recorder.Begin("/srv/licences/customer" + std::to_string(first / kWrite)
-                    + ".lic",
+        if (auto begun
+            = recorder.Begin("/srv/licences/customer" + std::to_string(first / kWrite) + ".lic",
                 "customer" + std::to_string(first / kWrite));
             !begun) {
             std::cerr << FailureText(begun.failure()) << '\n';

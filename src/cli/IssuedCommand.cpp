@@ -2,13 +2,14 @@
 // record in full, and the imports.
 #include "cli/IssuedCommand.h"
 
+#include "register/RegisterLocation.h"
+#include "text/Printable.h"
+
 #include "cli/CommandInput.h"
 #include "cli/FindingsOutput.h"
 #include "cli/IssuedImport.h"
 #include "cli/IssuedOutput.h"
 #include "io/ExitStatus.h"
-#include "register/RegisterLocation.h"
-#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -29,19 +30,20 @@ struct IssuedOptions {
 
     int List(std::ostream& out, std::ostream& err, std::chrono::sys_days today) const;
     int Show(std::ostream& out, std::ostream& err) const;
-    int Import(std::istream& in, std::ostream& out, std::ostream& err,
-        std::chrono::sys_days today) const;
+    int Import(
+        std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const;
 };
 
 namespace {
 
 // Opens the register, saying why on `err` when it cannot be.
-std::unique_ptr<IRegister> OpenOrSay(RegisterAccess access, std::ostream& err, int& status,
-    std::string_view consequence = {})
+std::unique_ptr<IRegister> OpenOrSay(
+    RegisterAccess access, std::ostream& err, int& status, std::string_view consequence = {})
 {
     Result<std::string> location = RegisterLocation();
-    Result<std::unique_ptr<IRegister>> opened
-        = location ? OpenRegister(*location, access) : Result<std::unique_ptr<IRegister>>(location.failure());
+    Result<std::unique_ptr<IRegister>> opened = location
+        ? OpenRegister(*location, access)
+        : Result<std::unique_ptr<IRegister>>(location.failure());
     if (opened)
         return std::move(*opened);
     Failure failure = opened.failure();
@@ -78,9 +80,10 @@ void WriteOut(std::ostream& out, std::string& text)
 std::string RecordSummary(const IssuedRecord& record)
 {
     const std::optional<std::string>& expiration = FieldOf(record.fields, EntryField::kExpiration);
-    return "record " + std::to_string(record.id) + ", " + Quote(*FieldOf(record.fields, EntryField::kFeature))
-        + " for " + Quote(record.customer) + ", issued " + record.issuedAt.substr(0, 10)
-        + ", expires " + (expiration ? Printable(*expiration) : std::string("never"));
+    return "record " + std::to_string(record.id) + ", "
+        + Quote(*FieldOf(record.fields, EntryField::kFeature)) + " for " + Quote(record.customer)
+        + ", issued " + record.issuedAt.substr(0, 10) + ", expires "
+        + (expiration ? Printable(*expiration) : std::string("never"));
 }
 
 } // namespace
@@ -95,8 +98,9 @@ CIssuedCommand::CIssuedCommand(CLI::App& app)
     o.issued->add_option("--customer", o.customer, "Only this customer's records");
     o.issued->add_option("--feature", o.feature, "Only records of this feature");
     o.issued->add_option("--hostid", o.hostId, "Only records for this host id or server host id");
-    o.issued->add_option("--since", o.since, "Only records issued on this day (UTC) or later: "
-                                             "2026-12-28 or 28-dec-2026");
+    o.issued->add_option("--since", o.since,
+        "Only records issued on this day (UTC) or later: "
+        "2026-12-28 or 28-dec-2026");
     CLI::Option* within = o.issued->add_option("--expiring-within", o.expiringWithin,
         "Only licences that expire from today to DAYS days from now, soonest first");
     within->type_name("DAYS");
@@ -105,8 +109,8 @@ CIssuedCommand::CIssuedCommand(CLI::App& app)
     within->excludes(expired);
     CLI::Option* json
         = o.issued->add_flag("--json", o.json, "Print JSON Lines, every field of each record");
-    CLI::Option* csv = o.issued->add_flag(
-        "--csv", o.csv, "Print CSV with a header row, for a spreadsheet");
+    CLI::Option* csv
+        = o.issued->add_flag("--csv", o.csv, "Print CSV with a header row, for a spreadsheet");
     json->excludes(csv);
     o.issued->require_subcommand(0, 1);
 
@@ -117,9 +121,10 @@ CIssuedCommand::CIssuedCommand(CLI::App& app)
     o.import = o.issued->add_subcommand("import",
         "Record licence files issued before the register existed, or take over an `issued "
         "--json` export");
-    o.import->add_option("FILE", o.importFiles,
-                "Licence files (the customer is the file's name, the time its modification "
-                "time), or JSON Lines exports (- for standard input)")
+    o.import
+        ->add_option("FILE", o.importFiles,
+            "Licence files (the customer is the file's name, the time its modification "
+            "time), or JSON Lines exports (- for standard input)")
         ->required();
 }
 
@@ -246,9 +251,13 @@ int IssuedOptions::Show(std::ostream& out, std::ostream& err) const
         text += value;
         text += '\n';
     };
-    line("state", std::string(StateWord(record->state))
-            + (record->state == RecordState::kIssued ? "" : ": " + std::string(StateNote(record->state))));
-    line("issued", record->issuedAt + " by " + Printable(record->user) + " on " + Printable(record->host));
+    line("state",
+        std::string(StateWord(record->state))
+            + (record->state == RecordState::kIssued
+                    ? ""
+                    : ": " + std::string(StateNote(record->state))));
+    line("issued",
+        record->issuedAt + " by " + Printable(record->user) + " on " + Printable(record->host));
     line("customer", Quote(record->customer));
     line("file", Printable(record->file));
     for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
@@ -277,7 +286,8 @@ int IssuedOptions::Show(std::ostream& out, std::ostream& err) const
     if (record->renews || !record->renewedBy.empty()) {
         std::vector<IssuedRecord> earlier;
         std::set<std::int64_t> seen { record->id };
-        for (std::optional<std::int64_t> back = record->renews; back && seen.insert(*back).second;) {
+        for (std::optional<std::int64_t> back = record->renews;
+             back && seen.insert(*back).second;) {
             std::optional<IssuedRecord> older = find(*back);
             if (status != kExitOk)
                 return status;

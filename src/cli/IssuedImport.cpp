@@ -2,11 +2,12 @@
 #include "cli/IssuedImport.h"
 
 #include "check/Finding.h"
-#include "form/EntryFields.h"
 #include "register/LicenseFileEntries.h"
 #include "register/PendingWrites.h"
 #include "register/RegisterRecorder.h"
 #include "text/Printable.h"
+
+#include "form/EntryFields.h"
 
 #include <simdjson.h>
 #include <sys/stat.h>
@@ -24,9 +25,10 @@ std::chrono::system_clock::time_point ModificationTime(const std::string& path)
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return std::chrono::system_clock::now();
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<
-        std::chrono::system_clock::duration>(
-        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec)
+            + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
 }
 
 bool IsLicenseType(std::string_view word)
@@ -57,11 +59,12 @@ Result<ExportedRecord> ReadExportedRecord(simdjson::dom::object object)
     if (object["id"].get_int64().get(id) != simdjson::SUCCESS || id < 1)
         return FailInput("\"id\" is missing or not a whole number above 0");
     record.id = id;
-    for (auto [key, into] : { std::pair { "lines", &record.lines },
-             std::pair { "file", &record.header.file },
-             std::pair { "customer", &record.header.customer },
-             std::pair { "issuedAt", &record.header.issuedAt },
-             std::pair { "user", &record.header.user }, std::pair { "host", &record.header.host } }) {
+    for (auto [key, into] :
+        { std::pair { "lines", &record.lines }, std::pair { "file", &record.header.file },
+            std::pair { "customer", &record.header.customer },
+            std::pair { "issuedAt", &record.header.issuedAt },
+            std::pair { "user", &record.header.user },
+            std::pair { "host", &record.header.host } }) {
         if (auto read = text(key, *into); !read)
             return read.failure();
     }
@@ -125,8 +128,8 @@ Result<ImportedRecords> ImportLicenseFile(IRegister& reg, const std::string& pat
 {
     std::vector<LicenseFileEntry> entries;
     const std::size_t before = findings.size();
-    ReadLicenseFileEntries(
-        text, today, findings, [&entries](const LicenseFileEntry& entry) { entries.push_back(entry); });
+    ReadLicenseFileEntries(text, today, findings,
+        [&entries](const LicenseFileEntry& entry) { entries.push_back(entry); });
     if (std::any_of(findings.begin() + std::ptrdiff_t(before), findings.end(), IsError))
         return ImportedRecords {};
 
@@ -203,8 +206,8 @@ Result<ImportedRecords> ImportIssuedExport(
             return badLine(lineNumber, read.failure());
         ExportedRecord& exported = *read;
         if (ids.count(exported.id))
-            return badLine(lineNumber,
-                FailInput("record " + std::to_string(exported.id) + " comes twice"));
+            return badLine(
+                lineNumber, FailInput("record " + std::to_string(exported.id) + " comes twice"));
 
         NewRecord record;
         record.fields = std::move(exported.fields);
@@ -221,8 +224,8 @@ Result<ImportedRecords> ImportIssuedExport(
 
         WriteHeader& header = exported.header;
         header.writer = writer;
-        const auto key = std::make_tuple(header.file, header.customer, header.issuedAt,
-            header.user, header.host, int(header.state));
+        const auto key = std::make_tuple(header.file, header.customer, header.issuedAt, header.user,
+            header.host, int(header.state));
         auto write = writes.find(key);
         if (write == writes.end()) {
             const Result<std::int64_t> added = (*session)->AddWrite(header);

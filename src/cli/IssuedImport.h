@@ -4,8 +4,9 @@
 #pragma once
 
 #include "check/Finding.h"
-#include "io/Result.h"
 #include "register/IRegister.h"
+
+#include "io/Result.h"
 
 #include <chrono>
 #include <cstddef>

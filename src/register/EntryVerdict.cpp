@@ -45,8 +45,8 @@ Result<EntryVerdict> VerifyEntry(IRegister& reg, const RecordFields& found)
         return similar.failure();
     for (IssuedRecord& record : *similar) {
         std::vector<FieldChange> changes = FieldChanges(record.fields, found);
-        const bool sameFeature = FieldOf(record.fields, EntryField::kFeature)
-            == FieldOf(found, EntryField::kFeature);
+        const bool sameFeature
+            = FieldOf(record.fields, EntryField::kFeature) == FieldOf(found, EntryField::kFeature);
         if (!sameFeature && changes.size() > kNearWithoutFeature)
             continue;
         // Newest first: an older record is taken only when it is nearer.

@@ -2,8 +2,9 @@
 // stands, changed since it was issued (and how), or never issued.
 #pragma once
 
-#include "io/Result.h"
 #include "register/IRegister.h"
+
+#include "io/Result.h"
 
 #include <optional>
 #include <string>

@@ -4,8 +4,9 @@
 // later run settles. A back end implements it in files of its own.
 #pragma once
 
-#include "io/Result.h"
 #include "register/IssuedRecord.h"
+
+#include "io/Result.h"
 
 #include <chrono>
 #include <cstdint>
@@ -110,8 +111,8 @@ public:
 
     // Records that share the feature name, the host key or the expiration
     // day with `fields`: up to `limit` of each kind, the newest first.
-    virtual Result<std::vector<IssuedRecord>> FindSimilar(const RecordFields& fields,
-        std::size_t limit)
+    virtual Result<std::vector<IssuedRecord>> FindSimilar(
+        const RecordFields& fields, std::size_t limit)
         = 0;
 
     // One write transaction; the register's other calls must wait until it
@@ -119,8 +120,7 @@ public:
     virtual Result<std::unique_ptr<IRecordSession>> BeginSession() = 0;
 
     // Changes a write's state when it is still `from`; false when it was not.
-    virtual Result<bool> SetWriteState(std::int64_t writeId, RecordState from, RecordState to)
-        = 0;
+    virtual Result<bool> SetWriteState(std::int64_t writeId, RecordState from, RecordState to) = 0;
 
     virtual Result<std::vector<PendingWrite>> PendingWrites() = 0;
 

@@ -2,8 +2,9 @@
 // the digest of its fields.
 #include "register/IssuedRecord.h"
 
-#include "form/EntryFields.h"
 #include "text/AsciiCase.h"
+
+#include "form/EntryFields.h"
 
 #include <array>
 #include <cstdio>

@@ -4,8 +4,9 @@
 // of them.
 #pragma once
 
-#include "io/Result.h"
 #include "register/IRegister.h"
+
+#include "io/Result.h"
 
 #include <cstddef>
 #include <string>

@@ -2,9 +2,10 @@
 // that the location names, with the pending writes of ended runs settled.
 #pragma once
 
-#include "io/Result.h"
 #include "register/IRegister.h"
 #include "register/SqliteRegister.h"
+
+#include "io/Result.h"
 
 #include <memory>
 #include <string>

@@ -96,8 +96,8 @@ Result<std::int64_t> CRegisterRecorder::Add(
     std::string_view text = exactLines;
     if (StartsWithServerLine(exactLines)) {
         const std::size_t feature = exactLines.find("\nFEATURE");
-        m_serverLines.assign(exactLines.substr(
-            0, feature == std::string_view::npos ? feature : feature + 1));
+        m_serverLines.assign(
+            exactLines.substr(0, feature == std::string_view::npos ? feature : feature + 1));
     } else if (fields.type == kFloating && !m_serverLines.empty()) {
         m_text.assign(m_serverLines);
         m_text.append(exactLines);

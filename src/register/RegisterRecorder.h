@@ -15,9 +15,10 @@
 // written, and `issued` says so.
 #pragma once
 
+#include "register/IRegister.h"
+
 #include "io/Result.h"
 #include "license/LicenseFields.h"
-#include "register/IRegister.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -23,8 +23,7 @@ bool IsBusy(int code)
 // passed. SQLite's busy handler already waits inside most calls; this covers
 // the answers it gives without waiting (a WAL file being recovered, a
 // journal mode being changed by another connection).
-template <class Attempt>
-int RetryWhileBusy(std::chrono::milliseconds timeout, Attempt attempt)
+template <class Attempt> int RetryWhileBusy(std::chrono::milliseconds timeout, Attempt attempt)
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
@@ -96,8 +95,8 @@ Result<void> CSqliteDatabase::Execute(const char* sql)
     while (rest && *rest) {
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
-        int code = RetryWhileBusy(m_busyTimeout,
-            [&] { return sqlite3_prepare_v2(m_db, rest, -1, &statement, &tail); });
+        int code = RetryWhileBusy(
+            m_busyTimeout, [&] { return sqlite3_prepare_v2(m_db, rest, -1, &statement, &tail); });
         if (code != SQLITE_OK)
             return FailureOf(code);
         rest = tail;

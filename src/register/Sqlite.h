@@ -74,7 +74,10 @@ public:
     // the statement has been run and reset. For the many values of a batch.
     void BindStatic(int index, std::string_view text);
     void BindStatic(int index, const std::optional<std::string>& text);
-    void BindStatic(int index, const std::string& text) { BindStatic(index, std::string_view(text)); }
+    void BindStatic(int index, const std::string& text)
+    {
+        BindStatic(index, std::string_view(text));
+    }
 
     // Runs the statement to its next row: true when there is one, false when
     // it is done. A BUSY answer is tried again until the busy timeout.

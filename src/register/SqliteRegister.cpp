@@ -3,10 +3,11 @@
 // `issued` and `verify`.
 #include "register/SqliteRegister.h"
 
-#include "io/Directories.h"
-#include "io/FileDescriptor.h"
 #include "register/Migrations.h"
 #include "text/Printable.h"
+
+#include "io/Directories.h"
+#include "io/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -141,8 +142,7 @@ public:
 
 private:
     // Keeps the first failure: a session that failed commits nothing.
-    template <class T>
-    Result<T> Failed(Failure failure)
+    template <class T> Result<T> Failed(Failure failure)
     {
         if (!m_failure)
             m_failure = m_register.WriteFailure(std::move(failure));
@@ -229,15 +229,15 @@ Result<void> CSqliteSession::CheckRenewal(const NewRecord& record)
     renewals.Reset();
     if (!meanwhile)
         return {};
-    std::string reason = "record " + std::to_string(renewed) + " was renewed a moment ago by record "
-        + std::to_string(*meanwhile);
+    std::string reason = "record " + std::to_string(renewed)
+        + " was renewed a moment ago by record " + std::to_string(*meanwhile);
     if (auto later = m_register.Find(*meanwhile); later && *later) {
         const IssuedRecord& other = **later;
         reason += " (" + Printable(other.user) + " on " + Printable(other.host) + ", "
             + other.issuedAt + ")";
     }
-    return Fail(reason + "; look at it with `pellam-cli issued show "
-        + std::to_string(*meanwhile) + "` before renewing again");
+    return Fail(reason + "; look at it with `pellam-cli issued show " + std::to_string(*meanwhile)
+        + "` before renewing again");
 }
 
 Result<AddedRecord> CSqliteSession::AddRecord(std::int64_t writeId, const NewRecord& record)
@@ -339,9 +339,8 @@ CSqliteRegister::~CSqliteRegister()
 {
     // The statements go before the connection they belong to.
     for (CSqliteStatement* statement : { &m_insertWrite, &m_fileWrittenBefore, &m_findSame,
-             &m_moveRecord, &m_dropEmptyWrite,
-             &m_insertRecord, &m_renewalsOf, &m_recordExists, &m_findById, &m_findEqual,
-             &m_similarFeature, &m_similarHost, &m_similarExpiry })
+             &m_moveRecord, &m_dropEmptyWrite, &m_insertRecord, &m_renewalsOf, &m_recordExists,
+             &m_findById, &m_findEqual, &m_similarFeature, &m_similarHost, &m_similarExpiry })
         *statement = CSqliteStatement();
 }
 
@@ -368,8 +367,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
     auto refuse = [&](std::string reason) -> Failure {
         Failure failure = forWriting ? Fail("") : FailInput("");
         failure.file = path;
-        failure.reason = (forWriting ? "the register cannot be written: "
-                                     : "the register cannot be read: ")
+        failure.reason
+            = (forWriting ? "the register cannot be written: " : "the register cannot be read: ")
             + std::move(reason);
         return failure;
     };
@@ -407,7 +406,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
             return refuse("it is not a register: the file is not an SQLite database");
     }
 
-    const bool modeWritable = exists && (info.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
+    const bool modeWritable
+        = exists && (info.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
     if (forWriting && exists && !modeWritable)
         return refuse("it is read-only");
 
@@ -415,8 +415,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
     bool writable = modeWritable;
     if (!exists && !forWriting) {
         // Nothing recorded yet: an empty register in memory, and no file.
-        if (auto opened = db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                options.busyTimeout);
+        if (auto opened
+            = db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options.busyTimeout);
             !opened)
             return refuse(opened.reason());
         writable = true;
@@ -426,8 +426,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
             std::string failedLevel;
             if (!folder.empty()) {
                 if (auto made = MakeDirectories(folder, 0700, &failedLevel); !made)
-                    return refuse("its folder " + Quote(failedLevel)
-                        + " cannot be made (" + made.reason() + ")");
+                    return refuse("its folder " + Quote(failedLevel) + " cannot be made ("
+                        + made.reason() + ")");
             }
             // The file is made here, so that it is the user's alone from the
             // start: it names customers.
@@ -438,8 +438,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
             writable = true;
             exists = true;
         }
-        const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
-            | SQLITE_OPEN_NOMUTEX;
+        const int flags
+            = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
         if (auto opened = db.Open(path, flags, options.busyTimeout); !opened)
             return refuse(opened.reason());
     }
@@ -509,8 +509,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
             return refuse(current.reason());
         if (*current > known)
             return refuse("it was written by a newer version of Pellam (register schema "
-                + std::to_string(*current) + "; this version knows up to "
-                + std::to_string(known) + "); it is left as it is");
+                + std::to_string(*current) + "; this version knows up to " + std::to_string(known)
+                + "); it is left as it is");
         for (const Migration& step : RegisterMigrations()) {
             if (step.version <= *current)
                 continue;
@@ -521,8 +521,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
         }
         if (*current < known) {
             // Numbers of our own, never a text from outside.
-            const std::string stamp = "PRAGMA application_id = "
-                + std::to_string(kRegisterApplicationId)
+            const std::string stamp
+                = "PRAGMA application_id = " + std::to_string(kRegisterApplicationId)
                 + "; PRAGMA user_version = " + std::to_string(known);
             if (auto stamped = db.Execute(stamp.c_str()); !stamped)
                 return refuse(stamped.reason());
@@ -670,8 +670,8 @@ Result<std::vector<IssuedRecord>> CSqliteRegister::FindSimilar(
 {
     std::vector<IssuedRecord> similar;
     std::unordered_set<std::int64_t> seen;
-    auto gather = [&](CSqliteStatement& statement, const std::optional<std::string>& key)
-        -> Result<void> {
+    auto gather
+        = [&](CSqliteStatement& statement, const std::optional<std::string>& key) -> Result<void> {
         if (!key)
             return {};
         statement.Reset();
@@ -687,10 +687,11 @@ Result<std::vector<IssuedRecord>> CSqliteRegister::FindSimilar(
         return {};
     };
     const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
-    for (auto [statement, key] : { std::pair { &m_similarFeature, FieldOf(fields, EntryField::kFeature) },
-             std::pair { &m_similarHost, HostKeyOf(fields) },
-             std::pair { &m_similarExpiry,
-                 expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt } }) {
+    for (auto [statement, key] :
+        { std::pair { &m_similarFeature, FieldOf(fields, EntryField::kFeature) },
+            std::pair { &m_similarHost, HostKeyOf(fields) },
+            std::pair { &m_similarExpiry,
+                expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt } }) {
         if (auto gathered = gather(*statement, key); !gathered)
             return gathered.failure();
     }

@@ -35,15 +35,15 @@ public:
     // database or is another program's, a register written by a newer
     // version, a file on a network file system, and for kWrite a read-only
     // file. Failures name the file and are bad input for kRead.
-    static Result<std::unique_ptr<CSqliteRegister>> Open(const std::string& path,
-        RegisterAccess access, const RegisterOpenOptions& options = {});
+    static Result<std::unique_ptr<CSqliteRegister>> Open(
+        const std::string& path, RegisterAccess access, const RegisterOpenOptions& options = {});
 
     ~CSqliteRegister() override;
 
     const std::string& Name() const override { return m_name; }
     bool IsWritable() const override { return m_writable; }
-    Result<void> Query(const IssuedQuery& query,
-        const std::function<void(const IssuedRecord&)>& each) override;
+    Result<void> Query(
+        const IssuedQuery& query, const std::function<void(const IssuedRecord&)>& each) override;
     Result<std::optional<IssuedRecord>> Find(std::int64_t id) override;
     Result<std::vector<IssuedRecord>> FindEqual(const RecordFields& fields) override;
     Result<std::vector<IssuedRecord>> FindSimilar(
@@ -70,7 +70,7 @@ private:
     bool m_writable;
     bool m_inSession = false;
     // Prepared once, run again and again.
-    CSqliteStatement m_insertWrite, m_fileWrittenBefore, m_findSame, m_moveRecord, m_dropEmptyWrite, m_insertRecord, m_renewalsOf,
-        m_recordExists, m_findById, m_findEqual, m_similarFeature, m_similarHost,
-        m_similarExpiry;
+    CSqliteStatement m_insertWrite, m_fileWrittenBefore, m_findSame, m_moveRecord, m_dropEmptyWrite,
+        m_insertRecord, m_renewalsOf, m_recordExists, m_findById, m_findEqual, m_similarFeature,
+        m_similarHost, m_similarExpiry;
 };

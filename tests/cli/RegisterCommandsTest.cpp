@@ -1,8 +1,9 @@
 // pellam-cli issued, issued show, issued import and verify end to end, on a
 // register file in a temporary folder and on the fixed test day.
+#include "register/LicenseFileEntries.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterRecorder.h"
-#include "register/LicenseFileEntries.h"
+
 #include "support/FileBytes.h"
 #include "support/RunPellamCli.h"
 #include "support/TempDir.h"
@@ -78,8 +79,8 @@ void SetModificationDay(const std::string& path, int year, unsigned month, unsig
 {
     using namespace std::chrono;
     const sys_seconds moment = sys_days(std::chrono::year(year) / month / day) + hours(12);
-    const timeval times[2] = { { moment.time_since_epoch().count(), 0 },
-        { moment.time_since_epoch().count(), 0 } };
+    const timeval times[2]
+        = { { moment.time_since_epoch().count(), 0 }, { moment.time_since_epoch().count(), 0 } };
     ::utimes(path.c_str(), times);
 }
 
@@ -108,7 +109,8 @@ protected:
     // record `renews` when it is not 0.
     void RecordRenewal(const std::string& file, const std::string& text, std::int64_t renews)
     {
-        Result<std::unique_ptr<IRegister>> reg = OpenRegister(RegisterPath(), RegisterAccess::kWrite);
+        Result<std::unique_ptr<IRegister>> reg
+            = OpenRegister(RegisterPath(), RegisterAccess::kWrite);
         ASSERT_TRUE(reg) << FailureText(reg.failure());
         CRegisterRecorder recorder(**reg);
         ASSERT_TRUE(recorder.Begin(file, fs::path(file).stem().string()));
@@ -148,11 +150,11 @@ TEST_P(VerifyFieldTest, NamesTheChangedField)
     WriteBytes("returned.lic", Replaced(issued, field.from, field.to));
     const CliRun run = RunPellamCli({ "verify", "returned.lic" });
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find(std::string("\"") + field.feature
-                  + "\" changed since issued (nearest: record "),
+    EXPECT_NE(run.out.find(
+                  std::string("\"") + field.feature + "\" changed since issued (nearest: record "),
         std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find(std::string("customer \"acme\", 2026-") ), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("customer \"acme\", 2026-")), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(std::string("): ") + field.change + "\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("3 entries in 1 file: 2 issued, 1 changed, 0 never issued\n"),
         std::string::npos)
@@ -165,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, VerifyFieldTest,
         FieldCase { "Expiration", "31-dec-2027", "31-dec-2099", "draw",
             "expiration 31-dec-2027 \u2192 31-dec-2099" },
         FieldCase { "Count", " 10 start", " 100 start", "draw", "count 10 \u2192 100" },
-        FieldCase { "ServerName", "SERVER lic1", "SERVER lic2", "draw",
-            "serverName lic1 \u2192 lic2" },
+        FieldCase {
+            "ServerName", "SERVER lic1", "SERVER lic2", "draw", "serverName lic1 \u2192 lic2" },
         FieldCase { "ServerHostId", "80a1b2c3", "80a1b2c4", "draw",
             "serverHostId 80a1b2c3 \u2192 80a1b2c4" },
         FieldCase { "Version", "acme 2.0", "acme 2.5", "draw", "version 2.0 \u2192 2.5" },
@@ -175,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, VerifyFieldTest,
         FieldCase { "Sharing", "DUP_GROUP=UH", "DUP_GROUP=SITE", "draw",
             "sharing \"User and Host\" \u2192 Site" },
         FieldCase { "Port", "TCP:27000", "TCP:27001", "draw", "port 27000 \u2192 27001" },
-        FieldCase { "SpxAddress", "SPX:01:02", "SPX:01:03", "draw",
-            "spxAddress 01:02 \u2192 01:03" },
+        FieldCase {
+            "SpxAddress", "SPX:01:02", "SPX:01:03", "draw", "spxAddress 01:02 \u2192 01:03" },
         FieldCase { "VendorName", "FEATURE draw acme", "FEATURE draw acmex", "draw",
             "vendorName acme \u2192 acmex" },
         FieldCase { "DaemonPath", "/opt/acmed", "/opt/other", "draw",
@@ -210,8 +212,8 @@ TEST_F(RegisterCommandsTest, VerifyComparesFieldsNotBytes)
         { "unchanged", issued },
         { "LF line ends", lf },
         { "comments and blank lines",
-            "# returned by the customer\r\n\r\n" + Replaced(issued, "FEATURE cut", "\r\n# ok\r\nFEATURE cut")
-                + "\r\n\r\n" },
+            "# returned by the customer\r\n\r\n"
+                + Replaced(issued, "FEATURE cut", "\r\n# ok\r\nFEATURE cut") + "\r\n\r\n" },
         { "trailing blanks", blanks },
     };
     for (const Case& each : cases) {
@@ -235,7 +237,8 @@ TEST_F(RegisterCommandsTest, VerifyTellsAnEntryNeverIssuedAndAFileNotRead)
     WriteBytes("returned.lic", issued + "FEATURE extra acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     const CliRun run = RunPellamCli({ "verify", "returned.lic", "missing.lic" });
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out.find("returned.lic:6: \"extra\" never issued\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("returned.lic:6: \"extra\" never issued\n"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("4 entries in 1 file: 3 issued, 0 changed, 1 never issued; 1 file could "
                            "not be read\n"),
         std::string::npos)
@@ -290,17 +293,19 @@ TEST_F(RegisterCommandsTest, ExpiringWithinAndExpiredAroundToday)
             + " 0 0 HOSTID=DEMO \r\n";
     };
     WriteBytes("old.lic",
-        demo("yesterday", "27-dec-2026") + demo("in30", "27-jan-2027") + demo("today", "28-dec-2026")
-            + demo("in31", "28-jan-2027") + demo("permanent", "1-jan-0")
-            + demo("in13", "10-jan-2027") + demo("replaced", "5-jan-2027")
-            + demo("lapsed", "1-dec-2026") + demo("short", "1-jan-27"));
+        demo("yesterday", "27-dec-2026") + demo("in30", "27-jan-2027")
+            + demo("today", "28-dec-2026") + demo("in31", "28-jan-2027")
+            + demo("permanent", "1-jan-0") + demo("in13", "10-jan-2027")
+            + demo("replaced", "5-jan-2027") + demo("lapsed", "1-dec-2026")
+            + demo("short", "1-jan-27"));
     ASSERT_EQ(RunPellamCli({ "issued", "import", "old.lic" }).status, 0);
     // "replaced" (record 7) and "lapsed" (record 8) were renewed.
     RecordRenewal(m_temp / "renewal1.lic", demo("replaced", "5-jan-2028"), 7);
     RecordRenewal(m_temp / "renewal2.lic", demo("lapsed", "1-dec-2027"), 8);
     // An entry whose file never appeared.
     {
-        Result<std::unique_ptr<IRegister>> reg = OpenRegister(RegisterPath(), RegisterAccess::kWrite);
+        Result<std::unique_ptr<IRegister>> reg
+            = OpenRegister(RegisterPath(), RegisterAccess::kWrite);
         ASSERT_TRUE(reg);
         CRegisterRecorder recorder(**reg);
         ASSERT_TRUE(recorder.Begin("never.lic", "never"));
@@ -338,7 +343,8 @@ TEST_F(RegisterCommandsTest, TheListingFiltersByCustomerFeatureHostAndDay)
     Issue("acme.lic");
     SetModificationDay("acme.lic", 2026, 1, 10);
     Issue("zenith.lic",
-        "{\"feature\":\"cut\",\"type\":\"node-locked\",\"hostId\":\"77\",\"vendorName\":\"acme\"}\n");
+        "{\"feature\":\"cut\",\"type\":\"node-locked\",\"hostId\":\"77\",\"vendorName\":\"acme\"}"
+        "\n");
     SetModificationDay("zenith.lic", 2026, 6, 1);
     // Imported once more with their times: the same lines, nothing new.
     ASSERT_TRUE(fs::remove(RegisterPath()));
@@ -385,16 +391,15 @@ TEST_F(RegisterCommandsTest, ACustomerFullOfQuotesAndSqlIsListedVerbatim)
     EXPECT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("  " + customer + "  cut "), std::string::npos) << table.out;
     const CliRun json = RunPellamCli({ "issued", "--json" });
-    EXPECT_NE(json.out.find(
-                  "\"customer\":\"O'Brien \\\"Ltd\\\"; DROP TABLE records; -- x '=1\""),
+    EXPECT_NE(json.out.find("\"customer\":\"O'Brien \\\"Ltd\\\"; DROP TABLE records; -- x '=1\""),
         std::string::npos)
         << json.out;
     const CliRun csv = RunPellamCli({ "issued", "--csv" });
-    EXPECT_NE(csv.out.find(",\"O'Brien \"\"Ltd\"\"; DROP TABLE records; -- x '=1\","),
-        std::string::npos)
+    EXPECT_NE(
+        csv.out.find(",\"O'Brien \"\"Ltd\"\"; DROP TABLE records; -- x '=1\","), std::string::npos)
         << csv.out;
-    EXPECT_NE(RunPellamCli({ "issued", "show", "1" })
-                  .out.find("  customer      \"" + customer + "\"\n"),
+    EXPECT_NE(
+        RunPellamCli({ "issued", "show", "1" }).out.find("  customer      \"" + customer + "\"\n"),
         std::string::npos);
 
     // A customer that a spreadsheet would run as a formula is kept as text.
@@ -405,10 +410,10 @@ TEST_F(RegisterCommandsTest, ACustomerFullOfQuotesAndSqlIsListedVerbatim)
 TEST_F(RegisterCommandsTest, AnExportTakenOverKeepsItsLinksAndIsTakenOnce)
 {
     Issue("acme.lic");
-    RecordRenewal(m_temp / "renewed.lic",
-        "FEATURE cut acme 1.000 5-mar-2028 0 0 HOSTID=0a0b0c0d \r\n", 2);
-    RecordRenewal(m_temp / "again.lic",
-        "FEATURE cut acme 1.000 5-mar-2029 0 0 HOSTID=0a0b0c0d \r\n", 4);
+    RecordRenewal(
+        m_temp / "renewed.lic", "FEATURE cut acme 1.000 5-mar-2028 0 0 HOSTID=0a0b0c0d \r\n", 2);
+    RecordRenewal(
+        m_temp / "again.lic", "FEATURE cut acme 1.000 5-mar-2029 0 0 HOSTID=0a0b0c0d \r\n", 4);
     const CliRun exported = RunPellamCli({ "issued", "--json" });
     ASSERT_EQ(exported.status, 0);
 
@@ -447,8 +452,8 @@ TEST_F(RegisterCommandsTest, ImportingAFileWithErrorsRecordsNothing)
     EXPECT_NE(run.err.find("broken.lic:2:9: error: the feature name \"two words\" holds a blank"),
         std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("broken.lic has errors; nothing was imported from it\n"),
-        std::string::npos);
+    EXPECT_NE(
+        run.err.find("broken.lic has errors; nothing was imported from it\n"), std::string::npos);
     EXPECT_EQ(RunPellamCli({ "issued", "--json" }).out, "");
 }
 

@@ -1,9 +1,10 @@
 // Recording: what a record holds, the same lines once, pending writes and
 // their settling when a run is killed at any step, renewals and their
 // conflicts, and several processes at once.
-#include "io/AtomicFile.h"
 #include "register/PendingWrites.h"
 #include "register/RegisterTestSupport.h"
+
+#include "io/AtomicFile.h"
 #include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,8 @@ TEST_F(RecorderTest, ACustomerNameIsStoredVerbatim)
     IssuedQuery byCustomer;
     byCustomer.customer = customer;
     std::vector<std::string> found;
-    ASSERT_TRUE(reg->Query(byCustomer, [&](const IssuedRecord& r) { found.push_back(r.customer); }));
+    ASSERT_TRUE(
+        reg->Query(byCustomer, [&](const IssuedRecord& r) { found.push_back(r.customer); }));
     EXPECT_EQ(found, std::vector<std::string>(3, customer));
 }
 
@@ -182,8 +184,8 @@ TEST_P(KilledRunTest, LeavesNoFileTheRegisterDoesNotKnow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledRunTest,
-    ::testing::Values(KillCase { "BeforeRecording", KillAt::kBeforeRecording, false, 0,
-                          RecordState::kIssued },
+    ::testing::Values(
+        KillCase { "BeforeRecording", KillAt::kBeforeRecording, false, 0, RecordState::kIssued },
         KillCase { "AfterRecording", KillAt::kAfterRecording, false, 3, RecordState::kUnwritten },
         KillCase { "AfterRename", KillAt::kAfterRename, true, 3, RecordState::kIssued }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -209,7 +211,8 @@ TEST_F(RecorderTest, PendingWritesAreSettledOnlyOnceTheirRunIsGone)
         Result<std::unique_ptr<IRegister>> reg = OpenRegister(Path(), RegisterAccess::kWrite);
         if (!reg)
             ::_exit(2);
-        RecordText(**reg, m_temp / "never.lic", "never", "FEATURE a acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n", false);
+        RecordText(**reg, m_temp / "never.lic", "never",
+            "FEATURE a acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n", false);
         RecordText(**reg, "-", "-", "FEATURE b acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n", false);
         ::_exit(0);
     }
@@ -353,8 +356,8 @@ TEST_F(RecorderTest, TwoProcessesRecordingAtOnceLoseNothing)
         // Each entry in its own transaction, so that the two interleave.
         for (int i = 0; i < 200; ++i) {
             CRegisterRecorder recorder(**reg);
-            const std::string line = "FEATURE f" + std::to_string(process) + "_"
-                + std::to_string(i) + " acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
+            const std::string line = "FEATURE f" + std::to_string(process) + "_" + std::to_string(i)
+                + " acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
             LicenseFields fields;
             if (!recorder.Begin(m_temp / "a.lic", "a") || !recorder.Add(fields, line)
                 || !recorder.RecordPending() || !recorder.Confirm())

@@ -6,6 +6,7 @@
 #include "register/LicenseFileEntries.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterRecorder.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ inline std::vector<IssuedRecord> AllRecords(IRegister& reg)
 {
     std::vector<IssuedRecord> records;
     IssuedQuery all;
-    if (auto listed = reg.Query(all, [&](const IssuedRecord& record) { records.push_back(record); });
+    if (auto listed
+        = reg.Query(all, [&](const IssuedRecord& record) { records.push_back(record); });
         !listed)
         ADD_FAILURE() << FailureText(listed.failure());
     return records;
