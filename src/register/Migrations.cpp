@@ -11,7 +11,8 @@
 // them, the exact lines written, the write it belongs to, and the record it
 // renews. expires_on is the ISO day of the expiration (none when permanent,
 // or when the text names no day for certain); host_key the host id the
-// licence is tied to; fields_digest finds equal fields through an index.
+// licence is tied to; fields_digest finds equal fields through the index of
+// the feature name, which serves the listing by feature as well.
 #include "register/Migrations.h"
 
 #include <array>
@@ -60,11 +61,10 @@ CREATE TABLE records (
     fields_digest INTEGER NOT NULL
 );
 CREATE INDEX records_write ON records (write_id);
-CREATE INDEX records_feature ON records (feature);
+CREATE INDEX records_feature ON records (feature, fields_digest);
 CREATE INDEX records_host_key ON records (host_key) WHERE host_key IS NOT NULL;
 CREATE INDEX records_expires_on ON records (expires_on) WHERE expires_on IS NOT NULL;
 CREATE INDEX records_renews ON records (renews) WHERE renews IS NOT NULL;
-CREATE INDEX records_fields_digest ON records (fields_digest);
 )sql",
         R"sql(
 CREATE TABLE writes (
@@ -106,11 +106,10 @@ CREATE TABLE records (
     fields_digest BIGINT NOT NULL
 );
 CREATE INDEX records_write ON records (write_id);
-CREATE INDEX records_feature ON records (feature);
+CREATE INDEX records_feature ON records (feature, fields_digest);
 CREATE INDEX records_host_key ON records (host_key) WHERE host_key IS NOT NULL;
 CREATE INDEX records_expires_on ON records (expires_on) WHERE expires_on IS NOT NULL;
 CREATE INDEX records_renews ON records (renews) WHERE renews IS NOT NULL;
-CREATE INDEX records_fields_digest ON records (fields_digest);
 )sql" },
 } };
 

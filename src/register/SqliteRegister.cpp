@@ -71,8 +71,11 @@ SELECT r.id, r.feature, r.expiration, r.count, r.server_name, r.server_host_id, 
     w.host_name, r.renews, w.state,
     (SELECT group_concat(n.id) FROM records n JOIN writes nw ON nw.id = n.write_id
         WHERE n.renews = r.id AND nw.state <> 'unwritten')
-FROM records r JOIN writes w ON w.id = r.write_id
 )sql";
+constexpr std::string_view kFromRecords = "FROM records r JOIN writes w ON w.id = r.write_id";
+// When only the write is filtered (customer, day), its writes come first:
+// SQLite would otherwise read every record in id order to save a sort.
+constexpr std::string_view kFromWrites = "FROM writes w CROSS JOIN records r ON r.write_id = w.id";
 
 constexpr int kFirstFieldColumn = 1;
 
@@ -257,6 +260,7 @@ Result<AddedRecord> CSqliteSession::AddRecord(std::int64_t writeId, const NewRec
         same.Bind(1, digest);
         same.BindStatic(2, write->second.file);
         same.BindStatic(3, record.lines);
+        same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
         const Result<bool> found = same.Step();
         if (!found)
             return Failed<AddedRecord>(found.failure());
@@ -536,14 +540,15 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
         CSqliteStatement* statement;
         std::string sql;
     };
-    const std::string recordQuery(kRecordQuery);
+    const std::string recordQuery = std::string(kRecordQuery) + std::string(kFromRecords);
     const Prepared statements[] = {
         { &opened->m_insertWrite,
             "INSERT INTO writes (file, customer, issued_at, user_name, host_name, writer, state) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)" },
         { &opened->m_findSame,
             "SELECT r.id, w.id, w.state FROM records r JOIN writes w ON w.id = r.write_id "
-            "WHERE r.fields_digest = ?1 AND w.file = ?2 AND r.lines = ?3 LIMIT 1" },
+            "WHERE r.feature = ?4 AND r.fields_digest = ?1 AND w.file = ?2 AND r.lines = ?3 "
+            "LIMIT 1" },
         { &opened->m_moveRecord, "UPDATE records SET write_id = ?1 WHERE id = ?2" },
         { &opened->m_fileWrittenBefore,
             "SELECT 1 FROM writes WHERE file = ?1 AND id <> ?2 LIMIT 1" },
@@ -561,7 +566,8 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
             "WHERE n.renews = ?1 AND nw.state <> 'unwritten' ORDER BY n.id" },
         { &opened->m_recordExists, "SELECT 1 FROM records WHERE id = ?1" },
         { &opened->m_findById, recordQuery + " WHERE r.id = ?1" },
-        { &opened->m_findEqual, recordQuery + " WHERE r.fields_digest = ?1 ORDER BY r.id DESC" },
+        { &opened->m_findEqual,
+            recordQuery + " WHERE r.feature = ?2 AND r.fields_digest = ?1 ORDER BY r.id DESC" },
         { &opened->m_similarFeature,
             recordQuery + " WHERE r.feature = ?1 ORDER BY r.id DESC LIMIT ?2" },
         { &opened->m_similarHost,
@@ -596,7 +602,11 @@ Result<std::vector<IssuedRecord>> CSqliteRegister::Records(CSqliteStatement& sta
 Result<void> CSqliteRegister::Query(
     const IssuedQuery& query, const std::function<void(const IssuedRecord&)>& each)
 {
+    const bool window = query.window != IssuedQuery::Window::kAll;
+    const bool byWrite
+        = (query.customer || query.since) && !query.feature && !query.hostId && !window;
     std::string sql(kRecordQuery);
+    sql += byWrite ? kFromWrites : kFromRecords;
     std::vector<std::string> values;
     // Each filter is a fixed piece of SQL with a numbered parameter; the
     // values are bound, never written into the text.
@@ -613,7 +623,6 @@ Result<void> CSqliteRegister::Query(
         sql += " AND r.host_key = " + parameter(*query.hostId);
     if (query.since)
         sql += " AND w.issued_at >= " + parameter(IsoDay(*query.since));
-    const bool window = query.window != IssuedQuery::Window::kAll;
     if (query.window == IssuedQuery::Window::kExpiringWithin) {
         sql += " AND r.expires_on BETWEEN " + parameter(IsoDay(query.today));
         sql += " AND " + parameter(IsoDay(query.today + std::chrono::days(query.days)));
@@ -657,6 +666,7 @@ Result<std::vector<IssuedRecord>> CSqliteRegister::FindEqual(const RecordFields&
 {
     m_findEqual.Reset();
     m_findEqual.Bind(1, FieldsDigest(fields));
+    m_findEqual.Bind(2, FieldOf(fields, EntryField::kFeature));
     Result<std::vector<IssuedRecord>> found = Records(m_findEqual);
     if (!found)
         return found;
