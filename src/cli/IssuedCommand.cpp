@@ -95,12 +95,15 @@ CIssuedCommand::CIssuedCommand(CLI::App& app)
     o.issued = app.add_subcommand("issued",
         "List the licences the register holds: one row a record; exit 0, 2 the register cannot "
         "be read");
-    o.issued->add_option("--customer", o.customer, "Only this customer's records");
-    o.issued->add_option("--feature", o.feature, "Only records of this feature");
-    o.issued->add_option("--hostid", o.hostId, "Only records for this host id or server host id");
-    o.issued->add_option("--since", o.since,
-        "Only records issued on this day (UTC) or later: "
-        "2026-12-28 or 28-dec-2026");
+    o.issued->add_option("--customer", o.customer, "Only this customer's records")
+        ->type_name("NAME");
+    o.issued->add_option("--feature", o.feature, "Only records of this feature")->type_name("NAME");
+    o.issued->add_option("--hostid", o.hostId, "Only records for this host id or server host id")
+        ->type_name("ID");
+    o.issued
+        ->add_option("--since", o.since,
+            "Only records issued on this day (UTC) or later: 2026-12-28 or 28-dec-2026")
+        ->type_name("DATE");
     CLI::Option* within = o.issued->add_option("--expiring-within", o.expiringWithin,
         "Only licences that expire from today to DAYS days from now, soonest first");
     within->type_name("DAYS");
