@@ -4,7 +4,7 @@
 namespace {
 
 // How many records of each kind of likeness are compared.
-constexpr std::size_t kSimilarLimit = 50;
+constexpr std::size_t kSimilarLimit = 20;
 // A record that does not share the feature name is near only with at most
 // this many other differences.
 constexpr std::size_t kNearWithoutFeature = 2;

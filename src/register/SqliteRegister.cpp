@@ -568,12 +568,20 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
         { &opened->m_findById, recordQuery + " WHERE r.id = ?1" },
         { &opened->m_findEqual,
             recordQuery + " WHERE r.feature = ?2 AND r.fields_digest = ?1 ORDER BY r.id DESC" },
+        // The newest ids are picked from the index alone; only their records
+        // are read in full.
         { &opened->m_similarFeature,
-            recordQuery + " WHERE r.feature = ?1 ORDER BY r.id DESC LIMIT ?2" },
+            recordQuery
+                + " WHERE r.id IN (SELECT id FROM records WHERE feature = ?1 "
+                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
         { &opened->m_similarHost,
-            recordQuery + " WHERE r.host_key = ?1 ORDER BY r.id DESC LIMIT ?2" },
+            recordQuery
+                + " WHERE r.id IN (SELECT id FROM records WHERE host_key = ?1 "
+                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
         { &opened->m_similarExpiry,
-            recordQuery + " WHERE r.expires_on = ?1 ORDER BY r.id DESC LIMIT ?2" },
+            recordQuery
+                + " WHERE r.id IN (SELECT id FROM records WHERE expires_on = ?1 "
+                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
     };
     for (const Prepared& each : statements) {
         if (auto prepared = each.statement->Prepare(opened->m_db, each.sql); !prepared)
