@@ -143,10 +143,10 @@ Result<ImportedRecords> ImportLicenseFile(IRegister& reg, const std::string& pat
     header.writer = self.token;
     header.state = RecordState::kIssued;
 
-    Result<std::unique_ptr<IRecordSession>> session = reg.BeginSession();
-    if (!session)
-        return session.failure();
-    const Result<std::int64_t> write = (*session)->AddWrite(header);
+    Result<std::unique_ptr<IRecording>> recording = reg.BeginRecording();
+    if (!recording)
+        return recording.failure();
+    const Result<std::int64_t> write = (*recording)->AddWrite(header);
     if (!write)
         return write.failure();
     ImportedRecords imported;
@@ -154,12 +154,12 @@ Result<ImportedRecords> ImportLicenseFile(IRegister& reg, const std::string& pat
         NewRecord record;
         record.fields = entry.fields;
         record.lines = entry.lines;
-        const Result<AddedRecord> added = (*session)->AddRecord(*write, record);
+        const Result<AddedRecord> added = (*recording)->AddRecord(*write, record);
         if (!added)
             return added.failure();
         ++(added->isNew ? imported.added : imported.known);
     }
-    if (auto committed = (*session)->Commit(); !committed)
+    if (auto committed = (*recording)->Commit(); !committed)
         return committed.failure();
     return imported;
 }
@@ -176,9 +176,9 @@ Result<ImportedRecords> ImportIssuedExport(
         return failure;
     };
 
-    Result<std::unique_ptr<IRecordSession>> session = reg.BeginSession();
-    if (!session)
-        return session.failure();
+    Result<std::unique_ptr<IRecording>> recording = reg.BeginRecording();
+    if (!recording)
+        return recording.failure();
     const std::string writer = ThisProcess().token;
     // The export's ids, and the ids the same records have here.
     std::unordered_map<std::int64_t, std::int64_t> ids;
@@ -228,7 +228,7 @@ Result<ImportedRecords> ImportIssuedExport(
             header.host, int(header.state));
         auto write = writes.find(key);
         if (write == writes.end()) {
-            const Result<std::int64_t> added = (*session)->AddWrite(header);
+            const Result<std::int64_t> added = (*recording)->AddWrite(header);
             if (!added)
                 return added.failure();
             write = writes.emplace(key, *added).first;
@@ -236,13 +236,13 @@ Result<ImportedRecords> ImportIssuedExport(
         // Links in the export are what they are: an earlier renewal of the
         // same record is no renewal made meanwhile.
         record.refuseRenewalsMeanwhile = false;
-        const Result<AddedRecord> added = (*session)->AddRecord(write->second, record);
+        const Result<AddedRecord> added = (*recording)->AddRecord(write->second, record);
         if (!added)
             return added.failure();
         ids.emplace(exported.id, added->id);
         ++(added->isNew ? imported.added : imported.known);
     }
-    if (auto committed = (*session)->Commit(); !committed)
+    if (auto committed = (*recording)->Commit(); !committed)
         return committed.failure();
     return imported;
 }

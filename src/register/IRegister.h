@@ -48,10 +48,10 @@ struct AddedRecord {
 };
 
 // Records added in one transaction: all of them are kept by Commit, none
-// when the session ends without it.
-class IRecordSession {
+// when the recording ends without it.
+class IRecording {
 public:
-    virtual ~IRecordSession() = default;
+    virtual ~IRecording() = default;
 
     virtual Result<std::int64_t> AddWrite(const WriteHeader& header) = 0;
     // Records an entry of the write `writeId`. The same lines for the same
@@ -117,7 +117,7 @@ public:
 
     // One write transaction; the register's other calls must wait until it
     // ends.
-    virtual Result<std::unique_ptr<IRecordSession>> BeginSession() = 0;
+    virtual Result<std::unique_ptr<IRecording>> BeginRecording() = 0;
 
     // Changes a write's state when it is still `from`; false when it was not.
     virtual Result<bool> SetWriteState(std::int64_t writeId, RecordState from, RecordState to) = 0;

@@ -70,18 +70,18 @@ Result<void> CRegisterRecorder::Begin(std::string_view outputPath, std::string_v
 
 Result<void> CRegisterRecorder::Begin(const WriteHeader& header)
 {
-    m_session.reset();
+    m_recording.reset();
     m_writeId.reset();
     m_committed = false;
     m_entries = {};
     m_serverLines.clear();
-    Result<std::unique_ptr<IRecordSession>> session = m_register.BeginSession();
-    if (!session)
-        return session.failure();
-    m_session = std::move(*session);
-    const Result<std::int64_t> write = m_session->AddWrite(header);
+    Result<std::unique_ptr<IRecording>> recording = m_register.BeginRecording();
+    if (!recording)
+        return recording.failure();
+    m_recording = std::move(*recording);
+    const Result<std::int64_t> write = m_recording->AddWrite(header);
     if (!write) {
-        m_session.reset();
+        m_recording.reset();
         return write.failure();
     }
     m_writeId = *write;
@@ -91,7 +91,7 @@ Result<void> CRegisterRecorder::Begin(const WriteHeader& header)
 Result<std::int64_t> CRegisterRecorder::Add(
     const LicenseFields& fields, std::string_view exactLines, const RenewalLink* renewal)
 {
-    if (!m_session)
+    if (!m_recording)
         return Fail("no recording was begun");
     std::string_view text = exactLines;
     if (StartsWithServerLine(exactLines)) {
@@ -110,7 +110,7 @@ Result<std::int64_t> CRegisterRecorder::Add(
         record.renews = renewal->renews;
         record.knownRenewals = renewal->knownRenewals;
     }
-    const Result<AddedRecord> added = m_session->AddRecord(*m_writeId, record);
+    const Result<AddedRecord> added = m_recording->AddRecord(*m_writeId, record);
     if (!added)
         return added.failure();
     ++(added->isNew ? m_entries.added : m_entries.known);
@@ -119,10 +119,10 @@ Result<std::int64_t> CRegisterRecorder::Add(
 
 Result<RecordedEntries> CRegisterRecorder::RecordPending()
 {
-    if (!m_session)
+    if (!m_recording)
         return Fail("no recording was begun");
-    const Result<void> committed = m_session->Commit();
-    m_session.reset();
+    const Result<void> committed = m_recording->Commit();
+    m_recording.reset();
     if (!committed)
         return committed.failure();
     m_committed = true;
@@ -151,7 +151,7 @@ Result<void> CRegisterRecorder::Confirm()
 
 Result<void> CRegisterRecorder::Abandon()
 {
-    m_session.reset();
+    m_recording.reset();
     if (!m_committed)
         return {};
     m_committed = false;

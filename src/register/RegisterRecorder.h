@@ -77,7 +77,7 @@ public:
 
 private:
     IRegister& m_register;
-    std::unique_ptr<IRecordSession> m_session;
+    std::unique_ptr<IRecording> m_recording;
     std::optional<std::int64_t> m_writeId;
     bool m_committed = false;
     RecordedEntries m_entries;

@@ -125,18 +125,18 @@ void BindFields(CSqliteStatement& statement, int first, const RecordFields& fiel
 } // namespace
 
 // One write transaction of the register.
-class CSqliteSession final : public IRecordSession {
+class CSqliteRecording final : public IRecording {
 public:
-    CSqliteSession(CSqliteRegister& owner, CSqliteTransaction transaction)
+    CSqliteRecording(CSqliteRegister& owner, CSqliteTransaction transaction)
         : m_register(owner)
         , m_transaction(std::move(transaction))
     {
-        m_register.m_inSession = true;
+        m_register.m_recording = true;
     }
-    ~CSqliteSession() override
+    ~CSqliteRecording() override
     {
         m_transaction.Rollback();
-        m_register.m_inSession = false;
+        m_register.m_recording = false;
     }
 
     Result<std::int64_t> AddWrite(const WriteHeader& header) override;
@@ -144,7 +144,7 @@ public:
     Result<void> Commit() override;
 
 private:
-    // Keeps the first failure: a session that failed commits nothing.
+    // Keeps the first failure: a recording that failed commits nothing.
     template <class T> Result<T> Failed(Failure failure)
     {
         if (!m_failure)
@@ -165,10 +165,10 @@ private:
         std::unordered_set<std::int64_t> digests;
     };
     std::unordered_map<std::int64_t, Write> m_writes;
-    std::unordered_set<std::int64_t> m_added; // records new in this session
+    std::unordered_set<std::int64_t> m_added; // records new in this recording
 };
 
-Result<std::int64_t> CSqliteSession::AddWrite(const WriteHeader& header)
+Result<std::int64_t> CSqliteRecording::AddWrite(const WriteHeader& header)
 {
     if (m_failure)
         return *m_failure;
@@ -196,7 +196,7 @@ Result<std::int64_t> CSqliteSession::AddWrite(const WriteHeader& header)
     return id;
 }
 
-Result<void> CSqliteSession::CheckRenewal(const NewRecord& record)
+Result<void> CSqliteRecording::CheckRenewal(const NewRecord& record)
 {
     const std::int64_t renewed = *record.renews;
     CSqliteStatement& exists = m_register.m_recordExists;
@@ -243,13 +243,13 @@ Result<void> CSqliteSession::CheckRenewal(const NewRecord& record)
         + "` before renewing again");
 }
 
-Result<AddedRecord> CSqliteSession::AddRecord(std::int64_t writeId, const NewRecord& record)
+Result<AddedRecord> CSqliteRecording::AddRecord(std::int64_t writeId, const NewRecord& record)
 {
     if (m_failure)
         return *m_failure;
     const auto write = m_writes.find(writeId);
     if (write == m_writes.end())
-        return Failed<AddedRecord>(Fail("a record was added to a write of another session"));
+        return Failed<AddedRecord>(Fail("a record was added to a write of another recording"));
     const std::int64_t digest = FieldsDigest(record.fields);
 
     // The same lines for the same file are one record.
@@ -315,7 +315,7 @@ Result<AddedRecord> CSqliteSession::AddRecord(std::int64_t writeId, const NewRec
     return AddedRecord { id, true };
 }
 
-Result<void> CSqliteSession::Commit()
+Result<void> CSqliteRecording::Commit()
 {
     if (m_failure)
         return *m_failure;
@@ -718,16 +718,16 @@ Result<std::vector<IssuedRecord>> CSqliteRegister::FindSimilar(
     return similar;
 }
 
-Result<std::unique_ptr<IRecordSession>> CSqliteRegister::BeginSession()
+Result<std::unique_ptr<IRecording>> CSqliteRegister::BeginRecording()
 {
-    if (m_inSession)
+    if (m_recording)
         return WriteFailure(Fail("a recording is already under way in this program"));
     if (!m_writable)
         return WriteFailure(Fail("it is read-only"));
     CSqliteTransaction transaction;
     if (auto begun = transaction.Begin(m_db); !begun)
         return WriteFailure(begun.failure());
-    return std::unique_ptr<IRecordSession>(new CSqliteSession(*this, std::move(transaction)));
+    return std::unique_ptr<IRecording>(new CSqliteRecording(*this, std::move(transaction)));
 }
 
 Result<bool> CSqliteRegister::SetWriteState(std::int64_t writeId, RecordState from, RecordState to)

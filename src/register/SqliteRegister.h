@@ -48,13 +48,13 @@ public:
     Result<std::vector<IssuedRecord>> FindEqual(const RecordFields& fields) override;
     Result<std::vector<IssuedRecord>> FindSimilar(
         const RecordFields& fields, std::size_t limit) override;
-    Result<std::unique_ptr<IRecordSession>> BeginSession() override;
+    Result<std::unique_ptr<IRecording>> BeginRecording() override;
     Result<bool> SetWriteState(std::int64_t writeId, RecordState from, RecordState to) override;
     Result<std::vector<PendingWrite>> PendingWrites() override;
     Result<std::vector<std::string>> LinesOfWrite(std::int64_t writeId) override;
 
 private:
-    friend class CSqliteSession;
+    friend class CSqliteRecording;
 
     CSqliteRegister(std::string name, CSqliteDatabase db, bool writable);
 
@@ -68,7 +68,7 @@ private:
     std::string m_name;
     CSqliteDatabase m_db;
     bool m_writable;
-    bool m_inSession = false;
+    bool m_recording = false;
     // Prepared once, run again and again.
     CSqliteStatement m_insertWrite, m_fileWrittenBefore, m_findSame, m_moveRecord, m_dropEmptyWrite,
         m_insertRecord, m_renewalsOf, m_recordExists, m_findById, m_findEqual, m_similarFeature,
