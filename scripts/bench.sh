@@ -14,6 +14,9 @@ count=1000000 runs=7 callgrind=100000 repetitions=9
 if [[ ${1:-} == --quick ]]; then
     count=100000 runs=3 callgrind=10000 repetitions=3
 fi
+# The register's big register; kept in the build tree between runs.
+register_big=1000000
+[[ ${1:-} == --quick ]] && register_big=100000
 results="$build/results"
 mkdir -p "$results"
 export PELLAM_BENCH_OUT="$results"
@@ -69,6 +72,11 @@ for name, label in names.items():
           f"{large:.2f} ms with 10,000; ratio {large / small:.2f} (must stay under 5)")
 PY
     fi
+
+    python3 "$root/bench/register_bench.py" "$build/src/cli/pellam-cli" \
+        "$build/bench/register_fill" "$build/bench/record_bench" --big "$register_big" \
+        --runs "$runs" --repetitions "$repetitions" --scratch "$build/register" \
+        --json "$results/register.json"
 }
 
 run_all | tee "$results/summary.txt"

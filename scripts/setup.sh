@@ -8,6 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libcli11-dev libsimdjson-dev libcsv-dev
+    libsqlite3-dev
     qt6-base-dev qt6-qpa-plugins
     xvfb xauth xdotool imagemagick fonts-dejavu-core
     dbus-bin at-spi2-core python3-pyatspi

@@ -59,6 +59,7 @@ _pellam_cli()
     done
 
     local commands='make check read settings help'
+    commands+=' issued verify'
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
@@ -153,6 +154,57 @@ _pellam_cli()
             elif [[ $subcommand == unset ]] || ((given == 0)); then
                 _pellam_setting_names "$cur"
             fi
+        fi
+        ;;
+    issued)
+        # Its own command (show or import) is the first word after it that is
+        # neither a flag nor a flag's value.
+        local issued_command='' issued_at=0
+        for ((i = 1; i < COMP_CWORD; i++)); do
+            [[ ${COMP_WORDS[i]} == issued ]] && issued_at=$i && break
+        done
+        for ((i = issued_at + 1; i < COMP_CWORD; i++)); do
+            word=${COMP_WORDS[i]}
+            [[ $word == -* ]] && continue
+            case ${COMP_WORDS[i - 1]} in
+            --customer | --feature | --hostid | --since | --expiring-within) continue ;;
+            esac
+            issued_command=$word
+            break
+        done
+        case $issued_command in
+        '')
+            case $prev in
+            --customer | --feature | --hostid | --since | --expiring-within)
+                # A value of the user's own.
+                return 0
+                ;;
+            esac
+            if [[ $cur == -* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W '--customer --feature --hostid --since
+                    --expiring-within --expired --json --csv --help' -- "$cur")
+            else
+                mapfile -t COMPREPLY < <(compgen -W 'show import' -- "$cur")
+            fi
+            ;;
+        import)
+            if [[ $cur == -* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W '--help' -- "$cur")
+            else
+                _pellam_files "$cur" lic dat jsonl json
+                [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
+            fi
+            ;;
+        show)
+            [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W '--help' -- "$cur")
+            ;;
+        esac
+        ;;
+    verify)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--json --help' -- "$cur")
+        else
+            _pellam_files "$cur" lic dat
         fi
         ;;
     help)

@@ -2,6 +2,7 @@
 # and sharing words, and file names by what each flag reads.
 
 set -l commands make check read settings help
+set -a commands issued verify
 
 # Files whose names end in one of the given extensions, and directories.
 function __pellam_files
@@ -29,6 +30,8 @@ complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a check -
 complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a read -d 'Print the entries of a licence file'
 complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a settings -d 'List, get, set or unset the stored values'
 complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a issued -d 'List the register of issued licences'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Say whether licence files were issued as they stand'
 
 # make
 set -l make "__fish_seen_subcommand_from make"
@@ -86,6 +89,26 @@ function __pellam_setting_name_next
     end
     test $after_set -eq 1; and test (math $given % 2) -eq 0
 end
+
+# issued, issued show, issued import
+set -l issued "__fish_seen_subcommand_from issued"
+set -l listing "$issued; and not __fish_seen_subcommand_from show import"
+complete -c pellam-cli -n $listing -l customer -x -d "Only this customer's records"
+complete -c pellam-cli -n $listing -l feature -x -d 'Only records of this feature'
+complete -c pellam-cli -n $listing -l hostid -x -d 'Only records for this host id or server host id'
+complete -c pellam-cli -n $listing -l since -x -d 'Only records issued on this day or later'
+complete -c pellam-cli -n $listing -l expiring-within -x -d 'Only licences expiring within this many days'
+complete -c pellam-cli -n $listing -l expired -d 'Only licences that expired before today'
+complete -c pellam-cli -n $listing -l json -d 'Print JSON Lines'
+complete -c pellam-cli -n $listing -l csv -d 'Print CSV'
+complete -c pellam-cli -n $listing -a show -d 'Show one record with its lines and renewals'
+complete -c pellam-cli -n $listing -a import -d 'Record licence files or an issued --json export'
+complete -c pellam-cli -n "$issued; and __fish_seen_subcommand_from import" -a '(__pellam_files lic dat jsonl json; echo -)'
+complete -c pellam-cli -n "$issued; and __fish_seen_subcommand_from show import" -l help -d 'Show the help'
+
+# verify
+complete -c pellam-cli -n "__fish_seen_subcommand_from verify" -l json -d 'Print the verdicts as JSON Lines'
+complete -c pellam-cli -n "__fish_seen_subcommand_from verify" -a '(__pellam_files lic dat)'
 
 # help
 complete -c pellam-cli -n "__fish_seen_subcommand_from help" -a "$commands"

@@ -3,9 +3,11 @@
 #include "cli/Cli.h"
 
 #include "cli/CheckCommand.h"
+#include "cli/IssuedCommand.h"
 #include "cli/MakeCommand.h"
 #include "cli/ReadCommand.h"
 #include "cli/SettingsCommand.h"
+#include "cli/VerifyCommand.h"
 #include "settings/HiveRegistry.h"
 #include "text/Printable.h"
 
@@ -231,6 +233,8 @@ struct Commands {
         , check(app)
         , read(app)
         , settings(app)
+        , issued(app)
+        , verify(app)
     {
     }
 
@@ -238,6 +242,8 @@ struct Commands {
     CCheckCommand check;
     CReadCommand read;
     CSettingsCommand settings;
+    CIssuedCommand issued;
+    CVerifyCommand verify;
 };
 
 // Runs the command that the command line named.
@@ -256,6 +262,10 @@ int RunCommand(Commands& commands, std::istream& in, std::ostream& out, std::ost
             return commands.check.Run(in, out, err, today);
         if (commands.read.Parsed())
             return commands.read.Run(in, out, err, today);
+        if (commands.issued.Parsed())
+            return commands.issued.Run(in, out, err, today);
+        if (commands.verify.Parsed())
+            return commands.verify.Run(in, out, err, today);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (commands.make.Parsed())
             return commands.make.Run(registry, today, in, out, err, terminal);

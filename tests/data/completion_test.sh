@@ -20,7 +20,7 @@ mkdir sub
 # command line (a trailing blank starts an empty word) | the words offered
 cases=$(cat <<'TABLE'
 pellam-cli ma|make
-pellam-cli |check help make read settings
+pellam-cli |check help issued make read settings verify
 pellam-cli --v|--version
 pellam-cli make --ty|--type
 pellam-cli make --perm|--permanent
@@ -42,6 +42,15 @@ pellam-cli settings set Version 2.5 Vendor\ N|Vendor Name
 pellam-cli settings set Version |
 pellam |a.lic b.DAT sub
 pellam --he|--help
+pellam-cli iss|issued
+pellam-cli issued |import show
+pellam-cli issued --expiring-w|--expiring-within
+pellam-cli issued --customer |
+pellam-cli issued --customer acme |import show
+pellam-cli issued import |- a.lic b.DAT c.jsonl sub
+pellam-cli issued show --h|--help
+pellam-cli verify |a.lic b.DAT sub
+pellam-cli verify --j|--json
 TABLE
 )
 
@@ -100,7 +109,7 @@ help_flags() {
 }
 
 if [[ -n $cli ]]; then
-    for command in make check read settings "settings set"; do
+    for command in make check read settings "settings set" issued verify; do
         read -ra words <<<"$command"
         expected=$(help_flags "${words[@]}" | tr '\n' ' ')
         got=$("offered_$shell" "pellam-cli $command --" | grep -- '^--' | grep -vx -- --help | sort -u \

@@ -10,7 +10,8 @@ manual=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 {
-    for command in make check read settings "settings get" "settings set" "settings unset"; do
+    for command in make check read settings "settings get" "settings set" "settings unset" \
+        issued "issued show" "issued import" verify; do
         read -ra words <<<"$command"
         "$cli" "${words[@]}" --help | sed -nE 's/^ +(-[a-zA-Z],)?(--[a-z][a-z-]*).*/\2/p'
     done

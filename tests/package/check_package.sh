@@ -60,6 +60,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6core6 qt6-qpa-plugins libc6 libstdc++6; do
     grep -q "\b$needed\b" <<<"$depends" || fail "Depends does not name $needed: $depends"
 done
+# The register's SQLite library, found by dpkg-shlibdeps from pellam-cli.
+grep -q "\blibsqlite3-0\b" <<<"$depends" || fail "Depends does not name libsqlite3-0: $depends"
 
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root

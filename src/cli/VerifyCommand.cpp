@@ -1,0 +1,206 @@
+// The verify command: each entry's verdict, one a line, then a summary.
+#include "cli/VerifyCommand.h"
+
+#include "register/EntryVerdict.h"
+#include "register/LicenseFileEntries.h"
+#include "register/RegisterLocation.h"
+#include "text/Printable.h"
+
+#include "cli/CommandInput.h"
+#include "cli/FindingsOutput.h"
+#include "cli/JsonText.h"
+#include "io/ExitStatus.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+// A field's value in a change: quoted when it could not be told apart from
+// the words around it; absent when the entry has no such field.
+std::string ShownValue(const std::optional<std::string>& value)
+{
+    if (!value)
+        return "(none)";
+    if (value->empty() || value->find_first_of(" \t") != std::string::npos)
+        return Quote(*value);
+    return Printable(*value);
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+void AppendVerdictLine(std::string& out, std::string_view file, const LicenseFileEntry& entry,
+    const EntryVerdict& verdict)
+{
+    AppendPrintable(out, file);
+    out += ':' + std::to_string(entry.line) + ": ";
+    out += Quote(FieldOf(entry.fields, EntryField::kFeature).value_or(std::string()));
+    const IssuedRecord* record = verdict.record ? &*verdict.record : nullptr;
+    auto recordText = [&] {
+        return "record " + std::to_string(record->id) + ", customer " + Quote(record->customer)
+            + ", " + record->issuedAt.substr(0, 10);
+    };
+    switch (verdict.verdict) {
+    case Verdict::kIssued:
+        out += " issued (" + recordText() + ")";
+        if (!record->renewedBy.empty())
+            out += "; renewed since by record " + std::to_string(record->renewedBy.back());
+        if (record->state == RecordState::kUnwritten)
+            out += "; the register took its file for never written";
+        break;
+    case Verdict::kChanged: {
+        out += " changed since issued (nearest: " + recordText() + "): ";
+        bool first = true;
+        for (const FieldChange& change : verdict.changes) {
+            if (!first)
+                out += ", ";
+            first = false;
+            out += RecordFieldKey(change.field);
+            out += ' ' + ShownValue(change.issued) + " \u2192 " + ShownValue(change.found);
+        }
+        break;
+    }
+    case Verdict::kNeverIssued:
+        out += " never issued";
+        break;
+    }
+    out += '\n';
+}
+
+void AppendOptionalJson(std::string& out, const std::optional<std::string>& value)
+{
+    if (value)
+        AppendJsonString(out, *value);
+    else
+        out += "null";
+}
+
+void AppendVerdictJson(std::string& out, std::string_view file, const LicenseFileEntry& entry,
+    const EntryVerdict& verdict)
+{
+    static constexpr std::string_view kWords[] = { "issued", "changed", "never issued" };
+    out += "{\"file\":";
+    AppendJsonString(out, file);
+    out += ",\"line\":" + std::to_string(entry.line) + ",\"feature\":";
+    AppendOptionalJson(out, FieldOf(entry.fields, EntryField::kFeature));
+    out += ",\"verdict\":\"";
+    out += kWords[std::size_t(verdict.verdict)];
+    out += "\",\"id\":";
+    if (verdict.record) {
+        out += std::to_string(verdict.record->id) + ",\"customer\":";
+        AppendJsonString(out, verdict.record->customer);
+        out += ",\"issuedAt\":";
+        AppendJsonString(out, verdict.record->issuedAt);
+    } else {
+        out += "null,\"customer\":null,\"issuedAt\":null";
+    }
+    out += ",\"changes\":[";
+    for (std::size_t i = 0; i < verdict.changes.size(); ++i) {
+        const FieldChange& change = verdict.changes[i];
+        out += i ? ",{\"field\":\"" : "{\"field\":\"";
+        out += RecordFieldKey(change.field);
+        out += "\",\"issued\":";
+        AppendOptionalJson(out, change.issued);
+        out += ",\"found\":";
+        AppendOptionalJson(out, change.found);
+        out += '}';
+    }
+    out += "]}\n";
+}
+
+} // namespace
+
+CVerifyCommand::CVerifyCommand(CLI::App& app)
+    : m_command(app.add_subcommand("verify",
+        "Say of each entry of licence files whether the register issued it as it stands, "
+        "changed, or never; exit 0 all issued, 1 any other, 2 a file cannot be read"))
+{
+    m_command->add_option("FILE", m_files, "Licence files to verify, - for standard input")
+        ->required();
+    m_command->add_flag("--json", m_json,
+        "Print JSON Lines (file, line, feature, verdict, id, customer, issuedAt, changes)");
+}
+
+bool CVerifyCommand::Parsed() const
+{
+    return m_command->parsed();
+}
+
+int CVerifyCommand::Run(
+    std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
+{
+    Result<std::string> location = RegisterLocation();
+    Result<std::unique_ptr<IRegister>> opened = location
+        ? OpenRegister(*location, RegisterAccess::kRead)
+        : Result<std::unique_ptr<IRegister>>(location.failure());
+    if (!opened) {
+        err << "pellam-cli: " << FailureText(opened.failure()) << '\n';
+        return kExitBadInput;
+    }
+    IRegister& reg = **opened;
+
+    std::size_t counts[3] = {}, unreadableLines = 0, unreadableFiles = 0;
+    std::vector<Finding> findings;
+    std::string text;
+    for (const std::string& path : m_files) {
+        const std::optional<CInputText> file = OpenCommandInput(path, in, err);
+        if (!file) {
+            ++unreadableFiles;
+            continue;
+        }
+        const std::string_view name = path == "-" ? std::string_view("<stdin>") : path;
+        findings.clear();
+        std::optional<Failure> failed;
+        ReadLicenseFileEntries(file->Text(), today, findings, [&](const LicenseFileEntry& entry) {
+            if (failed)
+                return;
+            Result<EntryVerdict> verdict = VerifyEntry(reg, entry.fields);
+            if (!verdict) {
+                failed = verdict.failure();
+                return;
+            }
+            ++counts[std::size_t(verdict->verdict)];
+            if (m_json)
+                AppendVerdictJson(text, name, entry, *verdict);
+            else
+                AppendVerdictLine(text, name, entry, *verdict);
+        });
+        if (failed) {
+            out << text;
+            err << "pellam-cli: " << FailureText(*failed) << '\n';
+            return kExitBadInput;
+        }
+        // Lines that cannot be read as an entry are no entry the register
+        // could have issued: their errors are shown.
+        for (const Finding& finding : findings) {
+            if (!IsError(finding))
+                continue;
+            ++unreadableLines;
+            if (m_json)
+                AppendFindingJson(text, name, finding);
+            else
+                AppendFindingLine(text, name, finding);
+        }
+        out << text;
+        text.clear();
+    }
+    if (!m_json) {
+        const std::size_t entries = counts[0] + counts[1] + counts[2];
+        out << Counted(entries, "entry", "entries") << " in "
+            << Counted(m_files.size() - unreadableFiles, "file", "files") << ": " << counts[0]
+            << " issued, " << counts[1] << " changed, " << counts[2] << " never issued";
+        if (unreadableLines > 0)
+            out << "; " << Counted(unreadableLines, "error", "errors");
+        if (unreadableFiles > 0)
+            out << "; " << Counted(unreadableFiles, "file", "files") << " could not be read";
+        out << '\n';
+    }
+    out.flush();
+    if (unreadableFiles > 0)
+        return kExitBadInput;
+    return counts[1] + counts[2] + unreadableLines > 0 ? kExitFailed : kExitOk;
+}

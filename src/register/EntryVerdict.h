@@ -1,0 +1,36 @@
+// What the register says of an entry found in a licence file: issued as it
+// stands, changed since it was issued (and how), or never issued.
+#pragma once
+
+#include "register/IRegister.h"
+
+#include "io/Result.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Verdict { kIssued, kChanged, kNeverIssued };
+
+struct FieldChange {
+    EntryField field;
+    std::optional<std::string> issued; // none: the field was not written
+    std::optional<std::string> found;
+};
+
+struct EntryVerdict {
+    Verdict verdict = Verdict::kNeverIssued;
+    // The record it matches, or for a changed entry the nearest one.
+    std::optional<IssuedRecord> record;
+    std::vector<FieldChange> changes; // issued → found, in the order of the fields
+};
+
+// The fields in which `found` differs from `issued`.
+std::vector<FieldChange> FieldChanges(const RecordFields& issued, const RecordFields& found);
+
+// Compares an entry's fields with the register. Equal fields make it issued
+// (a record whose file was written preferred). Otherwise the nearest record
+// is the one with the fewest different fields among those that share its
+// feature name, or that share its host id or expiration day and differ in
+// at most two fields; without one, the entry was never issued.
+Result<EntryVerdict> VerifyEntry(IRegister& reg, const RecordFields& found);

@@ -1,0 +1,233 @@
+// An entry's fields as the register keeps them, its days and moments, and
+// the digest of its fields.
+#include "register/IssuedRecord.h"
+
+#include "text/AsciiCase.h"
+
+#include "form/EntryFields.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::array<std::string_view, 4> kStateWords
+    = { "pending", "issued", "unwritten", "unconfirmed" };
+
+// The caption that `read` prints for the text after DUP_GROUP=, or that text
+// itself when it names no rule.
+std::string SharingCaptionOf(std::string_view sharing)
+{
+    constexpr std::string_view kPrefix = "DUP_GROUP=";
+    if (sharing.empty())
+        return "None";
+    std::string_view value = sharing;
+    if (value.substr(0, kPrefix.size()) == kPrefix)
+        value.remove_prefix(kPrefix.size());
+    if (value == "U")
+        return "User";
+    if (value == "H")
+        return "Host";
+    if (value == "UH")
+        return "User and Host";
+    if (value == "SITE")
+        return "Site";
+    return std::string(value);
+}
+
+bool AllDigits(std::string_view text)
+{
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return !text.empty();
+}
+
+int Number(std::string_view digits)
+{
+    int value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+unsigned MonthOfName(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 12> kNames
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
+    for (unsigned i = 0; i < kNames.size(); ++i) {
+        if (EqualsIgnoringCase(name, kNames[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string_view StateWord(RecordState state)
+{
+    return kStateWords[std::size_t(state)];
+}
+
+std::optional<RecordState> StateOfWord(std::string_view word)
+{
+    for (std::size_t i = 0; i < kStateWords.size(); ++i) {
+        if (kStateWords[i] == word)
+            return RecordState(i);
+    }
+    return std::nullopt;
+}
+
+std::string_view TypeWordOf(LicenseType type)
+{
+    switch (type) {
+    case kFloating:
+        return "floating";
+    case kNodeLocked:
+        return "node-locked";
+    case kRunAnywhere:
+        return "run-anywhere";
+    default:
+        return "demo";
+    }
+}
+
+RecordFields RecordFieldsOf(const LicenseFields& f)
+{
+    const bool floating = f.type == kFloating;
+    RecordFields fields;
+    auto set = [&](EntryField field, bool used, std::string_view text) {
+        if (used)
+            fields[std::size_t(field)] = std::string(text);
+    };
+    set(EntryField::kFeature, true, f.feature);
+    if (f.expiration)
+        set(EntryField::kExpiration, true, *f.expiration);
+    set(EntryField::kCount, floating, f.count);
+    set(EntryField::kServerName, floating, f.serverName);
+    set(EntryField::kServerHostId, floating, f.serverHostId);
+    set(EntryField::kType, true, TypeWordOf(f.type));
+    set(EntryField::kHostId, f.type == kNodeLocked, f.hostId);
+    set(EntryField::kVersion, true, f.version);
+    set(EntryField::kStartDate, true, f.startDate);
+    if (floating)
+        fields[std::size_t(EntryField::kSharing)] = SharingCaptionOf(f.sharing);
+    set(EntryField::kPort, floating, f.port);
+    set(EntryField::kSpxAddress, floating, f.spxAddress);
+    set(EntryField::kVendorName, true, f.vendorName);
+    set(EntryField::kDaemonPath, floating, f.daemonPath);
+    set(EntryField::kVendorInfo, true, f.vendorInfo);
+    return fields;
+}
+
+std::string_view RecordFieldKey(EntryField field)
+{
+    return EntryFieldRowOf(field).key;
+}
+
+std::optional<std::string> HostKeyOf(const RecordFields& fields)
+{
+    const std::optional<std::string>& type = FieldOf(fields, EntryField::kType);
+    if (type == "node-locked")
+        return FieldOf(fields, EntryField::kHostId);
+    if (type == "floating")
+        return FieldOf(fields, EntryField::kServerHostId);
+    return std::nullopt;
+}
+
+std::optional<sys_days> ExpirationDay(std::string_view text)
+{
+    // d[d]-mmm-yyyy
+    const std::size_t first = text.find('-');
+    if (first == std::string_view::npos || first == 0 || first > 2
+        || text.size() != first + 1 + 3 + 1 + 4 || text[first + 4] != '-')
+        return std::nullopt;
+    const std::string_view dayText = text.substr(0, first);
+    const std::string_view yearText = text.substr(first + 5);
+    if (!AllDigits(dayText) || !AllDigits(yearText))
+        return std::nullopt;
+    const unsigned month = MonthOfName(text.substr(first + 1, 3));
+    const int yearNumber = Number(yearText);
+    if (month == 0 || yearNumber == 0)
+        return std::nullopt;
+    const year_month_day date { year(yearNumber), std::chrono::month(month),
+        day(unsigned(Number(dayText))) };
+    if (!date.ok())
+        return std::nullopt;
+    return sys_days(date);
+}
+
+std::optional<sys_days> ExpirationDayOf(const RecordFields& fields)
+{
+    const std::optional<std::string>& expiration = FieldOf(fields, EntryField::kExpiration);
+    return expiration ? ExpirationDay(*expiration) : std::nullopt;
+}
+
+std::string IsoDay(sys_days day)
+{
+    const year_month_day date(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()),
+        unsigned(date.day()));
+    return text;
+}
+
+std::optional<sys_days> ReadIsoDay(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !AllDigits(text.substr(0, 4))
+        || !AllDigits(text.substr(5, 2)) || !AllDigits(text.substr(8, 2)))
+        return std::nullopt;
+    const year_month_day date { year(Number(text.substr(0, 4))),
+        std::chrono::month(unsigned(Number(text.substr(5, 2)))),
+        day(unsigned(Number(text.substr(8, 2)))) };
+    if (!date.ok())
+        return std::nullopt;
+    return sys_days(date);
+}
+
+std::string IsoMoment(system_clock::time_point moment)
+{
+    const sys_seconds seconds = floor<std::chrono::seconds>(moment);
+    const sys_days day = floor<days>(seconds);
+    const hh_mm_ss<std::chrono::seconds> time(seconds - day);
+    char text[16];
+    std::snprintf(text, sizeof text, "T%02d:%02d:%02dZ", int(time.hours().count()),
+        int(time.minutes().count()), int(time.seconds().count()));
+    return IsoDay(day) + text;
+}
+
+bool IsIsoMoment(std::string_view text)
+{
+    // 2026-12-28T10:15:30Z
+    if (text.size() != 20 || text[10] != 'T' || text[13] != ':' || text[16] != ':'
+        || text[19] != 'Z' || !ReadIsoDay(text.substr(0, 10)))
+        return false;
+    const std::string_view hours = text.substr(11, 2), minutes = text.substr(14, 2),
+                           seconds = text.substr(17, 2);
+    return AllDigits(hours) && AllDigits(minutes) && AllDigits(seconds) && Number(hours) < 24
+        && Number(minutes) < 60 && Number(seconds) < 60;
+}
+
+std::int64_t FieldsDigest(const RecordFields& fields)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const std::optional<std::string>& field : fields) {
+        add(field ? 1 : 0);
+        if (!field)
+            continue;
+        std::uint64_t size = field->size();
+        for (int i = 0; i < 8; ++i, size >>= 8)
+            add((unsigned char)(size & 0xff));
+        for (char c : *field)
+            add((unsigned char)c);
+    }
+    return std::int64_t(hash);
+}

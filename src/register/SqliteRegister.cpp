@@ -1,0 +1,793 @@
+// The SQLite register: opening (and refusing) a register file, its
+// migrations, recording in one transaction, and the queries behind
+// `issued` and `verify`.
+#include "register/SqliteRegister.h"
+
+#include "register/Migrations.h"
+#include "text/Printable.h"
+
+#include "io/Directories.h"
+#include "io/FileDescriptor.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// statfs's f_type of the network file systems on which SQLite's locks, and
+// the shared memory of its WAL journal, cannot be trusted.
+struct NetworkFileSystem {
+    long type;
+    const char* name;
+};
+constexpr std::array<NetworkFileSystem, 4> kNetworkFileSystems = { {
+    { 0x6969, "NFS" },
+    { 0x517b, "SMB" },
+    { long(0xff534d42), "CIFS" },
+    { long(0xfe534d42), "SMB2" },
+} };
+
+Result<long> SystemFileSystemType(const std::string& path)
+{
+    struct statfs info { };
+    if (::statfs(path.c_str(), &info) != 0)
+        return Fail(std::strerror(errno));
+    return long(info.f_type);
+}
+
+// The path itself when it exists, otherwise its nearest folder that does.
+std::string NearestExisting(const std::string& path)
+{
+    fs::path at = fs::absolute(fs::path(path)).lexically_normal();
+    std::error_code error;
+    while (!fs::exists(at, error) && at.has_relative_path())
+        at = at.parent_path();
+    return at.string();
+}
+
+constexpr char kSqliteMagic[] = "SQLite format 3";
+
+// The columns every record query reads, in the order ReadRecord takes them.
+// renewed_by lists the renewals whose files were written (or are being).
+constexpr std::string_view kRecordQuery = R"sql(
+SELECT r.id, r.feature, r.expiration, r.count, r.server_name, r.server_host_id, r.type,
+    r.host_id, r.version, r.start_date, r.sharing, r.port, r.spx_address, r.vendor_name,
+    r.daemon_path, r.vendor_info, r.lines, w.file, w.customer, w.issued_at, w.user_name,
+    w.host_name, r.renews, w.state,
+    (SELECT group_concat(n.id) FROM records n JOIN writes nw ON nw.id = n.write_id
+        WHERE n.renews = r.id AND nw.state <> 'unwritten')
+)sql";
+constexpr std::string_view kFromRecords = "FROM records r JOIN writes w ON w.id = r.write_id";
+// When only the write is filtered (customer, day), its writes come first:
+// SQLite would otherwise read every record in id order to save a sort.
+constexpr std::string_view kFromWrites = "FROM writes w CROSS JOIN records r ON r.write_id = w.id";
+
+constexpr int kFirstFieldColumn = 1;
+
+std::vector<std::int64_t> ReadIdList(std::string_view text)
+{
+    std::vector<std::int64_t> ids;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        std::int64_t id = 0;
+        if (std::from_chars(item.data(), item.data() + item.size(), id).ec == std::errc())
+            ids.push_back(id);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+IssuedRecord ReadRecord(const CSqliteStatement& row)
+{
+    IssuedRecord record;
+    record.id = row.Integer(0);
+    for (std::size_t i = 0; i < kEntryFieldCount; ++i)
+        record.fields[i] = row.OptionalText(kFirstFieldColumn + int(i));
+    record.lines = row.Text(16);
+    record.file = row.Text(17);
+    record.customer = row.Text(18);
+    record.issuedAt = row.Text(19);
+    record.user = row.Text(20);
+    record.host = row.Text(21);
+    if (!row.IsNull(22))
+        record.renews = row.Integer(22);
+    record.state = StateOfWord(row.Text(23)).value_or(RecordState::kIssued);
+    record.renewedBy = ReadIdList(row.Text(24));
+    return record;
+}
+
+// Binds the record's fields from parameter `first` on, without copies.
+void BindFields(CSqliteStatement& statement, int first, const RecordFields& fields)
+{
+    for (std::size_t i = 0; i < kEntryFieldCount; ++i)
+        statement.BindStatic(first + int(i), fields[i]);
+}
+
+} // namespace
+
+// One write transaction of the register.
+class CSqliteRecording final : public IRecording {
+public:
+    CSqliteRecording(CSqliteRegister& owner, CSqliteTransaction transaction)
+        : m_register(owner)
+        , m_transaction(std::move(transaction))
+    {
+        m_register.m_recording = true;
+    }
+    ~CSqliteRecording() override
+    {
+        m_transaction.Rollback();
+        m_register.m_recording = false;
+    }
+
+    Result<std::int64_t> AddWrite(const WriteHeader& header) override;
+    Result<AddedRecord> AddRecord(std::int64_t writeId, const NewRecord& record) override;
+    Result<void> Commit() override;
+
+private:
+    // Keeps the first failure: a recording that failed commits nothing.
+    template <class T> Result<T> Failed(Failure failure)
+    {
+        if (!m_failure)
+            m_failure = m_register.WriteFailure(std::move(failure));
+        return *m_failure;
+    }
+    Result<void> CheckRenewal(const NewRecord& record);
+
+    CSqliteRegister& m_register;
+    CSqliteTransaction m_transaction;
+    std::optional<Failure> m_failure;
+    struct Write {
+        std::string file;
+        // Whether an earlier write went to the same file: only then can an
+        // entry's lines have been recorded for it before. Otherwise only the
+        // digests recorded in this write need a look.
+        bool fileWrittenBefore = true;
+        std::unordered_set<std::int64_t> digests;
+    };
+    std::unordered_map<std::int64_t, Write> m_writes;
+    std::unordered_set<std::int64_t> m_added; // records new in this recording
+};
+
+Result<std::int64_t> CSqliteRecording::AddWrite(const WriteHeader& header)
+{
+    if (m_failure)
+        return *m_failure;
+    CSqliteStatement& insert = m_register.m_insertWrite;
+    insert.Reset();
+    insert.Bind(1, header.file);
+    insert.Bind(2, header.customer);
+    insert.Bind(3, header.issuedAt);
+    insert.Bind(4, header.user);
+    insert.Bind(5, header.host);
+    insert.Bind(6, header.writer);
+    insert.Bind(7, StateWord(header.state));
+    if (auto ran = insert.Run(); !ran)
+        return Failed<std::int64_t>(ran.failure());
+    const std::int64_t id = m_register.m_db.LastInsertId();
+    CSqliteStatement& before = m_register.m_fileWrittenBefore;
+    before.Reset();
+    before.Bind(1, header.file);
+    before.Bind(2, id);
+    const Result<bool> found = before.Step();
+    before.Reset();
+    if (!found)
+        return Failed<std::int64_t>(found.failure());
+    m_writes.emplace(id, Write { header.file, *found, {} });
+    return id;
+}
+
+Result<void> CSqliteRecording::CheckRenewal(const NewRecord& record)
+{
+    const std::int64_t renewed = *record.renews;
+    CSqliteStatement& exists = m_register.m_recordExists;
+    exists.Reset();
+    exists.Bind(1, renewed);
+    const Result<bool> found = exists.Step();
+    exists.Reset();
+    if (!found)
+        return found.failure();
+    if (!*found)
+        return Fail("there is no record " + std::to_string(renewed) + " to renew");
+    if (!record.refuseRenewalsMeanwhile)
+        return {};
+
+    CSqliteStatement& renewals = m_register.m_renewalsOf;
+    renewals.Reset();
+    renewals.Bind(1, renewed);
+    std::optional<std::int64_t> meanwhile;
+    for (;;) {
+        const Result<bool> row = renewals.Step();
+        if (!row)
+            return row.failure();
+        if (!*row)
+            break;
+        const std::int64_t id = renewals.Integer(0);
+        const bool known = std::find(record.knownRenewals.begin(), record.knownRenewals.end(), id)
+            != record.knownRenewals.end();
+        if (!known && !m_added.count(id)) {
+            meanwhile = id;
+            break;
+        }
+    }
+    renewals.Reset();
+    if (!meanwhile)
+        return {};
+    std::string reason = "record " + std::to_string(renewed)
+        + " was renewed a moment ago by record " + std::to_string(*meanwhile);
+    if (auto later = m_register.Find(*meanwhile); later && *later) {
+        const IssuedRecord& other = **later;
+        reason += " (" + Printable(other.user) + " on " + Printable(other.host) + ", "
+            + other.issuedAt + ")";
+    }
+    return Fail(reason + "; look at it with `pellam-cli issued show " + std::to_string(*meanwhile)
+        + "` before renewing again");
+}
+
+Result<AddedRecord> CSqliteRecording::AddRecord(std::int64_t writeId, const NewRecord& record)
+{
+    if (m_failure)
+        return *m_failure;
+    const auto write = m_writes.find(writeId);
+    if (write == m_writes.end())
+        return Failed<AddedRecord>(Fail("a record was added to a write of another recording"));
+    const std::int64_t digest = FieldsDigest(record.fields);
+
+    // The same lines for the same file are one record.
+    const bool seen = !write->second.digests.insert(digest).second;
+    if (write->second.fileWrittenBefore || seen) {
+        CSqliteStatement& same = m_register.m_findSame;
+        same.Reset();
+        same.Bind(1, digest);
+        same.BindStatic(2, write->second.file);
+        same.BindStatic(3, record.lines);
+        same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
+        const Result<bool> found = same.Step();
+        if (!found)
+            return Failed<AddedRecord>(found.failure());
+        if (*found) {
+            const std::int64_t id = same.Integer(0);
+            const std::int64_t oldWrite = same.Integer(1);
+            const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
+            same.Reset();
+            if (!issued && oldWrite != writeId) {
+                CSqliteStatement& move = m_register.m_moveRecord;
+                move.Reset();
+                move.Bind(1, writeId);
+                move.Bind(2, id);
+                if (auto moved = move.Run(); !moved)
+                    return Failed<AddedRecord>(moved.failure());
+            }
+            return AddedRecord { id, false };
+        }
+        same.Reset();
+    }
+
+    if (record.renews) {
+        if (auto checked = CheckRenewal(record); !checked)
+            return Failed<AddedRecord>(checked.failure());
+    }
+
+    const RecordFields& fields = record.fields;
+    if (!FieldOf(fields, EntryField::kFeature) || !FieldOf(fields, EntryField::kType))
+        return Failed<AddedRecord>(Fail("a record needs a feature name and a licence type"));
+    CSqliteStatement& insert = m_register.m_insertRecord;
+    insert.Reset();
+    insert.Bind(1, writeId);
+    if (record.renews)
+        insert.Bind(2, *record.renews);
+    else
+        insert.BindNull(2);
+    BindFields(insert, 3, fields);
+    const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
+    const std::optional<std::string> expiresOn
+        = expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt;
+    const std::optional<std::string> hostKey = HostKeyOf(fields);
+    insert.BindStatic(18, expiresOn);
+    insert.BindStatic(19, hostKey);
+    insert.BindStatic(20, record.lines);
+    insert.Bind(21, digest);
+    const Result<void> ran = insert.Run();
+    insert.Reset(); // lets go of the texts bound without a copy
+    if (!ran)
+        return Failed<AddedRecord>(ran.failure());
+    const std::int64_t id = m_register.m_db.LastInsertId();
+    m_added.insert(id);
+    return AddedRecord { id, true };
+}
+
+Result<void> CSqliteRecording::Commit()
+{
+    if (m_failure)
+        return *m_failure;
+    // A write whose entries were all recorded before leaves no row behind.
+    CSqliteStatement& drop = m_register.m_dropEmptyWrite;
+    for (const auto& [id, write] : m_writes) {
+        drop.Reset();
+        drop.Bind(1, id);
+        if (auto ran = drop.Run(); !ran)
+            return Failed<void>(ran.failure());
+    }
+    if (auto committed = m_transaction.Commit(); !committed)
+        return Failed<void>(committed.failure());
+    return {};
+}
+
+CSqliteRegister::CSqliteRegister(std::string name, CSqliteDatabase db, bool writable)
+    : m_name(std::move(name))
+    , m_db(std::move(db))
+    , m_writable(writable)
+{
+}
+
+CSqliteRegister::~CSqliteRegister()
+{
+    // The statements go before the connection they belong to.
+    for (CSqliteStatement* statement : { &m_insertWrite, &m_fileWrittenBefore, &m_findSame,
+             &m_moveRecord, &m_dropEmptyWrite, &m_insertRecord, &m_renewalsOf, &m_recordExists,
+             &m_findById, &m_findEqual, &m_similarFeature, &m_similarHost, &m_similarExpiry })
+        *statement = CSqliteStatement();
+}
+
+Failure CSqliteRegister::ReadFailure(Failure failure) const
+{
+    failure.file = m_name;
+    failure.reason = "the register cannot be read: " + failure.reason;
+    failure.kind = FailureKind::kBadInput;
+    return failure;
+}
+
+Failure CSqliteRegister::WriteFailure(Failure failure) const
+{
+    failure.file = m_name;
+    failure.reason = "the register cannot be written: " + failure.reason;
+    failure.kind = FailureKind::kFailed;
+    return failure;
+}
+
+Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
+    const std::string& path, RegisterAccess access, const RegisterOpenOptions& options)
+{
+    const bool forWriting = access == RegisterAccess::kWrite;
+    auto refuse = [&](std::string reason) -> Failure {
+        Failure failure = forWriting ? Fail("") : FailInput("");
+        failure.file = path;
+        failure.reason
+            = (forWriting ? "the register cannot be written: " : "the register cannot be read: ")
+            + std::move(reason);
+        return failure;
+    };
+
+    const std::string place = NearestExisting(path);
+    const Result<long> type
+        = options.fileSystemType ? options.fileSystemType(place) : SystemFileSystemType(place);
+    if (!type)
+        return refuse("its file system cannot be looked up (" + type.reason() + ")");
+    for (const NetworkFileSystem& network : kNetworkFileSystems) {
+        if (*type == network.type)
+            return refuse(std::string("it is on a network file system (") + network.name
+                + "), where SQLite cannot lock it safely; keep the register on a local disk "
+                  "(PELLAM_REGISTER names another file), or share one register as a team on "
+                  "a PostgreSQL server");
+    }
+
+    struct stat info { };
+    bool exists = ::stat(path.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT)
+        return refuse(std::strerror(errno));
+    if (exists && S_ISDIR(info.st_mode))
+        return refuse("it is a directory");
+    if (exists && !S_ISREG(info.st_mode))
+        return refuse("it is not a regular file");
+
+    if (exists && info.st_size > 0) {
+        // Anything but an SQLite database is refused before SQLite opens it.
+        char header[sizeof kSqliteMagic] = {};
+        CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!file.IsOpen())
+            return refuse(std::strerror(errno));
+        const ssize_t read = ::read(file.Get(), header, sizeof header);
+        if (read != ssize_t(sizeof header) || std::memcmp(header, kSqliteMagic, sizeof header) != 0)
+            return refuse("it is not a register: the file is not an SQLite database");
+    }
+
+    const bool modeWritable
+        = exists && (info.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
+    if (forWriting && exists && !modeWritable)
+        return refuse("it is read-only");
+
+    CSqliteDatabase db;
+    bool writable = modeWritable;
+    if (!exists && !forWriting) {
+        // Nothing recorded yet: an empty register in memory, and no file.
+        if (auto opened
+            = db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options.busyTimeout);
+            !opened)
+            return refuse(opened.reason());
+        writable = true;
+    } else {
+        if (!exists) {
+            const std::string folder = fs::path(path).parent_path().string();
+            std::string failedLevel;
+            if (!folder.empty()) {
+                if (auto made = MakeDirectories(folder, 0700, &failedLevel); !made)
+                    return refuse("its folder " + Quote(failedLevel) + " cannot be made ("
+                        + made.reason() + ")");
+            }
+            // The file is made here, so that it is the user's alone from the
+            // start: it names customers.
+            CFileDescriptor created(
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+            if (!created.IsOpen() && errno != EEXIST)
+                return refuse("it cannot be created (" + std::string(std::strerror(errno)) + ")");
+            writable = true;
+            exists = true;
+        }
+        const int flags
+            = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+        if (auto opened = db.Open(path, flags, options.busyTimeout); !opened)
+            return refuse(opened.reason());
+    }
+    if (auto keys = db.Execute("PRAGMA foreign_keys = ON"); !keys)
+        return refuse(keys.reason());
+
+    // What the file is, read before anything is written to it, in one
+    // statement: one snapshot, even while another program creates the
+    // register at the same moment.
+    std::int64_t application = 0, version = 0, objects = 0;
+    {
+        CSqliteStatement inspect;
+        if (auto prepared = inspect.Prepare(db,
+                "SELECT (SELECT application_id FROM pragma_application_id), "
+                "(SELECT user_version FROM pragma_user_version), "
+                "(SELECT count(*) FROM sqlite_schema)");
+            !prepared)
+            return refuse(prepared.reason());
+        const Result<bool> row = inspect.Step();
+        if (!row)
+            return refuse(row.reason());
+        if (!*row)
+            return refuse("SQLite gave no answer to a question about the file");
+        application = inspect.Integer(0);
+        version = inspect.Integer(1);
+        objects = inspect.Integer(2);
+    }
+    const int known = RegisterSchemaVersion();
+    if ((application != 0 && application != kRegisterApplicationId)
+        || (application == 0 && objects > 0))
+        return refuse("it is not a register: the file is another program's SQLite database");
+    if (version > known)
+        return refuse("it was written by a newer version of Pellam (register schema "
+            + std::to_string(version) + "; this version knows up to " + std::to_string(known)
+            + "); it is left as it is");
+
+    if (writable && exists) {
+        // WAL lets readers go on while one program writes; NORMAL syncs at
+        // checkpoints, which keeps every committed transaction through a
+        // crash of the program (a power cut may lose the last ones).
+        CSqliteStatement mode;
+        if (auto prepared = mode.Prepare(db, "PRAGMA journal_mode = WAL"); !prepared)
+            return refuse(prepared.reason());
+        const Result<bool> row = mode.Step();
+        if (!row)
+            return refuse(row.reason());
+        const bool wal = *row && mode.Text(0) == "wal";
+        mode = CSqliteStatement();
+        if (!wal)
+            return refuse("its journal cannot be switched to WAL");
+        if (auto synchronous = db.Execute("PRAGMA synchronous = NORMAL"); !synchronous)
+            return refuse(synchronous.reason());
+    }
+
+    if (version < known) {
+        if (!writable)
+            return refuse("it was written by an older version of Pellam and is read-only, so "
+                          "it cannot be brought up to date");
+        // One transaction for all the steps: a second program that opens a
+        // new register at the same moment waits, then finds it up to date.
+        CSqliteTransaction transaction;
+        if (auto begun = transaction.Begin(db); !begun)
+            return refuse(begun.reason());
+        // Another program may have done it meanwhile.
+        const Result<std::int64_t> current = db.PragmaInteger("PRAGMA user_version");
+        if (!current)
+            return refuse(current.reason());
+        if (*current > known)
+            return refuse("it was written by a newer version of Pellam (register schema "
+                + std::to_string(*current) + "; this version knows up to " + std::to_string(known)
+                + "); it is left as it is");
+        for (const Migration& step : RegisterMigrations()) {
+            if (step.version <= *current)
+                continue;
+            const std::string sql(step.Sql(SqlDialect::kSqlite));
+            if (auto applied = db.Execute(sql.c_str()); !applied)
+                return refuse("its schema cannot be brought to version "
+                    + std::to_string(step.version) + " (" + applied.reason() + ")");
+        }
+        if (*current < known) {
+            // Numbers of our own, never a text from outside.
+            const std::string stamp
+                = "PRAGMA application_id = " + std::to_string(kRegisterApplicationId)
+                + "; PRAGMA user_version = " + std::to_string(known);
+            if (auto stamped = db.Execute(stamp.c_str()); !stamped)
+                return refuse(stamped.reason());
+        }
+        if (auto committed = transaction.Commit(); !committed)
+            return refuse(committed.reason());
+    }
+
+    std::unique_ptr<CSqliteRegister> opened(new CSqliteRegister(path, std::move(db), writable));
+    struct Prepared {
+        CSqliteStatement* statement;
+        std::string sql;
+    };
+    const std::string recordQuery = std::string(kRecordQuery) + std::string(kFromRecords);
+    const Prepared statements[] = {
+        { &opened->m_insertWrite,
+            "INSERT INTO writes (file, customer, issued_at, user_name, host_name, writer, state) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)" },
+        { &opened->m_findSame,
+            "SELECT r.id, w.id, w.state FROM records r JOIN writes w ON w.id = r.write_id "
+            "WHERE r.feature = ?4 AND r.fields_digest = ?1 AND w.file = ?2 AND r.lines = ?3 "
+            "LIMIT 1" },
+        { &opened->m_moveRecord, "UPDATE records SET write_id = ?1 WHERE id = ?2" },
+        { &opened->m_fileWrittenBefore,
+            "SELECT 1 FROM writes WHERE file = ?1 AND id <> ?2 LIMIT 1" },
+        { &opened->m_dropEmptyWrite,
+            "DELETE FROM writes WHERE id = ?1 "
+            "AND NOT EXISTS (SELECT 1 FROM records WHERE write_id = ?1)" },
+        { &opened->m_insertRecord,
+            "INSERT INTO records (write_id, renews, feature, expiration, count, server_name, "
+            "server_host_id, type, host_id, version, start_date, sharing, port, spx_address, "
+            "vendor_name, daemon_path, vendor_info, expires_on, host_key, lines, fields_digest) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
+            "?18, ?19, ?20, ?21)" },
+        { &opened->m_renewalsOf,
+            "SELECT n.id FROM records n JOIN writes nw ON nw.id = n.write_id "
+            "WHERE n.renews = ?1 AND nw.state <> 'unwritten' ORDER BY n.id" },
+        { &opened->m_recordExists, "SELECT 1 FROM records WHERE id = ?1" },
+        { &opened->m_findById, recordQuery + " WHERE r.id = ?1" },
+        { &opened->m_findEqual,
+            recordQuery + " WHERE r.feature = ?2 AND r.fields_digest = ?1 ORDER BY r.id DESC" },
+        // The newest ids are picked from the index alone; only their records
+        // are read in full.
+        { &opened->m_similarFeature,
+            recordQuery
+                + " WHERE r.id IN (SELECT id FROM records WHERE feature = ?1 "
+                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
+        { &opened->m_similarHost,
+            recordQuery
+                + " WHERE r.id IN (SELECT id FROM records WHERE host_key = ?1 "
+                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
+        { &opened->m_similarExpiry,
+            recordQuery
+                + " WHERE r.id IN (SELECT id FROM records WHERE expires_on = ?1 "
+                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
+    };
+    for (const Prepared& each : statements) {
+        if (auto prepared = each.statement->Prepare(opened->m_db, each.sql); !prepared)
+            return refuse(prepared.reason());
+    }
+    return opened;
+}
+
+Result<std::vector<IssuedRecord>> CSqliteRegister::Records(CSqliteStatement& statement)
+{
+    std::vector<IssuedRecord> records;
+    for (;;) {
+        const Result<bool> row = statement.Step();
+        if (!row) {
+            statement.Reset();
+            return ReadFailure(row.failure());
+        }
+        if (!*row)
+            break;
+        records.push_back(ReadRecord(statement));
+    }
+    statement.Reset();
+    return records;
+}
+
+Result<void> CSqliteRegister::Query(
+    const IssuedQuery& query, const std::function<void(const IssuedRecord&)>& each)
+{
+    const bool window = query.window != IssuedQuery::Window::kAll;
+    const bool byWrite
+        = (query.customer || query.since) && !query.feature && !query.hostId && !window;
+    std::string sql(kRecordQuery);
+    sql += byWrite ? kFromWrites : kFromRecords;
+    std::vector<std::string> values;
+    // Each filter is a fixed piece of SQL with a numbered parameter; the
+    // values are bound, never written into the text.
+    auto parameter = [&values](std::string value) {
+        values.push_back(std::move(value));
+        return "?" + std::to_string(values.size());
+    };
+    sql += " WHERE 1 = 1";
+    if (query.customer)
+        sql += " AND w.customer = " + parameter(*query.customer);
+    if (query.feature)
+        sql += " AND r.feature = " + parameter(*query.feature);
+    if (query.hostId)
+        sql += " AND r.host_key = " + parameter(*query.hostId);
+    if (query.since)
+        sql += " AND w.issued_at >= " + parameter(IsoDay(*query.since));
+    if (query.window == IssuedQuery::Window::kExpiringWithin) {
+        sql += " AND r.expires_on BETWEEN " + parameter(IsoDay(query.today));
+        sql += " AND " + parameter(IsoDay(query.today + std::chrono::days(query.days)));
+    } else if (query.window == IssuedQuery::Window::kExpired) {
+        sql += " AND r.expires_on < " + parameter(IsoDay(query.today));
+    }
+    if (window)
+        sql += " AND w.state <> 'unwritten' AND NOT EXISTS (SELECT 1 FROM records n "
+               "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id "
+               "AND nw.state <> 'unwritten')";
+    sql += window ? " ORDER BY r.expires_on, r.id" : " ORDER BY r.id";
+
+    CSqliteStatement statement;
+    if (auto prepared = statement.Prepare(m_db, sql); !prepared)
+        return ReadFailure(prepared.failure());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        statement.Bind(int(i) + 1, std::string_view(values[i]));
+    for (;;) {
+        const Result<bool> row = statement.Step();
+        if (!row)
+            return ReadFailure(row.failure());
+        if (!*row)
+            return {};
+        each(ReadRecord(statement));
+    }
+}
+
+Result<std::optional<IssuedRecord>> CSqliteRegister::Find(std::int64_t id)
+{
+    m_findById.Reset();
+    m_findById.Bind(1, id);
+    Result<std::vector<IssuedRecord>> found = Records(m_findById);
+    if (!found)
+        return found.failure();
+    if (found->empty())
+        return std::optional<IssuedRecord>();
+    return std::optional<IssuedRecord>(std::move(found->front()));
+}
+
+Result<std::vector<IssuedRecord>> CSqliteRegister::FindEqual(const RecordFields& fields)
+{
+    m_findEqual.Reset();
+    m_findEqual.Bind(1, FieldsDigest(fields));
+    m_findEqual.Bind(2, FieldOf(fields, EntryField::kFeature));
+    Result<std::vector<IssuedRecord>> found = Records(m_findEqual);
+    if (!found)
+        return found;
+    // The digest found them; the fields decide.
+    std::erase_if(*found, [&](const IssuedRecord& record) { return record.fields != fields; });
+    return found;
+}
+
+Result<std::vector<IssuedRecord>> CSqliteRegister::FindSimilar(
+    const RecordFields& fields, std::size_t limit)
+{
+    std::vector<IssuedRecord> similar;
+    std::unordered_set<std::int64_t> seen;
+    auto gather
+        = [&](CSqliteStatement& statement, const std::optional<std::string>& key) -> Result<void> {
+        if (!key)
+            return {};
+        statement.Reset();
+        statement.Bind(1, std::string_view(*key));
+        statement.Bind(2, std::int64_t(limit));
+        Result<std::vector<IssuedRecord>> found = Records(statement);
+        if (!found)
+            return found.failure();
+        for (IssuedRecord& record : *found) {
+            if (seen.insert(record.id).second)
+                similar.push_back(std::move(record));
+        }
+        return {};
+    };
+    const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
+    for (auto [statement, key] :
+        { std::pair { &m_similarFeature, FieldOf(fields, EntryField::kFeature) },
+            std::pair { &m_similarHost, HostKeyOf(fields) },
+            std::pair { &m_similarExpiry,
+                expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt } }) {
+        if (auto gathered = gather(*statement, key); !gathered)
+            return gathered.failure();
+    }
+    std::sort(similar.begin(), similar.end(),
+        [](const IssuedRecord& a, const IssuedRecord& b) { return a.id > b.id; });
+    return similar;
+}
+
+Result<std::unique_ptr<IRecording>> CSqliteRegister::BeginRecording()
+{
+    if (m_recording)
+        return WriteFailure(Fail("a recording is already under way in this program"));
+    if (!m_writable)
+        return WriteFailure(Fail("it is read-only"));
+    CSqliteTransaction transaction;
+    if (auto begun = transaction.Begin(m_db); !begun)
+        return WriteFailure(begun.failure());
+    return std::unique_ptr<IRecording>(new CSqliteRecording(*this, std::move(transaction)));
+}
+
+Result<bool> CSqliteRegister::SetWriteState(std::int64_t writeId, RecordState from, RecordState to)
+{
+    if (!m_writable)
+        return WriteFailure(Fail("it is read-only"));
+    CSqliteTransaction transaction;
+    if (auto begun = transaction.Begin(m_db); !begun)
+        return WriteFailure(begun.failure());
+    CSqliteStatement update;
+    if (auto prepared
+        = update.Prepare(m_db, "UPDATE writes SET state = ?1 WHERE id = ?2 AND state = ?3");
+        !prepared)
+        return WriteFailure(prepared.failure());
+    update.Bind(1, StateWord(to));
+    update.Bind(2, writeId);
+    update.Bind(3, StateWord(from));
+    if (auto ran = update.Run(); !ran)
+        return WriteFailure(ran.failure());
+    const bool changed = sqlite3_changes(m_db.Handle()) > 0;
+    update = CSqliteStatement();
+    if (auto committed = transaction.Commit(); !committed)
+        return WriteFailure(committed.failure());
+    return changed;
+}
+
+Result<std::vector<PendingWrite>> CSqliteRegister::PendingWrites()
+{
+    CSqliteStatement statement;
+    if (auto prepared = statement.Prepare(m_db,
+            "SELECT id, file, host_name, writer FROM writes WHERE state = 'pending' ORDER BY id");
+        !prepared)
+        return ReadFailure(prepared.failure());
+    std::vector<PendingWrite> pending;
+    for (;;) {
+        const Result<bool> row = statement.Step();
+        if (!row)
+            return ReadFailure(row.failure());
+        if (!*row)
+            return pending;
+        pending.push_back({ statement.Integer(0), std::string(statement.Text(1)),
+            std::string(statement.Text(2)), std::string(statement.Text(3)) });
+    }
+}
+
+Result<std::vector<std::string>> CSqliteRegister::LinesOfWrite(std::int64_t writeId)
+{
+    CSqliteStatement statement;
+    if (auto prepared
+        = statement.Prepare(m_db, "SELECT lines FROM records WHERE write_id = ?1 ORDER BY id");
+        !prepared)
+        return ReadFailure(prepared.failure());
+    statement.Bind(1, writeId);
+    std::vector<std::string> lines;
+    for (;;) {
+        const Result<bool> row = statement.Step();
+        if (!row)
+            return ReadFailure(row.failure());
+        if (!*row)
+            return lines;
+        lines.emplace_back(statement.Text(0));
+    }
+}
