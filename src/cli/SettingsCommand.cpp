@@ -6,6 +6,7 @@
 
 #include "cli/Cli.h"
 #include "cli/JsonText.h"
+#include "form/EntryInput.h"
 #include "form/StoredForm.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
@@ -102,6 +103,19 @@ int Report(std::ostream& err, const Failure& failure)
 {
     err << "pellam-cli: " << FailureText(failure) << '\n';
     return ExitStatusOf(failure);
+}
+
+// The text to store under `name`: a start date typed in ISO form, as
+// spreadsheets and scripts write dates, in the licence's own form, as make
+// takes it; any other text as it stands.
+Result<std::string> TextToStore(const KnownStoredValue* known, const std::string& text)
+{
+    if (known == nullptr || known->name != StoredNameOf(EntryField::kStartDate))
+        return text;
+    Result<std::optional<std::string>> iso = LicenseDateFromIso(text);
+    if (!iso)
+        return Fail(Quote(known->name) + ": " + iso.reason());
+    return *iso ? std::move(**iso) : text;
 }
 
 // Why `text` cannot be stored under `name`, naming the value; none when it
@@ -212,7 +226,7 @@ int SettingsOptions::Get(IRegistry& registry, std::ostream& out, std::ostream& e
     } else {
         err << "pellam-cli: no value " << Quote(getName) << " is stored; the program reads "
             << KnownNames() << '\n';
-        return kExitFailed;
+        return kExitBadInput;
     }
     // For scripts, the text as it is stored.
     text += '\n';
@@ -231,15 +245,23 @@ std::optional<std::vector<StoredValue>> SettingsOptions::CheckedPairs(std::ostre
         if (name.empty()) {
             err << "pellam-cli: a stored value needs a name\n";
             refused = true;
-        } else if (known == nullptr && !force) {
+            continue;
+        }
+        if (known == nullptr && !force) {
             err << "pellam-cli: the program reads no value " << Quote(name) << "; it reads "
                 << KnownNames() << " (--force stores it anyway)\n";
             refused = true;
-        } else if (const std::optional<std::string> refusal = RefusalOf(name, text)) {
+            continue;
+        }
+        Result<std::string> stored = TextToStore(known, text);
+        if (!stored) {
+            err << "pellam-cli: " << stored.reason() << '\n';
+            refused = true;
+        } else if (const std::optional<std::string> refusal = RefusalOf(name, *stored)) {
             err << "pellam-cli: " << *refusal << '\n';
             refused = true;
         } else {
-            values.push_back({ known ? std::string(known->name) : name, text });
+            values.push_back({ known ? std::string(known->name) : name, std::move(*stored) });
         }
     }
     if (refused)
@@ -278,7 +300,7 @@ int SettingsOptions::Unset(IRegistry& registry, std::ostream& err) const
             // Most likely a misspelt name: say so rather than do nothing quietly.
             err << "pellam-cli: no value " << Quote(name) << " is stored; the program reads "
                 << KnownNames() << '\n';
-            return kExitFailed;
+            return kExitBadInput;
         }
     }
     // Values already absent need no change of the file.

@@ -218,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
         RefusalCase { "StartDateOutOfForm", { "Start Date", "32-jan-1999" },
             "\"Start Date\" \"32-jan-1999\" is not a date of the form dd-mmm-yyyy, such as "
             "31-dec-2027" },
+        RefusalCase { "StartDateIsoNoSuchDay", { "Start Date", "2028-02-30" },
+            "\"Start Date\": \"2028-02-30\" is no date" },
+        RefusalCase { "StartDateIsoYearZero", { "Start Date", "0000-03-01" },
+            "\"Start Date\": \"0000-03-01\" is no date: there is no year 0" },
         RefusalCase { "StartDateToday", { "Start Date", "today" },
             "\"Start Date\" \"today\" is not a date" },
         RefusalCase { "PortWord", { "TCP/IP Port", "http" },
@@ -266,19 +270,25 @@ TEST_F(SettingsCommandTest, WellFormedEdgeValuesAreStored)
     EXPECT_EQ(Ok({ "get", "TCP/IP Port" }), "65535\n");
     Ok({ "set", "TCP/IP Port", "1" });
     EXPECT_EQ(Ok({ "get", "TCP/IP Port" }), "1\n");
+
+    // A start date in ISO form, as a spreadsheet or a script writes it, is
+    // stored in the licence's own form, as make takes it.
+    Ok({ "set", "Start Date", "2028-03-01" });
+    EXPECT_EQ(Ok({ "get", "Start Date" }), "1-mar-2028\n");
 }
 
 TEST_F(SettingsCommandTest, MistakenNamesAndArgumentsFail)
 {
+    // A name the program does not read is a mistaken command line.
     CliRun result = Run({ "get", "Colour" });
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("pellam-cli: no value \"Colour\" is stored; the program reads", 0),
         0u)
         << result.err;
 
     result = Run({ "unset", "Colour" });
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.rfind("pellam-cli: no value \"Colour\"", 0), 0u) << result.err;
 
     result = Run({ "set", "Version", "2.0", "Vendor Name" });
