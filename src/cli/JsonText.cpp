@@ -88,6 +88,17 @@ std::size_t FindSpecialByte(std::string_view text, std::size_t from, bool stopAt
     return size;
 }
 
+// The C1 control character (U+0080 to U+009F) whose UTF-8 sequence starts
+// at `at`, or 0 when none does. A terminal may act on one as on ESC, so it
+// is escaped like the controls below 0x20.
+unsigned char C1ControlAt(std::string_view text, std::size_t at)
+{
+    if (at + 1 >= text.size() || static_cast<unsigned char>(text[at]) != 0xC2)
+        return 0;
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    return next >= 0x80 && next <= 0x9F ? next : 0;
+}
+
 // Writes the JSON escape of an ASCII byte at `to` (six bytes at most) and
 // returns the end of what it wrote.
 char* WriteJsonEscape(char* to, unsigned char c)
@@ -139,6 +150,12 @@ char* WriteJsonString(char* to, std::string_view text)
         // The lead byte says how long its sequence is; FindInvalidUtf8 says
         // whether the sequence at i is whole and well formed.
         const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (const unsigned char control = C1ControlAt(text, i)) {
+            copyPlain(i);
+            to = WriteJsonEscape(to, control);
+            plain = i += 2;
+            continue;
+        }
         if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
             i += length;
             continue;
@@ -182,6 +199,12 @@ void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
         // The lead byte says how long its sequence is; FindInvalidUtf8 says
         // whether the sequence at i is whole and well formed.
         const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (const unsigned char control = C1ControlAt(text, i)) {
+            out.append(text, plain, i - plain);
+            AppendEscape(out, control, "\\u00");
+            plain = i += 2;
+            continue;
+        }
         if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
             i += length;
             continue;

@@ -32,6 +32,8 @@ TEST(JsonString, EscapesAndReplacesBadBytes)
         { "ab\xff", "\"ab\\ufffd\"" },
         // A cut sequence: each byte of it is replaced.
         { "\xc3", "\"\\ufffd\"" },
+        // U+00A0 and up stand; U+0080 to U+009F are controls and escaped.
+        { "\xc2\xa0\xc2\x9f\xc2\x80", "\"\xc2\xa0\\u009f\\u0080\"" },
         { "x\xe2\x82", "\"x\\ufffd\\ufffd\"" },
         // An overlong form, a surrogate, a code point above U+10FFFF.
         { "\xc0\xaf", "\"\\ufffd\\ufffd\"" },
@@ -53,6 +55,9 @@ TEST(JsonString, FindsEscapesAtEveryOffset)
     } specials[] = { { "\"", "\\\"" }, { "\\", "\\\\" }, { "\x01", "\\u0001" },
         { "\x1f", "\\u001f" }, { "\x80", "\\ufffd" }, { "\xff", "\\ufffd" },
         { "\x7f", "\\u007f", JsonBytes::kKeepBytes },
+        // The C1 controls, which a terminal may act on as on ESC, are
+        // escaped in both kinds of text.
+        { "\xc2\x9b", "\\u009b" }, { "\xc2\x85", "\\u0085", JsonBytes::kKeepBytes },
         { "\xff", "\\u00ff", JsonBytes::kKeepBytes } };
     for (const auto& special : specials) {
         for (std::size_t at = 0; at <= 17; ++at) {
