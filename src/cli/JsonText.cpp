@@ -1,6 +1,7 @@
 // JSON strings, C-quoted texts and CSV cells.
 #include "cli/JsonText.h"
 
+#include "text/Printable.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
@@ -219,19 +220,23 @@ void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
 
 void AppendCQuoted(std::string& out, std::string_view text)
 {
-    // Bytes from 0x80 on stand as they are when the whole text is UTF-8.
-    const bool utf8 = FindInvalidUtf8(text) == std::string_view::npos;
+    // Backslashes and quotes are escaped here; everything else that cannot
+    // be shown as it stands is escaped as in every message.
     out += '"';
     std::size_t plain = 0;
-    for (std::size_t i = 0; (i = FindSpecialByte(text, i, true)) < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 && utf8)
-            continue;
-        out.append(text, plain, i - plain);
-        AppendEscape(out, c, "\\x");
-        plain = i + 1;
+    std::size_t backslash = text.find('\\');
+    std::size_t quote = text.find('"');
+    for (std::size_t at; (at = std::min(backslash, quote)) != std::string_view::npos;) {
+        AppendPrintable(out, text.substr(plain, at - plain));
+        out += '\\';
+        out += text[at];
+        plain = at + 1;
+        if (at == backslash)
+            backslash = text.find('\\', plain);
+        else
+            quote = text.find('"', plain);
     }
-    out.append(text, plain);
+    AppendPrintable(out, text.substr(plain));
     out += '"';
 }
 

@@ -28,10 +28,11 @@ void AppendJsonString(
 std::size_t LongestJsonString(std::string_view text);
 char* WriteJsonString(char* to, std::string_view text);
 
-// Appends `text` in double quotes with C escapes (\", \\, \n, \r, \t, and \xHH
-// for other control characters and DEL), so that a line break or a quote in
-// it cannot be taken for the end of the line or of the text. Bytes from 0x80
-// on stand as they are when the whole text is UTF-8, and are \xHH otherwise.
+// Appends `text` in double quotes with its backslashes and quotes escaped
+// and everything else made printable as in every message (\n, \r, \t, \xHH
+// for other controls, DEL, the C1 controls and bytes that are not UTF-8), so
+// that a line break or a quote in it cannot be taken for the end of the line
+// or of the text. Well-formed UTF-8 stands as it is.
 void AppendCQuoted(std::string& out, std::string_view text);
 
 // Appends `text` as one CSV cell (RFC 4180): quoted, with its double quotes

@@ -22,29 +22,6 @@
 
 namespace {
 
-// Appends `text` in double quotes, its backslashes and quotes escaped and
-// everything else made printable, so that a line break, a control character
-// or a quote in it can end neither the line nor the text.
-void AppendListedText(std::string& out, std::string_view text)
-{
-    out += '"';
-    std::size_t plain = 0;
-    std::size_t backslash = text.find('\\');
-    std::size_t quote = text.find('"');
-    for (std::size_t at; (at = std::min(backslash, quote)) != std::string_view::npos;) {
-        AppendPrintable(out, text.substr(plain, at - plain));
-        out += '\\';
-        out += text[at];
-        plain = at + 1;
-        if (at == backslash)
-            backslash = text.find('\\', plain);
-        else
-            quote = text.find('"', plain);
-    }
-    AppendPrintable(out, text.substr(plain));
-    out += '"';
-}
-
 // One line of the listing, as text or as a JSON object.
 void AppendListed(
     std::string& out, std::string_view name, std::string_view text, bool isDefault, bool json)
@@ -58,7 +35,7 @@ void AppendListed(
     } else {
         AppendPrintable(out, name);
         out += '=';
-        AppendListedText(out, text);
+        AppendCQuoted(out, text);
         out += isDefault ? " (default)\n" : "\n";
     }
 }

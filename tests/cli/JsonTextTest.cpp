@@ -86,8 +86,8 @@ TEST(JsonString, KeepsTheBytesOfTextThatIsNotUtf8)
         EXPECT_EQ(Json(c.text, JsonBytes::kKeepBytes), c.json) << c.text;
 }
 
-// The listing's C-quoted texts: the same rule for bytes from 0x80 on as the
-// 8-bit JSON strings, with \x escapes.
+// The listing's C-quoted texts: quotes and backslashes escaped, the rest
+// made printable as in messages.
 TEST(CQuotedText, EscapesControlsAndKeepsUtf8)
 {
     const struct {
@@ -98,7 +98,10 @@ TEST(CQuotedText, EscapesControlsAndKeepsUtf8)
             "\"two\\nlines \\\"q\\\" back\\\\slash\\ttab\\r\"" },
         { "\x01\x1f\x7f end of a longer text", "\"\\x01\\x1f\\x7f end of a longer text\"" },
         { "caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\"" },
-        { "caf\xc3\xa9 \xe9", "\"caf\\xc3\\xa9 \\xe9\"" },
+        // A stray byte is escaped alone; well-formed UTF-8 beside it stands,
+        // and a C1 control is escaped.
+        { "caf\xc3\xa9 \xe9", "\"caf\xc3\xa9 \\xe9\"" },
+        { "a\xc2\x9b" "2J", "\"a\\xc2\\x9b2J\"" },
     };
     for (const auto& c : cases) {
         std::string out;
