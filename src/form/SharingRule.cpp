@@ -1,6 +1,7 @@
 // Sharing rules: caption lookup and the sharing text of an entry.
 #include "form/SharingRule.h"
 
+#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 
 int FindSharingChoice(std::string_view caption)
@@ -16,7 +17,7 @@ int MakeSharingText(int choice, std::string* text)
 {
     if (text == nullptr)
         return 0;
-    *text = "DUP_GROUP=";
+    *text = kSharingPrefix;
     switch (choice) {
     case 1:
         *text += "U";

@@ -57,7 +57,7 @@ StoredFormValues ReadFormValues(CRegSettings* store)
 
     values.vendorName = ReadOr(store, EntryField::kVendorName, {});
     if (values.vendorName.empty())
-        values.vendorName = kUnknownVendor;
+        values.vendorName = kDefaultVendorName;
     return values;
 }
 

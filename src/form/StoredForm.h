@@ -6,6 +6,7 @@
 #include "form/EntryFields.h"
 #include "form/EntryInput.h"
 #include "io/Result.h"
+#include "license/FieldRules.h"
 #include "settings/RegSettings.h"
 
 #include <optional>
@@ -14,9 +15,6 @@
 #include <vector>
 
 class IRegistry;
-
-// The vendor name of an entry when none is stored.
-inline constexpr std::string_view kUnknownVendor = "unknown";
 
 // The Advanced page's values.
 struct AdvancedSettings {
@@ -120,7 +118,7 @@ inline constexpr KnownStoredValue kKnownStoredValues[] = {
     KnownRow(EntryField::kPort),
     KnownRow(EntryField::kSpxAddress),
     KnownRow(EntryField::kDaemonPath),
-    KnownRow(EntryField::kVendorName, kUnknownVendor),
+    KnownRow(EntryField::kVendorName, kDefaultVendorName),
 };
 
 // The row of `name` in any letter case, or null when the program reads no

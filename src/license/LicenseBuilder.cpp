@@ -2,8 +2,9 @@
 // and the window text that accumulates the entries.
 #include "license/LicenseBuilder.h"
 
-#include "text/AsciiCase.h"
+#include "license/LineSyntax.h"
 #include "license/UserPrompt.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -152,20 +153,23 @@ void CLicenseBuilder::ComposeServerLines()
 {
     const LicenseFields& f = m_fields;
     std::string& e = m_entryText;
-    e += "SERVER ";
+    e += kServerWord;
+    e += ' ';
     e += f.serverName;
     e += ' ';
     e += f.serverHostId;
     e += ' ';
     if (!f.spxAddress.empty()) {
-        e += "SPX:";
+        e += kSpxPrefix;
         e += f.spxAddress;
-        e += " TCP:";
+        e += ' ';
+        e += kTcpPrefix;
     }
     e += f.port;
     e += "\r\n";
 
-    e += "DAEMON ";
+    e += kDaemonWord;
+    e += ' ';
     e += f.vendorName;
     e += ' ';
     e += f.daemonPath;
@@ -176,7 +180,8 @@ void CLicenseBuilder::ComposeFeatureLine()
 {
     const LicenseFields& f = m_fields;
     std::string& e = m_entryText;
-    e += "FEATURE ";
+    e += kFeatureWord;
+    e += ' ';
     e += f.feature;
     e += ' ';
     e += f.vendorName;
@@ -185,7 +190,7 @@ void CLicenseBuilder::ComposeFeatureLine()
     e += ' ';
 
     // A permanent licence expires on the year-0 date.
-    e += f.expiration ? *f.expiration : std::string_view("1-jan-0");
+    e += f.expiration ? *f.expiration : kPermanentDate;
     e += ' ';
 
     if (f.type == kFloating)
@@ -195,7 +200,7 @@ void CLicenseBuilder::ComposeFeatureLine()
     e += ' ';
 
     if (!f.startDate.empty() && !EqualsIgnoringCase(f.startDate, "today")) {
-        e += "start:";
+        e += kStartPrefix;
         e += f.startDate;
         e += ' ';
     } else {
@@ -209,14 +214,16 @@ void CLicenseBuilder::ComposeFeatureLine()
 
     switch (f.type) {
     case kDemo:
-        e += "HOSTID=DEMO";
+        e += kHostIdPrefix;
+        e += kDemoHostId;
         break;
     case kNodeLocked:
-        e += "HOSTID=";
+        e += kHostIdPrefix;
         e += f.hostId;
         break;
     case kRunAnywhere:
-        e += "HOSTID=ANY";
+        e += kHostIdPrefix;
+        e += kAnyHostId;
         break;
     default:
         break;
@@ -224,7 +231,8 @@ void CLicenseBuilder::ComposeFeatureLine()
     e += ' ';
 
     if (!f.vendorInfo.empty()) {
-        e += "VENDOR_STRING=\"";
+        e += kVendorStringPrefix;
+        e += '"';
         e += f.vendorInfo;
         e += "\" ";
     }

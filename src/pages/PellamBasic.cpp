@@ -122,7 +122,7 @@ CPellamBasic::CPellamBasic(IDialogs& dialogs, std::string vendorName)
 {
     setObjectName(QStringLiteral("basicPage"));
     if (m_vendorName.empty())
-        m_vendorName = kUnknownVendor;
+        m_vendorName = kDefaultVendorName;
 }
 
 CPellamBasic::~CPellamBasic() = default;
