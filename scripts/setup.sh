@@ -13,6 +13,7 @@ packages=(
     dbus-bin at-spi2-core python3-pyatspi
     scdoc librsvg2-bin dpkg-dev file groff-base desktop-file-utils appstream zsh fish
     clang libclang-rt-14-dev gnuplot-nox valgrind
+    postgresql libpq-dev
 )
 
 missing=()
