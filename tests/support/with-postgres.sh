@@ -74,6 +74,7 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 cat >"$dir/ctl" <<CTL
 #!/usr/bin/env bash
 set -euo pipefail
+cd /  # the server's user may not enter the caller's folder
 case "\$1" in
     stop) ${as_server[*]} "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null ;;
     start) ${as_server[*]} "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
