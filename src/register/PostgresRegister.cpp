@@ -135,8 +135,13 @@ IssuedRecord ReadRecord(const CPgResult& rows, int row)
     return record;
 }
 
-// The lock key of a file: its name's 32-bit FNV-1a. Two files that share a
-// key only wait for each other.
+// The lock key of a file: its name's FNV-1a, folded into 1024 keys. The
+// server keeps every lock of a transaction in a table of a few thousand
+// places shared by all sessions, so a recording of many files (an import of
+// a desk's register) may hold only so many distinct ones; two files that
+// share a key merely wait for each other.
+constexpr std::uint32_t kFileLockKeys = 1024;
+
 std::int64_t FileLockKey(std::string_view file)
 {
     std::uint32_t hash = 2166136261u;
@@ -144,7 +149,7 @@ std::int64_t FileLockKey(std::string_view file)
         hash ^= c;
         hash *= 16777619u;
     }
-    return std::int32_t(hash);
+    return std::int64_t(hash % kFileLockKeys);
 }
 
 std::optional<std::string> ExpiresOn(const RecordFields& fields)
