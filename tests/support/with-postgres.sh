@@ -13,6 +13,8 @@
 #   PELLAM_TEST_PG_CTL    a command that stops and starts the server again
 #                         ("$PELLAM_TEST_PG_CTL stop" / "... start"), for tests
 #                         of a server that goes away in the middle of a run
+# PELLAM_TEST_PG_FSYNC=on makes the server flush its commits to disk as a real
+# server does (benchmarks); tests leave it off, which is quicker.
 # Run as root, the server runs as "nobody", since PostgreSQL refuses to run
 # as root. Clusters left behind by a run that was killed outright are stopped
 # and removed by the next run.
@@ -70,6 +72,9 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
     --no-sync -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; exit 1; }
 
+fsync=off
+[[ ${PELLAM_TEST_PG_FSYNC:-} == on ]] && fsync=on
+
 # The control command the tests use to take the server away and bring it back.
 cat >"$dir/ctl" <<CTL
 #!/usr/bin/env bash
@@ -78,7 +83,7 @@ cd /  # the server's user may not enter the caller's folder
 case "\$1" in
     stop) ${as_server[*]} "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null ;;
     start) ${as_server[*]} "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-k $dir/socket -p $port -c listen_addresses= -c fsync=off" start >/dev/null ;;
+        -o "-k $dir/socket -p $port -c listen_addresses= -c fsync=$fsync" start >/dev/null ;;
     *) echo "usage: \$0 stop|start" >&2; exit 2 ;;
 esac
 CTL
