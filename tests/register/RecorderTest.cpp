@@ -421,6 +421,49 @@ TEST_P(RecorderTest, TheSameLinesFromFourDesksAtOnceAreOneRecord)
     EXPECT_EQ(AllRecords(*reg).size(), 20u);
 }
 
+// Four desks renewing the same licence at the same moment, none of them
+// knowing of the others' renewals: one renewal is recorded, the other three
+// are refused and name it.
+TEST_P(RecorderTest, OneOfFourDesksRenewingAtOnceWins)
+{
+    const std::string location = Location();
+    std::int64_t first = 0;
+    {
+        const std::unique_ptr<IRegister> reg = OpenForTest(location);
+        ASSERT_TRUE(reg);
+        first = RecordText(*reg, m_temp / "a.lic", "a",
+            "FEATURE cut acme 1.000 5-mar-2027 0 0 HOSTID=DEMO \r\n")
+                    .at(0);
+    }
+    const std::vector<int> statuses = RunTogether(4, [&](int process) {
+        Result<std::unique_ptr<IRegister>> reg = OpenRegister(location, RegisterAccess::kWrite);
+        if (!reg)
+            return 2;
+        const RenewalLink link { first, {} };
+        CRegisterRecorder recorder(**reg);
+        LicenseFields fields;
+        const std::string line = "FEATURE cut acme 1.000 5-mar-20" + std::to_string(28 + process)
+            + " 0 0 HOSTID=DEMO \r\n";
+        if (!recorder.Begin(m_temp / ("renewal" + std::to_string(process) + ".lic"), "a"))
+            return 3;
+        const Result<std::int64_t> added = recorder.Add(fields, line, &link);
+        if (!added) {
+            // Refused for the renewal recorded meanwhile, and nothing else.
+            return added.reason().find("was renewed a moment ago by record") != std::string::npos
+                ? 10
+                : 4;
+        }
+        return recorder.RecordPending() && recorder.Confirm() ? 0 : 5;
+    });
+    std::vector<int> sorted = statuses;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int> { 0, 10, 10, 10 }));
+    const std::unique_ptr<IRegister> reg = OpenForTest(location, RegisterAccess::kRead);
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(AllRecords(*reg).size(), 2u);
+    EXPECT_EQ((*reg->Find(first))->renewedBy.size(), 1u);
+}
+
 TEST_P(RecorderTest, FourProcessesCreatingTheRegisterAtOnceDoNotCollide)
 {
     // A register file in a folder that does not exist yet; a fresh database.
