@@ -4,17 +4,24 @@
 # XDG_CONFIG_HOME so that no test ever touches the user's stored settings.
 # UNPRIVILEGED registers NAME_unprivileged as well, which runs the same tests
 # as an ordinary user when the suite runs as root, so that their permission
-# cases are exercised in CI too.
+# cases are exercised in CI too. POSTGRES runs NAME beside a throwaway
+# PostgreSQL cluster of its own (tests/support/with-postgres.sh), started and
+# removed around the run, for the tests of a register on a server.
 find_package(GTest REQUIRED)
 
 function(pellam_add_test name)
-    cmake_parse_arguments(ARG "UNPRIVILEGED" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "UNPRIVILEGED;POSTGRES" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
         pellam_common_cfg)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     set(config_home ${CMAKE_CURRENT_BINARY_DIR}/${name}.config)
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_POSTGRES)
+        add_test(NAME ${name}
+            COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-postgres.sh $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${config_home}"
         TIMEOUT 600)

@@ -77,6 +77,13 @@ PY
         "$build/bench/register_fill" "$build/bench/record_bench" --big "$register_big" \
         --runs "$runs" --repetitions "$repetitions" --scratch "$build/register" \
         --json "$results/register.json"
+
+    # The team's register on a throwaway PostgreSQL server (flushing its
+    # commits, as a real one does) against a register file.
+    PELLAM_TEST_PG_FSYNC=on "$root/tests/support/with-postgres.sh" \
+        python3 "$root/bench/team_register_bench.py" "$build/src/cli/pellam-cli" \
+        "$build/bench/register_fill" --big "$register_big" --runs "$runs" \
+        --scratch "$build/team-register" --json "$results/team_register.json"
 }
 
 run_all | tee "$results/summary.txt"

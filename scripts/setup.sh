@@ -15,6 +15,7 @@ packages=(
     scdoc librsvg2-bin dpkg-dev file groff-base desktop-file-utils appstream zsh fish
     shared-mime-info lintian
     clang libclang-rt-14-dev gnuplot-nox valgrind time
+    postgresql libpq-dev
 )
 
 missing=()

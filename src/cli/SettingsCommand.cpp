@@ -155,7 +155,7 @@ template <class Add> void ListInOrder(const std::vector<StoredValue>& stored, co
     for (std::size_t i = 0; i < std::size(kKnownStoredValues); ++i) {
         const KnownStoredValue& row = kKnownStoredValues[i];
         if (known[i] != nullptr)
-            add(row.name, known[i]->text, false);
+            add(row.name, ShownStoredText(row.name, known[i]->text), false);
         else
             add(row.name, row.defaultText, true);
     }
@@ -197,7 +197,7 @@ int SettingsOptions::Get(IRegistry& registry, std::ostream& out, std::ostream& e
         return Report(err, stored.failure());
     std::string text;
     if (const StoredValue* value = FindStored(*stored, getName)) {
-        text = value->text;
+        text = ShownStoredText(value->name, value->text);
     } else if (const KnownStoredValue* known = FindKnownStoredValue(getName)) {
         text = known->defaultText;
     } else {

@@ -5,6 +5,7 @@
 #include "form/SharingRule.h"
 #include "license/DateText.h"
 #include "license/FieldRules.h"
+#include "register/PostgresAddress.h"
 #include "settings/RegSettings.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
@@ -243,6 +244,11 @@ const KnownStoredValue* FindKnownStoredValue(std::string_view name)
 
 Result<void> CheckStoredText(std::string_view name, std::string_view text)
 {
+    if (EqualsIgnoringCase(name, kRegisterValueName)) {
+        if (std::optional<std::string> refusal = StoredRegisterRefusal(text))
+            return Fail(Quote(kRegisterValueName) + ": " + *refusal);
+        return {};
+    }
     const std::optional<EntryField> field = FieldOfStoredName(name);
     if (!field)
         return {};
@@ -289,4 +295,11 @@ Result<void> CheckStoredText(std::string_view name, std::string_view text)
             return Fail(subject + finding.text);
     }
     return {};
+}
+
+std::string ShownStoredText(std::string_view name, std::string_view text)
+{
+    if (EqualsIgnoringCase(name, kRegisterValueName) && IsServerLocation(text))
+        return ShownServerAddress(text);
+    return std::string(text);
 }

@@ -108,8 +108,13 @@ constexpr KnownStoredValue KnownRow(EntryField field, std::string_view fallback 
     return { StoredNameOf(field), DefaultSetting(StoredNameOf(field)).value_or(fallback) };
 }
 
+// The stored value that names the register of issued licences: a file, or
+// a PostgreSQL server (postgresql://...). Empty, or not stored, the register
+// is the file in the user's data folder.
+inline constexpr std::string_view kRegisterValueName = "Register";
+
 // Every value that the pages or the command line read, in the order of the
-// Advanced page, the Optional page, then the vendor name.
+// Advanced page, the Optional page, the vendor name, then the register.
 inline constexpr KnownStoredValue kKnownStoredValues[] = {
     KnownRow(EntryField::kStartDate),
     KnownRow(EntryField::kVendorInfo),
@@ -119,6 +124,7 @@ inline constexpr KnownStoredValue kKnownStoredValues[] = {
     KnownRow(EntryField::kSpxAddress),
     KnownRow(EntryField::kDaemonPath),
     KnownRow(EntryField::kVendorName, kDefaultVendorName),
+    { kRegisterValueName, {} },
 };
 
 // The row of `name` in any letter case, or null when the program reads no
@@ -129,6 +135,13 @@ const KnownStoredValue* FindKnownStoredValue(std::string_view name);
 // `make` applies to the value in an entry (a blank inside a word or at its
 // edge, a control character or a byte that is not UTF-8, a double quote in
 // the vendor data, a date that is no date, a port that is not a number from
-// 1 to 65535), and a sharing rule that is none of the five. Names that fill
-// no field of the entry take any text.
+// 1 to 65535), and a sharing rule that is none of the five. "Register" takes
+// a postgresql:// address without a password, or the absolute path of a
+// file; its refusals never repeat the text, which may hold a password. Other
+// names that fill no field of the entry take any text.
 Result<void> CheckStoredText(std::string_view name, std::string_view text);
+
+// The text of a stored value as a listing shows it: a password in a stored
+// "Register" address (which only a hand edit can put there) is replaced by
+// asterisks; every other text as it is.
+std::string ShownStoredText(std::string_view name, std::string_view text);

@@ -1,8 +1,10 @@
 // Where the register is, and opening it as every command does: the back end
-// that the location names, with the pending writes of ended runs settled.
+// that the location names (a file, or a PostgreSQL server), with the
+// pending writes of ended runs settled.
 #pragma once
 
 #include "register/IRegister.h"
+#include "register/PostgresAddress.h"
 #include "register/SqliteRegister.h"
 
 #include "io/Result.h"
@@ -10,14 +12,20 @@
 #include <memory>
 #include <string>
 
-// PELLAM_REGISTER when it is set and not empty; otherwise
-// $XDG_DATA_HOME/pellam/register.db, or ~/.local/share/pellam/register.db
-// when XDG_DATA_HOME is not set to an absolute path.
-Result<std::string> RegisterLocation();
+class IRegistry;
 
-// Whether `location` names a register on a database server rather than a
-// file (postgresql://... or postgres://...).
-bool IsServerLocation(const std::string& location);
+// Where the register is: PELLAM_REGISTER when it is set and not empty;
+// otherwise the stored value "Register" when it is stored and not empty;
+// otherwise $XDG_DATA_HOME/pellam/register.db, or
+// ~/.local/share/pellam/register.db when XDG_DATA_HOME is not set to an
+// absolute path. Either may name a file or a server (postgresql://...). A
+// stored value that holds a password is refused, and so is a settings file
+// that cannot be read: the register it names cannot be told then, and
+// another one would be used in its place.
+Result<std::string> RegisterLocation(IRegistry& registry);
+
+// The same with the user's own settings file.
+Result<std::string> RegisterLocation();
 
 // Opens the register at `location` and settles the writes that ended runs
 // left pending (when it may be written).

@@ -7,6 +7,7 @@
 #include "support/FileBytes.h"
 #include "support/RunPellamCli.h"
 #include "support/TempDir.h"
+#include "support/TestPostgres.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -89,11 +90,34 @@ protected:
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", m_temp.Path().c_str(), 1);
-        ::setenv("PELLAM_REGISTER", RegisterPath().c_str(), 1);
+        FreshRegister();
     }
     void TearDown() override { ::unsetenv("PELLAM_REGISTER"); }
 
-    std::string RegisterPath() const { return m_temp / "register.db"; }
+    // Whether the commands run on a register on the test cluster's server
+    // rather than a file: the whole table runs once on each (the suite runs
+    // the program a second time beside a cluster, with
+    // PELLAM_TEST_REGISTER=postgresql).
+    static bool OnServer()
+    {
+        const char* backend = std::getenv("PELLAM_TEST_REGISTER");
+        return backend != nullptr && std::string_view(backend) == "postgresql" && HasTestCluster();
+    }
+
+    // An empty register, named in PELLAM_REGISTER: a file that is not there
+    // yet, or a new database.
+    void FreshRegister()
+    {
+        if (OnServer()) {
+            m_register = TestClusterUri(CreateTestDatabase());
+        } else {
+            m_register = m_temp / "register.db";
+            fs::remove(m_register);
+        }
+        ::setenv("PELLAM_REGISTER", m_register.c_str(), 1);
+    }
+
+    std::string RegisterPath() const { return m_register; }
 
     // Writes a licence file with make and imports it into the register.
     std::string Issue(const std::string& file, const std::string& entries = kIssuedEntries)
@@ -128,6 +152,7 @@ protected:
 
     CTempDir m_temp;
     CCurrentDir m_current { m_temp.Path() };
+    std::string m_register;
 };
 
 // Each field changed on its own in a returned file is named with its issued
@@ -347,7 +372,7 @@ TEST_F(RegisterCommandsTest, TheListingFiltersByCustomerFeatureHostAndDay)
         "\n");
     SetModificationDay("zenith.lic", 2026, 6, 1);
     // Imported once more with their times: the same lines, nothing new.
-    ASSERT_TRUE(fs::remove(RegisterPath()));
+    FreshRegister();
     ASSERT_EQ(RunPellamCli({ "issued", "import", "acme.lic", "zenith.lic" }).status, 0);
 
     struct Case {
@@ -491,6 +516,84 @@ TEST_F(RegisterCommandsTest, ShowNamesARecordThatIsNotThere)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "pellam-cli: the register holds no record 99\n");
     EXPECT_EQ(RunPellamCli({ "issued", "show", "x1" }).status, 2);
+}
+
+// A desk's register file taken over by the team's server: the export of
+// the one imported into the other keeps ids, links, times, customers,
+// files and users, answers the year's questions alike, and is taken once.
+TEST_F(RegisterCommandsTest, ADeskRegisterMovesToTheTeamServer)
+{
+    if (!HasTestCluster())
+        GTEST_SKIP() << "no test cluster: run through tests/support/with-postgres.sh";
+    m_register = m_temp / "desk.db";
+    ::setenv("PELLAM_REGISTER", m_register.c_str(), 1);
+    Issue("acme.lic");
+    SetModificationDay("acme.lic", 2026, 3, 1);
+    Issue("zenith.lic", "{\"feature\":\"cut\",\"type\":\"node-locked\",\"hostId\":\"77\","
+                        "\"expiration\":\"10-jan-2027\",\"vendorName\":\"acme\"}\n");
+    RecordRenewal(
+        m_temp / "renewed.lic", "FEATURE cut acme 1.000 5-mar-2028 0 0 HOSTID=0a0b0c0d \r\n", 2);
+    RecordRenewal(
+        m_temp / "again.lic", "FEATURE cut acme 1.000 5-mar-2029 0 0 HOSTID=0a0b0c0d \r\n", 5);
+    const std::vector<std::vector<std::string>> questions = {
+        { "issued", "--json" },
+        { "issued", "--expiring-within", "30", "--csv" },
+        { "issued", "--customer", "zenith" },
+        { "issued", "show", "5" },
+        { "verify", "acme.lic", "renewed.lic" },
+    };
+    std::vector<CliRun> onDesk;
+    for (const std::vector<std::string>& question : questions)
+        onDesk.push_back(RunPellamCli(question));
+    ASSERT_EQ(onDesk[0].status, 0) << onDesk[0].err;
+
+    m_register = TestClusterUri(CreateTestDatabase());
+    ::setenv("PELLAM_REGISTER", m_register.c_str(), 1);
+    WriteBytes("desk.jsonl", onDesk[0].out);
+    const CliRun imported = RunPellamCli({ "issued", "import", "desk.jsonl" });
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "desk.jsonl: 6 records added, 0 already in the register\n");
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        const CliRun onServer = RunPellamCli(questions[i]);
+        EXPECT_EQ(onServer.status, onDesk[i].status) << questions[i][1];
+        EXPECT_EQ(onServer.out, onDesk[i].out) << questions[i][1];
+        EXPECT_EQ(onServer.err, onDesk[i].err) << questions[i][1];
+    }
+
+    const CliRun again = RunPellamCli({ "issued", "import", "desk.jsonl" });
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "desk.jsonl: 0 records added, 6 already in the register\n");
+    EXPECT_EQ(RunPellamCli({ "issued", "--json" }).out, onDesk[0].out);
+}
+
+// A server that does not answer: every command that reads or records says
+// so, naming the server without its password, and exits 2.
+TEST_F(RegisterCommandsTest, AServerThatCannotBeReachedIsNamedAndExits2)
+{
+    WriteBytes("acme.lic", "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    ::setenv("PELLAM_REGISTER", "postgresql://desk:topsecret@127.0.0.1:1/licences", 1);
+    const struct {
+        std::vector<std::string> args;
+        const char* doing;
+    } cases[] = {
+        { { "issued" }, "read" },
+        { { "issued", "--expiring-within", "30" }, "read" },
+        { { "issued", "show", "1" }, "read" },
+        { { "verify", "acme.lic" }, "read" },
+        { { "issued", "import", "acme.lic" }, "written" },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.args.back());
+        const CliRun run = RunPellamCli(each.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("pellam-cli: desk@127.0.0.1:1/licences: the register cannot be "
+                      + std::string(each.doing) + ": the PostgreSQL server cannot be reached: ",
+                      0),
+            0u)
+            << run.err;
+        EXPECT_NE(run.err.find("Connection refused"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("topsecret"), std::string::npos) << run.err;
+    }
 }
 
 } // namespace

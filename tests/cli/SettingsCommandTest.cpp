@@ -29,7 +29,8 @@ const std::string kFreshListing = "Start Date=\"\" (default)\n"
                                   "TCP/IP Port=\"\" (default)\n"
                                   "SPX Address=\"\" (default)\n"
                                   "Vendor Daemon=\"\" (default)\n"
-                                  "Vendor Name=\"unknown\" (default)\n";
+                                  "Vendor Name=\"unknown\" (default)\n"
+                                  "Register=\"\" (default)\n";
 
 class SettingsCommandTest : public ::testing::Test {
 protected:
@@ -70,7 +71,8 @@ TEST_F(SettingsCommandTest, FreshListingShowsEveryValueWithItsDefaultAndCreatesN
         "{\"name\":\"TCP/IP Port\",\"text\":\"\",\"default\":true}\n"
         "{\"name\":\"SPX Address\",\"text\":\"\",\"default\":true}\n"
         "{\"name\":\"Vendor Daemon\",\"text\":\"\",\"default\":true}\n"
-        "{\"name\":\"Vendor Name\",\"text\":\"unknown\",\"default\":true}\n");
+        "{\"name\":\"Vendor Name\",\"text\":\"unknown\",\"default\":true}\n"
+        "{\"name\":\"Register\",\"text\":\"\",\"default\":true}\n");
     EXPECT_FALSE(fs::exists(m_dir / "pellam32"));
 }
 
@@ -93,7 +95,8 @@ TEST_F(SettingsCommandTest, SetStoresSeveralValuesInOneReplacementOfTheHive)
         "TCP/IP Port=\"27000\"\n"
         "SPX Address=\"\" (default)\n"
         "Vendor Daemon=\"\" (default)\n"
-        "Vendor Name=\"Acme\"\n");
+        "Vendor Name=\"Acme\"\n"
+        "Register=\"\" (default)\n");
     EXPECT_EQ(Ok({ "get", "VENDOR NAME" }), "Acme\n");
     EXPECT_NE(ReadBytes(HivePath()).find("\"Vendor Name\"=\"Acme\"\n"), std::string::npos);
     EXPECT_EQ(watch.Replacements(), 0) << "reading replaces nothing";
@@ -189,6 +192,7 @@ TEST_P(SettingsRefusalTest, RefusesWithTheReasonAndStoresNothing)
     EXPECT_NE(result.err.find("pellam-cli: nothing was stored\n"), std::string::npos);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadBytes(HivePath()), before);
+    EXPECT_EQ(result.err.find("s3cret"), std::string::npos) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
@@ -233,7 +237,19 @@ INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
         RefusalCase { "ForceDoesNotPassABadValue", { "--force", "TCP/IP Port", "0" },
             "\"TCP/IP Port\" \"0\" is not" },
         RefusalCase { "UnknownName", { "Vendor", "acme" },
-            "the program reads no value \"Vendor\"" }),
+            "the program reads no value \"Vendor\"" },
+        // A secret never goes into the plain-text settings file, forced or not.
+        RefusalCase { "RegisterWithAPassword",
+            { "Register", "postgresql://desk:s3cret@db.example/licences" },
+            "\"Register\": the address holds a password" },
+        RefusalCase { "RegisterWithAPasswordParameter",
+            { "register", "postgres://desk@db.example/licences?password=s3cret" },
+            "\"Register\": the address holds a password" },
+        RefusalCase { "ForceDoesNotStoreAPassword",
+            { "--force", "Register", "postgresql://desk:s3cret@db.example/licences" },
+            "\"Register\": the address holds a password" },
+        RefusalCase { "RegisterRelativeFile", { "Register", "register.db" },
+            "\"Register\": it is neither a postgresql:// address nor the absolute path" }),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A listing longer than the buffer it is made in comes out whole and in
@@ -337,7 +353,8 @@ TEST_F(SettingsCommandTest, HiveFromARegistryEditorIsReadAsItImports)
         "TCP/IP Port=\"27000\"\n"
         "SPX Address=\"\" (default)\n"
         "Vendor Daemon=\"\" (default)\n"
-        "Vendor Name=\"acme\"\n");
+        "Vendor Name=\"acme\"\n"
+        "Register=\"\" (default)\n");
     const CliRun made = RunPellamCli({ "make", "--feature", "f", "--permanent", "--type",
         "floating", "--count", "1", "--server-name", "s", "--server-hostid", "h" });
     EXPECT_EQ(made.status, 0) << made.err;
@@ -365,7 +382,7 @@ TEST_F(SettingsCommandTest, ControlCharactersAreShownEscaped)
     EXPECT_NE(listing.find("\nBad\\x1b[2J\\rName=\"v\\x1b]0;title\\x07x\\r\"\n"), std::string::npos)
         << listing;
     EXPECT_NE(listing.find("\nTwo\\nLines=\"x\"\n"), std::string::npos) << listing;
-    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 10) << "one line per value";
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 11) << "one line per value";
     const std::string json = Ok({ "--json" });
     EXPECT_NE(
         json.find("{\"name\":\"Bad\\u001b[2J\\rName\",\"text\":\"v\\u001b]0;title\\u0007x\\r\""),
@@ -427,5 +444,37 @@ TEST_F(SettingsCommandTest, EachCommandReadsTheHiveOnce)
         Ok(args);
         EXPECT_EQ(watch.Opens(), 1);
         EXPECT_EQ(watch.Replacements(), args.size() > 2 ? 1 : 0);
+    }
+}
+
+// The register's address is stored as given when it holds no password, and
+// pointed to ~/.pgpass when it does; one written into the hive by hand is
+// listed with its password masked.
+TEST_F(SettingsCommandTest, TheRegisterAddressKeepsNoPassword)
+{
+    const std::string uri = "postgresql://desk@db.example:5432/licences?sslmode=require";
+    Ok({ "set", "Register", uri });
+    EXPECT_EQ(Ok({ "get", "Register" }), uri + "\n");
+
+    const CliRun refused
+        = Run({ "set", "Register", "postgresql://desk:pa%73s@db.example/licences" });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("~/.pgpass"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("PGPASSWORD"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("pa%73s"), std::string::npos) << refused.err;
+    EXPECT_EQ(Ok({ "get", "Register" }), uri + "\n");
+
+    std::string hive = ReadBytes(HivePath());
+    const std::string stored = "\"Register\"=\"" + uri + "\"";
+    ASSERT_NE(hive.find(stored), std::string::npos) << hive;
+    hive.replace(hive.find(stored), stored.size(),
+        "\"Register\"=\"postgresql://desk:hunter2@db.example/licences\"");
+    WriteBytes(HivePath(), hive);
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> {}, { "--json" }, { "get", "Register" } }) {
+        const std::string shown = Ok(args);
+        EXPECT_EQ(shown.find("hunter2"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("postgresql://desk:********@db.example/licences"), std::string::npos)
+            << shown;
     }
 }

@@ -17,20 +17,17 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecorderTest : public ::testing::Test {
-protected:
-    std::string Path() const { return m_temp / "register.db"; }
-    CTempDir m_temp;
-};
+using RecorderTest = RegisterBackendTest;
 
-TEST_F(RecorderTest, ARecordHoldsTheEntryAsReadWouldPrintIt)
+TEST_P(RecorderTest, ARecordHoldsTheEntryAsReadWouldPrintIt)
 {
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path());
+    const std::unique_ptr<IRegister> reg = OpenForTest(Location());
     ASSERT_TRUE(reg);
     const std::string file = m_temp / "out/../acme.lic";
     RecordText(*reg, file, "acme", kThreeEntries);
@@ -62,9 +59,9 @@ TEST_F(RecorderTest, ARecordHoldsTheEntryAsReadWouldPrintIt)
     EXPECT_EQ(cut.state, RecordState::kIssued);
 }
 
-TEST_F(RecorderTest, TheSameLinesWrittenAgainToTheSameFileAreOneRecord)
+TEST_P(RecorderTest, TheSameLinesWrittenAgainToTheSameFileAreOneRecord)
 {
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path());
+    const std::unique_ptr<IRegister> reg = OpenForTest(Location());
     ASSERT_TRUE(reg);
     const std::vector<std::int64_t> first = RecordText(*reg, m_temp / "a.lic", "a", kThreeEntries);
     const std::vector<std::int64_t> again = RecordText(*reg, m_temp / "a.lic", "a", kThreeEntries);
@@ -84,16 +81,16 @@ TEST_F(RecorderTest, TheSameLinesWrittenAgainToTheSameFileAreOneRecord)
     EXPECT_EQ(AllRecords(*reg).size(), 7u);
 }
 
-TEST_F(RecorderTest, ACustomerNameIsStoredVerbatim)
+TEST_P(RecorderTest, ACustomerNameIsStoredVerbatim)
 {
     const std::string customer
         = "O'Brien \"Ltd\"; DROP TABLE records; -- /* x */ ' OR '1'='1 \\ \xe2\x82\xac";
     {
-        const std::unique_ptr<IRegister> reg = OpenForTest(Path());
+        const std::unique_ptr<IRegister> reg = OpenForTest(Location());
         ASSERT_TRUE(reg);
         RecordText(*reg, m_temp / "a.lic", customer, kThreeEntries);
     }
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path(), RegisterAccess::kRead);
+    const std::unique_ptr<IRegister> reg = OpenForTest(Location(), RegisterAccess::kRead);
     ASSERT_TRUE(reg);
     IssuedQuery byCustomer;
     byCustomer.customer = customer;
@@ -116,12 +113,18 @@ struct KillCase {
     RecordState state;
 };
 
-class KilledRunTest : public RecorderTest, public ::testing::WithParamInterface<KillCase> { };
+class KilledRunTest
+    : public RegisterBackendTestBase,
+      public ::testing::TestWithParam<std::tuple<RegisterBackend, KillCase>> {
+protected:
+    void SetUp() override { SkipWithoutCluster(std::get<0>(GetParam())); }
+};
 
 TEST_P(KilledRunTest, LeavesNoFileTheRegisterDoesNotKnow)
 {
-    const KillCase& kill = GetParam();
+    const KillCase& kill = std::get<1>(GetParam());
     const std::string file = m_temp / "acme.lic";
+    const std::string location = Location();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -137,7 +140,7 @@ TEST_P(KilledRunTest, LeavesNoFileTheRegisterDoesNotKnow)
             (void)!::write(ready[1], &byte, 1);
             ::pause();
         };
-        Result<std::unique_ptr<IRegister>> reg = OpenRegister(Path(), RegisterAccess::kWrite);
+        Result<std::unique_ptr<IRegister>> reg = OpenRegister(location, RegisterAccess::kWrite);
         if (!reg)
             ::_exit(2);
         CRegisterRecorder recorder(**reg);
@@ -171,7 +174,7 @@ TEST_P(KilledRunTest, LeavesNoFileTheRegisterDoesNotKnow)
 
     EXPECT_EQ(fs::exists(file), kill.fileExists);
     // The next run that opens the register settles what the killed one left.
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path(), RegisterAccess::kRead);
+    const std::unique_ptr<IRegister> reg = OpenForTest(Location(), RegisterAccess::kRead);
     ASSERT_TRUE(reg);
     const std::vector<IssuedRecord> records = AllRecords(*reg);
     ASSERT_EQ(records.size(), kill.records);
@@ -184,20 +187,25 @@ TEST_P(KilledRunTest, LeavesNoFileTheRegisterDoesNotKnow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledRunTest,
-    ::testing::Values(
-        KillCase { "BeforeRecording", KillAt::kBeforeRecording, false, 0, RecordState::kIssued },
-        KillCase { "AfterRecording", KillAt::kAfterRecording, false, 3, RecordState::kUnwritten },
-        KillCase { "AfterRename", KillAt::kAfterRename, true, 3, RecordState::kIssued }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(RegisterBackend::kSqlite, RegisterBackend::kPostgresql),
+        ::testing::Values(
+            KillCase { "BeforeRecording", KillAt::kBeforeRecording, false, 0, RecordState::kIssued },
+            KillCase {
+                "AfterRecording", KillAt::kAfterRecording, false, 3, RecordState::kUnwritten },
+            KillCase { "AfterRename", KillAt::kAfterRename, true, 3, RecordState::kIssued })),
+    [](const auto& info) {
+        return BackendName({ std::get<0>(info.param), info.index }) + "_"
+            + std::get<1>(info.param).name;
+    });
 
-TEST_F(RecorderTest, PendingWritesAreSettledOnlyOnceTheirRunIsGone)
+TEST_P(RecorderTest, PendingWritesAreSettledOnlyOnceTheirRunIsGone)
 {
     // A run in this process, alive: another opening leaves its write pending.
     {
-        const std::unique_ptr<IRegister> writer = OpenForTest(Path());
+        const std::unique_ptr<IRegister> writer = OpenForTest(Location());
         ASSERT_TRUE(writer);
         RecordText(*writer, m_temp / "live.lic", "live", kThreeEntries, false);
-        const std::unique_ptr<IRegister> reader = OpenForTest(Path(), RegisterAccess::kRead);
+        const std::unique_ptr<IRegister> reader = OpenForTest(Location(), RegisterAccess::kRead);
         ASSERT_TRUE(reader);
         for (const IssuedRecord& record : AllRecords(*reader))
             EXPECT_EQ(record.state, RecordState::kPending);
@@ -208,7 +216,7 @@ TEST_F(RecorderTest, PendingWritesAreSettledOnlyOnceTheirRunIsGone)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Result<std::unique_ptr<IRegister>> reg = OpenRegister(Path(), RegisterAccess::kWrite);
+        Result<std::unique_ptr<IRegister>> reg = OpenRegister(Location(), RegisterAccess::kWrite);
         if (!reg)
             ::_exit(2);
         RecordText(**reg, m_temp / "never.lic", "never",
@@ -220,7 +228,7 @@ TEST_F(RecorderTest, PendingWritesAreSettledOnlyOnceTheirRunIsGone)
     ::waitpid(child, &status, 0);
     ASSERT_EQ(status, 0);
 
-    const std::unique_ptr<IRegister> reader = OpenForTest(Path(), RegisterAccess::kRead);
+    const std::unique_ptr<IRegister> reader = OpenForTest(Location(), RegisterAccess::kRead);
     ASSERT_TRUE(reader);
     std::map<std::string, RecordState> states;
     for (const IssuedRecord& record : AllRecords(*reader))
@@ -230,9 +238,9 @@ TEST_F(RecorderTest, PendingWritesAreSettledOnlyOnceTheirRunIsGone)
     EXPECT_EQ(states["-"], RecordState::kUnconfirmed);
 }
 
-TEST_F(RecorderTest, AWriteThatFailedIsMarkedAndItsLinesMayBeRecordedAgain)
+TEST_P(RecorderTest, AWriteThatFailedIsMarkedAndItsLinesMayBeRecordedAgain)
 {
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path());
+    const std::unique_ptr<IRegister> reg = OpenForTest(Location());
     ASSERT_TRUE(reg);
     CRegisterRecorder recorder(*reg);
     ASSERT_TRUE(recorder.Begin(m_temp / "a.lic", "a"));
@@ -254,9 +262,9 @@ TEST_F(RecorderTest, AWriteThatFailedIsMarkedAndItsLinesMayBeRecordedAgain)
     EXPECT_EQ(records[0].state, RecordState::kIssued);
 }
 
-TEST_F(RecorderTest, NothingIsRecordedWithoutRecordPending)
+TEST_P(RecorderTest, NothingIsRecordedWithoutRecordPending)
 {
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path());
+    const std::unique_ptr<IRegister> reg = OpenForTest(Location());
     ASSERT_TRUE(reg);
     {
         CRegisterRecorder recorder(*reg);
@@ -267,9 +275,9 @@ TEST_F(RecorderTest, NothingIsRecordedWithoutRecordPending)
     EXPECT_TRUE(AllRecords(*reg).empty());
 }
 
-TEST_F(RecorderTest, ARenewalIsLinkedAndOneMadeMeanwhileIsRefused)
+TEST_P(RecorderTest, ARenewalIsLinkedAndOneMadeMeanwhileIsRefused)
 {
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path());
+    const std::unique_ptr<IRegister> reg = OpenForTest(Location());
     ASSERT_TRUE(reg);
     const std::string original = "FEATURE cut acme 1.000 5-mar-2027 0 0 HOSTID=DEMO \r\n";
     const std::int64_t first = RecordText(*reg, m_temp / "a.lic", "a", original).at(0);
@@ -347,38 +355,122 @@ std::vector<int> RunTogether(int count, const std::function<int(int)>& body)
     return statuses;
 }
 
-TEST_F(RecorderTest, TwoProcessesRecordingAtOnceLoseNothing)
+TEST_P(RecorderTest, FourProcessesRecordingAtOnceLoseNothing)
 {
-    const std::vector<int> statuses = RunTogether(2, [this](int process) {
-        Result<std::unique_ptr<IRegister>> reg = OpenRegister(Path(), RegisterAccess::kWrite);
-        if (!reg)
+    const std::string location = Location();
+    const std::vector<int> statuses = RunTogether(4, [&](int process) {
+        Result<std::unique_ptr<IRegister>> reg = OpenRegister(location, RegisterAccess::kWrite);
+        if (!reg) {
+            std::fprintf(stderr, "%s\n", FailureText(reg.failure()).c_str());
             return 2;
-        // Each entry in its own transaction, so that the two interleave.
-        for (int i = 0; i < 200; ++i) {
+        }
+        // Each entry in its own transaction, so that the four interleave.
+        for (int i = 0; i < 500; ++i) {
             CRegisterRecorder recorder(**reg);
             const std::string line = "FEATURE f" + std::to_string(process) + "_" + std::to_string(i)
                 + " acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
             LicenseFields fields;
-            if (!recorder.Begin(m_temp / "a.lic", "a") || !recorder.Add(fields, line)
+            if (!recorder.Begin(m_temp / "a.lic", "a") || !recorder.Add(fields, line))
+                return 3;
+            if (auto pending = recorder.RecordPending(); !pending) {
+                std::fprintf(stderr, "%s\n", FailureText(pending.failure()).c_str());
+                return 4;
+            }
+            if (!recorder.Confirm())
+                return 5;
+        }
+        return 0;
+    });
+    EXPECT_EQ(statuses, (std::vector<int> { 0, 0, 0, 0 }));
+    const std::unique_ptr<IRegister> reg = OpenForTest(location, RegisterAccess::kRead);
+    ASSERT_TRUE(reg);
+    std::set<std::int64_t> ids;
+    std::set<std::string> lines;
+    for (const IssuedRecord& record : AllRecords(*reg)) {
+        ids.insert(record.id);
+        lines.insert(record.lines);
+    }
+    EXPECT_EQ(ids.size(), 2000u);
+    EXPECT_EQ(lines.size(), 2000u);
+}
+
+// Four desks saving the same lines to the same file at the same moment (a
+// shared folder, a script started twice) make one record between them.
+TEST_P(RecorderTest, TheSameLinesFromFourDesksAtOnceAreOneRecord)
+{
+    const std::string location = Location();
+    const std::string file = m_temp / "shared.lic";
+    const std::vector<int> statuses = RunTogether(4, [&](int) {
+        Result<std::unique_ptr<IRegister>> reg = OpenRegister(location, RegisterAccess::kWrite);
+        if (!reg)
+            return 2;
+        for (int round = 0; round < 20; ++round) {
+            CRegisterRecorder recorder(**reg);
+            LicenseFields fields;
+            const std::string line = "FEATURE f" + std::to_string(round)
+                + " acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
+            if (!recorder.Begin(file, "shared") || !recorder.Add(fields, line)
                 || !recorder.RecordPending() || !recorder.Confirm())
                 return 3;
         }
         return 0;
     });
-    EXPECT_EQ(statuses, (std::vector<int> { 0, 0 }));
-    const std::unique_ptr<IRegister> reg = OpenForTest(Path(), RegisterAccess::kRead);
+    EXPECT_EQ(statuses, (std::vector<int> { 0, 0, 0, 0 }));
+    const std::unique_ptr<IRegister> reg = OpenForTest(location, RegisterAccess::kRead);
     ASSERT_TRUE(reg);
-    std::set<std::int64_t> ids;
-    for (const IssuedRecord& record : AllRecords(*reg))
-        ids.insert(record.id);
-    EXPECT_EQ(ids.size(), 400u);
+    EXPECT_EQ(AllRecords(*reg).size(), 20u);
 }
 
-TEST_F(RecorderTest, FourProcessesCreatingTheRegisterAtOnceDoNotCollide)
+// Four desks renewing the same licence at the same moment, none of them
+// knowing of the others' renewals: one renewal is recorded, the other three
+// are refused and name it.
+TEST_P(RecorderTest, OneOfFourDesksRenewingAtOnceWins)
 {
-    const std::string path = m_temp / "new/pellam/register.db";
+    const std::string location = Location();
+    std::int64_t first = 0;
+    {
+        const std::unique_ptr<IRegister> reg = OpenForTest(location);
+        ASSERT_TRUE(reg);
+        first = RecordText(*reg, m_temp / "a.lic", "a",
+            "FEATURE cut acme 1.000 5-mar-2027 0 0 HOSTID=DEMO \r\n")
+                    .at(0);
+    }
     const std::vector<int> statuses = RunTogether(4, [&](int process) {
-        Result<std::unique_ptr<IRegister>> reg = OpenRegister(path, RegisterAccess::kWrite);
+        Result<std::unique_ptr<IRegister>> reg = OpenRegister(location, RegisterAccess::kWrite);
+        if (!reg)
+            return 2;
+        const RenewalLink link { first, {} };
+        CRegisterRecorder recorder(**reg);
+        LicenseFields fields;
+        const std::string line = "FEATURE cut acme 1.000 5-mar-20" + std::to_string(28 + process)
+            + " 0 0 HOSTID=DEMO \r\n";
+        if (!recorder.Begin(m_temp / ("renewal" + std::to_string(process) + ".lic"), "a"))
+            return 3;
+        const Result<std::int64_t> added = recorder.Add(fields, line, &link);
+        if (!added) {
+            // Refused for the renewal recorded meanwhile, and nothing else.
+            return added.reason().find("was renewed a moment ago by record") != std::string::npos
+                ? 10
+                : 4;
+        }
+        return recorder.RecordPending() && recorder.Confirm() ? 0 : 5;
+    });
+    std::vector<int> sorted = statuses;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int> { 0, 10, 10, 10 }));
+    const std::unique_ptr<IRegister> reg = OpenForTest(location, RegisterAccess::kRead);
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(AllRecords(*reg).size(), 2u);
+    EXPECT_EQ((*reg->Find(first))->renewedBy.size(), 1u);
+}
+
+TEST_P(RecorderTest, FourProcessesCreatingTheRegisterAtOnceDoNotCollide)
+{
+    // A register file in a folder that does not exist yet; a fresh database.
+    const std::string location
+        = OnServer() ? Location() : std::string(m_temp / "new/pellam/register.db");
+    const std::vector<int> statuses = RunTogether(4, [&](int process) {
+        Result<std::unique_ptr<IRegister>> reg = OpenRegister(location, RegisterAccess::kWrite);
         if (!reg) {
             std::fprintf(stderr, "%s\n", FailureText(reg.failure()).c_str());
             return 2;
@@ -393,9 +485,12 @@ TEST_F(RecorderTest, FourProcessesCreatingTheRegisterAtOnceDoNotCollide)
         return 0;
     });
     EXPECT_EQ(statuses, (std::vector<int> { 0, 0, 0, 0 }));
-    const std::unique_ptr<IRegister> reg = OpenForTest(path, RegisterAccess::kRead);
+    const std::unique_ptr<IRegister> reg = OpenForTest(location, RegisterAccess::kRead);
     ASSERT_TRUE(reg);
     EXPECT_EQ(AllRecords(*reg).size(), 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecorderTest,
+    ::testing::Values(RegisterBackend::kSqlite, RegisterBackend::kPostgresql), BackendName);
 
 } // namespace

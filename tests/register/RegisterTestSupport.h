@@ -8,12 +8,57 @@
 #include "register/RegisterRecorder.h"
 
 #include "support/TempDir.h"
+#include "support/TestPostgres.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// The back ends every behaviour of the register is checked on.
+enum class RegisterBackend { kSqlite, kPostgresql };
+
+inline std::string BackendName(const ::testing::TestParamInfo<RegisterBackend>& info)
+{
+    return info.param == RegisterBackend::kSqlite ? "Sqlite" : "Postgresql";
+}
+
+// A test of the register run once on a file and once on a server: Location()
+// is a register file in the test's folder, or a fresh database on the test
+// cluster (the server's tests are skipped when the program does not run
+// beside one).
+class RegisterBackendTestBase {
+protected:
+    void SkipWithoutCluster(RegisterBackend backend)
+    {
+        m_backend = backend;
+        if (backend == RegisterBackend::kPostgresql && !HasTestCluster())
+            GTEST_SKIP() << "no test cluster: run through tests/support/with-postgres.sh";
+    }
+
+    bool OnServer() const { return m_backend == RegisterBackend::kPostgresql; }
+
+    const std::string& Location()
+    {
+        if (m_location.empty()) {
+            m_location = OnServer() ? TestClusterUri(m_database = CreateTestDatabase())
+                                    : std::string(m_temp / "register.db");
+        }
+        return m_location;
+    }
+
+    CTempDir m_temp;
+    RegisterBackend m_backend = RegisterBackend::kSqlite;
+    std::string m_database; // on the server
+    std::string m_location;
+};
+
+class RegisterBackendTest : public RegisterBackendTestBase,
+                            public ::testing::TestWithParam<RegisterBackend> {
+protected:
+    void SetUp() override { SkipWithoutCluster(GetParam()); }
+};
 
 // Three entries as make writes them: a floating one that brings the server
 // lines, a second floating one that shares them, and a node-locked one.

@@ -1,0 +1,62 @@
+// The throwaway PostgreSQL cluster that tests/support/with-postgres.sh runs a
+// test program beside: whether there is one, addresses on it, a fresh
+// database for each test, and taking the server away and back.
+#pragma once
+
+#include "register/Postgres.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+inline std::string TestClusterSetting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Whether the program runs beside a test cluster.
+inline bool HasTestCluster()
+{
+    return !TestClusterSetting("PELLAM_TEST_PG_HOST").empty();
+}
+
+// The address of the database `dbname` on the test cluster, with `extra`
+// query parameters ("connect_timeout=2") when given.
+inline std::string TestClusterUri(const std::string& dbname, const std::string& extra = {})
+{
+    return "postgresql://" + TestClusterSetting("PELLAM_TEST_PG_USER") + "@/" + dbname
+        + "?host=" + TestClusterSetting("PELLAM_TEST_PG_HOST")
+        + "&port=" + TestClusterSetting("PELLAM_TEST_PG_PORT") + (extra.empty() ? "" : "&" + extra);
+}
+
+// Runs a statement of the test's own on the database `dbname`.
+inline void RunTestSql(const std::string& dbname, const char* sql)
+{
+    CPgConnection db;
+    const Result<void> connected = db.Connect({ "dbname" }, { TestClusterUri(dbname) }, {});
+    ASSERT_TRUE(connected) << FailureText(connected.failure());
+    const Result<void> ran = db.ExecuteScript(sql);
+    ASSERT_TRUE(ran) << FailureText(ran.failure());
+}
+
+// A database of its own for one test, empty; its name (made of the process
+// id and a count, nothing from outside) goes into the statement as it is,
+// since a database name cannot be a bound parameter.
+inline std::string CreateTestDatabase()
+{
+    static int made = 0;
+    const std::string name
+        = "pellam_test_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+    RunTestSql("postgres", ("CREATE DATABASE " + name).c_str());
+    return name;
+}
+
+// Stops ("stop") or starts ("start") the test cluster's server.
+inline bool ControlTestCluster(const char* what)
+{
+    const std::string command = TestClusterSetting("PELLAM_TEST_PG_CTL") + " " + what;
+    return std::system(command.c_str()) == 0;
+}
