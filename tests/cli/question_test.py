@@ -73,6 +73,8 @@ def main():
     cli = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="question_test-") as folder:
         os.environ["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+        os.environ["XDG_DATA_HOME"] = os.path.join(folder, "data")
+        os.environ.pop("PELLAM_REGISTER", None)
         target = os.path.join(folder, "out.lic")
 
         # Overwriting an existing file: No unless answered Yes.
