@@ -108,13 +108,14 @@ _pellam_cli()
             return 0
             ;;
         --feature | --expiration | --days | --count | --server-name | --server-hostid | \
-            --hostid | --version | --start-date | --port | --spx | --vendor | --vendor-info)
+            --hostid | --version | --start-date | --port | --spx | --vendor | --vendor-info | \
+            --customer)
             # A value of the user's own.
             return 0
             ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W '--input --format --delimiter -o --output -y --yes --force
-            --feature --expiration --permanent --days --type --count --server-name
+            --customer --no-record --feature --expiration --permanent --days --type --count --server-name
             --server-hostid --hostid --version --start-date --sharing --port --spx --vendor
             --daemon-path --vendor-info --help' -- "$cur")
         ;;

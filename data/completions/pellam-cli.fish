@@ -41,6 +41,8 @@ complete -c pellam-cli -n $make -l delimiter -x -a ', \; tab' -d 'What separates
 complete -c pellam-cli -n $make -s o -l output -x -a '(__pellam_files lic dat; echo -)' -d 'Write the licence file here'
 complete -c pellam-cli -n $make -s y -l yes -d 'Answer Yes to the questions'
 complete -c pellam-cli -n $make -l force -d 'Write entries that the check refuses'
+complete -c pellam-cli -n $make -l customer -x -d 'The customer the register records the entries for'
+complete -c pellam-cli -n $make -l no-record -d 'Write without recording in the register'
 complete -c pellam-cli -n $make -l feature -x -d 'Feature name'
 complete -c pellam-cli -n $make -l expiration -x -d 'Expiration date, d-mmm-yyyy or yyyy-mm-dd'
 complete -c pellam-cli -n $make -l permanent -d 'A licence that never expires'

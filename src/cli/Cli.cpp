@@ -248,7 +248,7 @@ struct Commands {
 
 // Runs the command that the command line named.
 int RunCommand(Commands& commands, std::istream& in, std::ostream& out, std::ostream& err,
-    std::chrono::sys_days today, ITerminal* terminal)
+    std::chrono::sys_days today, ITerminal* terminal, bool outputIsTerminal)
 {
     LockOptions lock;
     lock.waiting = [&err] {
@@ -268,7 +268,7 @@ int RunCommand(Commands& commands, std::istream& in, std::ostream& out, std::ost
             return commands.verify.Run(in, out, err, today);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (commands.make.Parsed())
-            return commands.make.Run(registry, today, in, out, err, terminal);
+            return commands.make.Run(registry, today, in, out, err, terminal, outputIsTerminal);
         if (commands.settings.Parsed())
             return commands.settings.Run(registry, out, err);
     } catch (const std::bad_alloc&) {
@@ -308,7 +308,7 @@ int ReportFailure(std::ostream& err, const Failure& failure, std::string_view pl
 }
 
 int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-    std::ostream& err, std::chrono::sys_days today, ITerminal* terminal)
+    std::ostream& err, std::chrono::sys_days today, ITerminal* terminal, bool outputIsTerminal)
 {
     CLI::App app(
         "pellam-cli: writes licence file entries (SERVER, DAEMON and FEATURE lines)", "pellam-cli");
@@ -328,5 +328,5 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         return *status;
     if (help->parsed())
         return ShowHelp(app, helpCommand, out, err);
-    return RunCommand(commands, in, out, err, today, terminal);
+    return RunCommand(commands, in, out, err, today, terminal, outputIsTerminal);
 }

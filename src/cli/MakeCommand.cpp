@@ -17,8 +17,8 @@
 #include "text/Printable.h"
 #include "license/LicenseBuilder.h"
 #include "license/PathUtils.h"
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
+#include "register/RegisterLocation.h"
+#include "register/RegisterRecorder.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -40,9 +41,11 @@ struct MakeOptions {
     std::string input;
     std::string format;
     std::string delimiter;
+    std::string customer;
     bool yes = false;
     bool force = false;
     bool permanent = false;
+    bool noRecord = false;
 
     std::array<std::string, std::size(kEntryFieldTable)> values;
     std::array<CLI::Option*, std::size(kEntryFieldTable)> fieldOptions {};
@@ -51,6 +54,7 @@ struct MakeOptions {
     CLI::Option* formatOption = nullptr;
     CLI::Option* delimiterOption = nullptr;
     CLI::Option* permanentOption = nullptr;
+    CLI::Option* customerOption = nullptr;
 
     CLI::Option* FieldOption(const EntryFieldRow& row) const
     {
@@ -122,6 +126,12 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
         "Answer Yes to the questions: overwrite a file, create a missing folder");
     make.add_flag("--force", o.force,
         "Write entries that a licence server could not read as meant (see `check`)");
+    o.customerOption = make.add_option("--customer", o.customer,
+                               "The customer the register records the entries for (default: "
+                               "the output file's name without its extension)")
+                           ->type_name("NAME");
+    make.add_flag("--no-record", o.noRecord,
+        "Write without recording the entries in the register of issued licences");
 
     for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
         const EntryFieldRow& row = kEntryFieldTable[i];
@@ -155,6 +165,8 @@ Result<void> CheckMakeUsage(const MakeOptions& o)
         return FailInput("--input takes every entry from the file; give no entry flags with it");
     if (o.outputOption->count() > 0 && o.output.empty())
         return FailInput("-o needs a file name");
+    if (o.customerOption->count() > 0 && o.customer.empty())
+        return FailInput("--customer needs a name");
     return {};
 }
 
@@ -175,6 +187,48 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
         }
     }
     return {};
+}
+
+// A register that cannot record refuses the run: nothing issued goes
+// unrecorded. The failure names the register file and its reason.
+Failure RegisterRefusal(Failure failure)
+{
+    failure.kind = FailureKind::kFailed;
+    failure.reason += "; nothing was written (--no-record writes without recording)";
+    return failure;
+}
+
+bool ToStandardOutput(const MakeOptions& o)
+{
+    return o.outputOption->count() == 0 || o.output == "-";
+}
+
+// Whether the run records what it writes: a licence written to a file, or to
+// standard output when that is a pipe or a file, leaves the program; one
+// shown on a terminal is a preview.
+bool Records(const MakeOptions& o, bool outputIsTerminal)
+{
+    return !o.noRecord && (!ToStandardOutput(o) || !outputIsTerminal);
+}
+
+// The customer the entries are recorded for: --customer, or else the output
+// file's name without its extension, "-" for standard output.
+std::string CustomerOf(const MakeOptions& o)
+{
+    if (o.customerOption->count() > 0)
+        return o.customer;
+    if (ToStandardOutput(o))
+        return "-";
+    return std::filesystem::path(o.output).stem().string();
+}
+
+// The register that the run records into, opened for writing.
+Result<std::unique_ptr<IRegister>> OpenForRecording()
+{
+    const Result<std::string> location = RegisterLocation();
+    if (!location)
+        return location.failure();
+    return OpenRegister(*location, RegisterAccess::kWrite);
 }
 
 // Why an existing file at the -o path cannot be replaced.
@@ -225,16 +279,28 @@ public:
         return {};
     }
 
+    // Whether the text goes to a file rather than standard output.
+    bool ToFile() const { return m_path.has_value(); }
+
     // Writes the licence text to standard output, or puts the file in place.
-    Result<void> Finish(CLicenseBuilder& builder, std::ostream& out)
+    // `beforeItLeaves` runs when the text is whole and every question has
+    // been answered, just before the text leaves the program; when it fails,
+    // nothing is written.
+    Result<void> Finish(CLicenseBuilder& builder, std::ostream& out,
+        const std::function<Result<void>()>& beforeItLeaves)
     {
-        if (!m_path)
+        if (!m_path) {
+            if (Result<void> ready = beforeItLeaves(); !ready)
+                return ready;
             return WriteStandardOutput(builder.GetText(), out);
+        }
         // A script must not take a run without entries for a written file.
         if (builder.GetText().empty() && !m_taken)
             return Fail("the input holds no entries; nothing was written to " + Named());
         if (Result<void> confirmed = ConfirmTarget(); !confirmed)
             return confirmed;
+        if (Result<void> ready = beforeItLeaves(); !ready)
+            return ready;
         Result<void> written;
         if (m_file.IsOpen()) {
             builder.TakeText(m_chunk);
@@ -358,14 +424,56 @@ public:
             return checked;
 
         std::string message;
+        const std::size_t before = m_builder.GetText().size();
         if (!m_builder.AddEntry(fields, message))
             return Fail(std::move(message));
+        if (m_recorder) {
+            const std::string_view lines = std::string_view(m_builder.GetText()).substr(before);
+            if (Result<std::int64_t> added = m_recorder->Add(fields, lines); !added)
+                return RegisterRefusal(added.failure());
+        }
         return m_output.Collect(m_builder);
     }
 
     void WriteOutputAsComposed() { m_output.WriteAsComposed(); }
 
-    Result<void> Finish(std::ostream& out) { return m_output.Finish(m_builder, out); }
+    // Records every entry added from now on with `recorder`, whose recording
+    // has begun.
+    void RecordWith(CRegisterRecorder& recorder) { m_recorder = &recorder; }
+
+    // Writes the text out. The register holds its entries as pending before
+    // the text leaves, and as issued once it is out; a file that could not
+    // be put in place leaves them marked as never written. Text that failed
+    // part-way to standard output may have left in part: its entries stay
+    // pending, and the next command that opens the register settles them as
+    // unconfirmed.
+    Result<void> Finish(std::ostream& out)
+    {
+        bool pending = false;
+        const Result<void> done
+            = m_output.Finish(m_builder, out, [this, &pending]() -> Result<void> {
+                  if (!m_recorder)
+                      return {};
+                  const Result<RecordedEntries> recorded = m_recorder->RecordPending();
+                  if (!recorded)
+                      return RegisterRefusal(recorded.failure());
+                  pending = true;
+                  return {};
+              });
+        if (!pending)
+            return done;
+        if (done) {
+            if (Result<void> confirmed = m_recorder->Confirm(); !confirmed)
+                m_err << "pellam-cli: warning: " << FailureText(confirmed.failure())
+                      << "; the entries stay pending until the next command that opens the "
+                         "register finds the file\n";
+        } else if (m_output.ToFile()) {
+            // When this fails too, the entries stay pending and the next
+            // command finds that the file holds none of them.
+            [[maybe_unused]] const Result<void> abandoned = m_recorder->Abandon();
+        }
+        return done;
+    }
 
 private:
     Result<void> Resolve(const EntryInput& entry, EntryPlace where, LicenseFields& fields)
@@ -439,6 +547,7 @@ private:
     CLicenseBuilder m_builder;
     CLicenseOutput m_output;
     ResolvedTexts m_texts;
+    CRegisterRecorder* m_recorder = nullptr;
     std::string m_serverName;
     std::string m_serverHostId;
     std::set<std::string> m_saidOnce; // findings about stored values already written
@@ -536,7 +645,7 @@ bool CMakeLicenseCommand::Parsed() const
 }
 
 int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in,
-    std::ostream& out, std::ostream& err, ITerminal* terminal)
+    std::ostream& out, std::ostream& err, ITerminal* terminal, bool outputIsTerminal)
 {
     // Messages gather and go out in large pieces, and before a question.
     CMessageBuffer messages(err);
@@ -547,7 +656,23 @@ int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, s
     if (loaded.unreadable)
         messages << "pellam-cli: warning: " << FailureText(*loaded.unreadable)
                  << "; using the default values\n";
+    // The register is opened, and its write lock taken, before anything is
+    // composed: a run that cannot record writes nothing.
+    std::unique_ptr<IRegister> reg;
+    std::optional<CRegisterRecorder> recorder;
+    if (Records(o, outputIsTerminal)) {
+        Result<std::unique_ptr<IRegister>> opened = OpenForRecording();
+        if (!opened)
+            return ReportFailure(messages, RegisterRefusal(opened.failure()));
+        reg = std::move(*opened);
+        recorder.emplace(*reg);
+        const std::string file = ToStandardOutput(o) ? std::string("-") : o.output;
+        if (Result<void> begun = recorder->Begin(file, CustomerOf(o)); !begun)
+            return ReportFailure(messages, RegisterRefusal(begun.failure()));
+    }
     CLicenseRun run(o, loaded.defaults, today, messages, terminal);
+    if (recorder)
+        run.RecordWith(*recorder);
     if (o.inputOption->count() == 0)
         return MakeFromFlags(o, run, out, messages);
     return MakeFromInput(o, run, in, out, messages);

@@ -99,7 +99,7 @@ def main():
                   f"overwrite answered with {name}: the file holds {text!r}", transcript)
             if status:
                 check("pellam-cli: refused" in transcript, f"{name}: the refusal", transcript)
-            left = sorted(set(os.listdir(folder)) - {"out.lic", "config"})
+            left = sorted(set(os.listdir(folder)) - {"out.lic", "config", "data"})
             check(not left, f"{name}: {left} left in the folder", transcript)
 
         # A missing folder: created unless answered No.
