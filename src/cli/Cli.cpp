@@ -6,6 +6,7 @@
 #include "cli/IssuedCommand.h"
 #include "cli/MakeCommand.h"
 #include "cli/ReadCommand.h"
+#include "cli/RenewCommand.h"
 #include "cli/SettingsCommand.h"
 #include "cli/VerifyCommand.h"
 #include "settings/HiveRegistry.h"
@@ -235,6 +236,7 @@ struct Commands {
         , settings(app)
         , issued(app)
         , verify(app)
+        , renew(app)
     {
     }
 
@@ -244,6 +246,7 @@ struct Commands {
     CSettingsCommand settings;
     CIssuedCommand issued;
     CVerifyCommand verify;
+    CRenewCommand renew;
 };
 
 // Runs the command that the command line named.
@@ -271,6 +274,8 @@ int RunCommand(Commands& commands, std::istream& in, std::ostream& out, std::ost
             return commands.make.Run(registry, today, in, out, err, terminal, outputIsTerminal);
         if (commands.settings.Parsed())
             return commands.settings.Run(registry, out, err);
+        if (commands.renew.Parsed())
+            return commands.renew.Run(registry, today, out, err, terminal, outputIsTerminal);
     } catch (const std::bad_alloc&) {
         return ReportFailure(err, Fail("out of memory; nothing was written"));
     } catch (const std::length_error&) {

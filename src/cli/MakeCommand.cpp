@@ -2,6 +2,8 @@
 // License" would, from flags or an input file, and writes them out.
 #include "cli/MakeCommand.h"
 
+#include "cli/MakeRun.h"
+
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
 #include "cli/CommandInput.h"
@@ -32,35 +34,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// The flags of `make`. Each row of the table of the entry's fields has its
-// flag; it counts as given when it appears on the command line, even with an
-// empty value.
-struct MakeOptions {
-    std::string output;
-    std::string input;
-    std::string format;
-    std::string delimiter;
-    std::string customer;
-    bool yes = false;
-    bool force = false;
-    bool permanent = false;
-    bool noRecord = false;
-
-    std::array<std::string, std::size(kEntryFieldTable)> values;
-    std::array<CLI::Option*, std::size(kEntryFieldTable)> fieldOptions {};
-    CLI::Option* outputOption = nullptr;
-    CLI::Option* inputOption = nullptr;
-    CLI::Option* formatOption = nullptr;
-    CLI::Option* delimiterOption = nullptr;
-    CLI::Option* permanentOption = nullptr;
-    CLI::Option* customerOption = nullptr;
-
-    CLI::Option* FieldOption(const EntryFieldRow& row) const
-    {
-        return fieldOptions[std::size_t(&row - kEntryFieldTable)];
-    }
-};
 
 namespace {
 
@@ -386,6 +359,64 @@ private:
     bool m_taken = false; // text has gone into the replacement
 };
 
+// The entries of recorded licences, each with every field as issued and a new
+// expiration; messages name each by its record ("record 5").
+class CRecordReader final : public IEntryReader {
+public:
+    CRecordReader(std::span<const RecordToRenew> records, const NewExpiration& expiration)
+        : m_records(records)
+        , m_expiration(expiration)
+    {
+    }
+
+    Result<bool> Next(EntryInput& entry) override
+    {
+        if (m_next >= m_records.size())
+            return false;
+        m_current = m_next++;
+        const IssuedRecord& record = *m_records[m_current].record;
+        entry = EntryInput();
+        for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
+            const EntryField field = EntryField(i);
+            const std::optional<std::string>& value = record.fields[i];
+            if (field == EntryField::kExpiration || !value)
+                continue;
+            if (Result<void> set = SetEntryValue(entry, EntryFieldRowOf(field), *value); !set) {
+                Failure failure = set.failure();
+                failure.reason = Where() + ": " + failure.reason;
+                return failure;
+            }
+        }
+        if (m_expiration.date)
+            entry.expiration = *m_expiration.date;
+        else if (m_expiration.days)
+            entry.days = *m_expiration.days;
+        else
+            entry.permanent = true;
+        return true;
+    }
+
+    std::string Where() const override
+    {
+        return "record " + std::to_string(m_records[m_current].record->id);
+    }
+
+    const RecordToRenew& Current() const { return m_records[m_current]; }
+
+private:
+    std::span<const RecordToRenew> m_records;
+    const NewExpiration& m_expiration;
+    std::size_t m_next = 0;
+    std::size_t m_current = 0;
+};
+
+// How an entry is recorded, where it differs from the run's own: the record
+// it renews, and its customer.
+struct EntryRecording {
+    const RenewalLink* renewal = nullptr;
+    std::optional<std::string_view> customer;
+};
+
 // Composes entries into one licence text, as a user pressing "Make License"
 // would, and says what is wrong with each.
 class CLicenseRun {
@@ -404,7 +435,7 @@ public:
 
     // Adds one entry after checking it; its warnings are written with
     // `where` it came from in front. Fails when the entry is refused.
-    Result<void> Add(const EntryInput& entry, EntryPlace where)
+    Result<void> Add(const EntryInput& entry, EntryPlace where, const EntryRecording& how = {})
     {
         LicenseFields fields;
         if (Result<void> resolved = Resolve(entry, where, fields); !resolved)
@@ -428,8 +459,14 @@ public:
         if (!m_builder.AddEntry(fields, message))
             return Fail(std::move(message));
         if (m_recorder) {
+            if (how.customer && *how.customer != m_customer) {
+                if (Result<void> switched = m_recorder->Switch(m_recordedFile, *how.customer);
+                    !switched)
+                    return RegisterRefusal(switched.failure());
+                m_customer = *how.customer;
+            }
             const std::string_view lines = std::string_view(m_builder.GetText()).substr(before);
-            if (Result<std::int64_t> added = m_recorder->Add(fields, lines); !added)
+            if (Result<std::int64_t> added = m_recorder->Add(fields, lines, how.renewal); !added)
                 return RegisterRefusal(added.failure());
         }
         return m_output.Collect(m_builder);
@@ -438,8 +475,13 @@ public:
     void WriteOutputAsComposed() { m_output.WriteAsComposed(); }
 
     // Records every entry added from now on with `recorder`, whose recording
-    // has begun.
-    void RecordWith(CRegisterRecorder& recorder) { m_recorder = &recorder; }
+    // has begun for `file` and `customer`.
+    void RecordWith(CRegisterRecorder& recorder, std::string file, std::string customer)
+    {
+        m_recorder = &recorder;
+        m_recordedFile = std::move(file);
+        m_customer = std::move(customer);
+    }
 
     // Writes the text out. The register holds its entries as pending before
     // the text leaves, and as issued once it is out; a file that could not
@@ -548,6 +590,8 @@ private:
     CLicenseOutput m_output;
     ResolvedTexts m_texts;
     CRegisterRecorder* m_recorder = nullptr;
+    std::string m_recordedFile; // as the user named it, "-" for standard output
+    std::string m_customer; // of the entries recorded now
     std::string m_serverName;
     std::string m_serverHostId;
     std::set<std::string> m_saidOnce; // findings about stored values already written
@@ -627,6 +671,31 @@ int MakeFromInput(
     return finished ? kExitOk : ReportFailure(err, finished.failure());
 }
 
+// Opens the register when the run records what it writes, and begins the
+// recording for `customer`, before anything is composed: a run that cannot
+// record writes nothing. Then `compose` adds the entries and finishes.
+int Issue(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys_days today,
+    std::ostream& messages, ITerminal* terminal, bool outputIsTerminal,
+    const std::string& customer, const std::function<int(CLicenseRun&)>& compose)
+{
+    std::unique_ptr<IRegister> reg;
+    std::optional<CRegisterRecorder> recorder;
+    const std::string file = ToStandardOutput(o) ? std::string("-") : o.output;
+    if (Records(o, outputIsTerminal)) {
+        Result<std::unique_ptr<IRegister>> opened = OpenForRecording();
+        if (!opened)
+            return ReportFailure(messages, RegisterRefusal(opened.failure()));
+        reg = std::move(*opened);
+        recorder.emplace(*reg);
+        if (Result<void> begun = recorder->Begin(file, customer); !begun)
+            return ReportFailure(messages, RegisterRefusal(begun.failure()));
+    }
+    CLicenseRun run(o, defaults, today, messages, terminal);
+    if (recorder)
+        run.RecordWith(*recorder, file, customer);
+    return compose(run);
+}
+
 } // namespace
 
 CMakeLicenseCommand::CMakeLicenseCommand(CLI::App& app)
@@ -656,24 +725,47 @@ int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, s
     if (loaded.unreadable)
         messages << "pellam-cli: warning: " << FailureText(*loaded.unreadable)
                  << "; using the default values\n";
-    // The register is opened, and its write lock taken, before anything is
-    // composed: a run that cannot record writes nothing.
-    std::unique_ptr<IRegister> reg;
-    std::optional<CRegisterRecorder> recorder;
-    if (Records(o, outputIsTerminal)) {
-        Result<std::unique_ptr<IRegister>> opened = OpenForRecording();
-        if (!opened)
-            return ReportFailure(messages, RegisterRefusal(opened.failure()));
-        reg = std::move(*opened);
-        recorder.emplace(*reg);
-        const std::string file = ToStandardOutput(o) ? std::string("-") : o.output;
-        if (Result<void> begun = recorder->Begin(file, CustomerOf(o)); !begun)
-            return ReportFailure(messages, RegisterRefusal(begun.failure()));
-    }
-    CLicenseRun run(o, loaded.defaults, today, messages, terminal);
-    if (recorder)
-        run.RecordWith(*recorder);
-    if (o.inputOption->count() == 0)
-        return MakeFromFlags(o, run, out, messages);
-    return MakeFromInput(o, run, in, out, messages);
+    return Issue(o, loaded.defaults, today, messages, terminal, outputIsTerminal, CustomerOf(o),
+        [&](CLicenseRun& run) {
+            if (o.inputOption->count() == 0)
+                return MakeFromFlags(o, run, out, messages);
+            return MakeFromInput(o, run, in, out, messages);
+        });
+}
+
+int IssueRenewals(const MakeOptions& o, IRegistry& registry, std::span<const RecordToRenew> records,
+    const NewExpiration& expiration, std::chrono::sys_days today, std::ostream& out,
+    std::ostream& err, ITerminal* terminal, bool outputIsTerminal)
+{
+    CMessageBuffer messages(err);
+    if (records.empty())
+        return kExitOk;
+    const LoadedFormDefaults loaded = LoadFormDefaults(registry);
+    if (loaded.unreadable)
+        messages << "pellam-cli: warning: " << FailureText(*loaded.unreadable)
+                 << "; using the default values\n";
+    const bool ownCustomer = o.customerOption->count() == 0;
+    const std::string firstCustomer = ownCustomer ? records.front().record->customer : o.customer;
+    return Issue(o, loaded.defaults, today, messages, terminal, outputIsTerminal, firstCustomer,
+        [&](CLicenseRun& run) {
+            CRecordReader reader(records, expiration);
+            EntryInput entry;
+            for (;;) {
+                const Result<bool> next = reader.Next(entry);
+                if (!next)
+                    return ReportFailure(messages, next.failure());
+                if (!*next)
+                    break;
+                const RecordToRenew& renewed = reader.Current();
+                EntryRecording how;
+                how.renewal = &renewed.link;
+                if (ownCustomer)
+                    how.customer = renewed.record->customer;
+                const EntryPlace where { &reader };
+                if (Result<void> added = run.Add(entry, where, how); !added)
+                    return ReportFailure(messages, added.failure(), where.Text());
+            }
+            const Result<void> finished = run.Finish(out);
+            return finished ? kExitOk : ReportFailure(messages, finished.failure());
+        });
 }
