@@ -67,7 +67,11 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="make_bench-") as name:
         scratch = pathlib.Path(name)
-        env = dict(os.environ, XDG_CONFIG_HOME=str(scratch / "config"))
+        # make records what it writes: into a register of the scratch folder,
+        # never the user's.
+        env = dict(os.environ, XDG_CONFIG_HOME=str(scratch / "config"),
+                   XDG_DATA_HOME=str(scratch / "data"))
+        env.pop("PELLAM_REGISTER", None)
         source = scratch / "entries.jsonl"
         subprocess.run([sys.executable, HERE / "make_input.py", str(args.count), source],
                        check=True)

@@ -87,7 +87,11 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="warnings_bench-") as name:
         scratch = pathlib.Path(name)
-        env = dict(os.environ, XDG_CONFIG_HOME=str(scratch / "config"))
+        # make records what it writes: into a register of the scratch folder,
+        # never the user's.
+        env = dict(os.environ, XDG_CONFIG_HOME=str(scratch / "config"),
+                   XDG_DATA_HOME=str(scratch / "data"))
+        env.pop("PELLAM_REGISTER", None)
         batch = inputs(scratch, args.count)
         made, messages = scratch / "made.lic", scratch / "messages.txt"
         command = {which: [args.cli, "make", "--input", str(path), "-o", str(made), "--yes"]

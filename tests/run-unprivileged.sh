@@ -16,4 +16,5 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 chown 65534:65534 "$home"
 setpriv --reuid=65534 --regid=65534 --clear-groups \
-    env HOME="$home" TMPDIR="$home" XDG_CONFIG_HOME="$home" "$@"
+    env -u PELLAM_REGISTER HOME="$home" TMPDIR="$home" XDG_CONFIG_HOME="$home" \
+    XDG_DATA_HOME="$home/data" "$@"

@@ -59,7 +59,7 @@ _pellam_cli()
     done
 
     local commands='make check read settings help'
-    commands+=' issued verify'
+    commands+=' issued verify renew'
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
@@ -108,13 +108,14 @@ _pellam_cli()
             return 0
             ;;
         --feature | --expiration | --days | --count | --server-name | --server-hostid | \
-            --hostid | --version | --start-date | --port | --spx | --vendor | --vendor-info)
+            --hostid | --version | --start-date | --port | --spx | --vendor | --vendor-info | \
+            --customer)
             # A value of the user's own.
             return 0
             ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W '--input --format --delimiter -o --output -y --yes --force
-            --feature --expiration --permanent --days --type --count --server-name
+            --customer --no-record --feature --expiration --permanent --days --type --count --server-name
             --server-hostid --hostid --version --start-date --sharing --port --spx --vendor
             --daemon-path --vendor-info --help' -- "$cur")
         ;;
@@ -206,6 +207,22 @@ _pellam_cli()
         else
             _pellam_files "$cur" lic dat
         fi
+        ;;
+    renew)
+        case $prev in
+        -o | --output)
+            _pellam_files "$cur" lic dat
+            [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
+            return 0
+            ;;
+        --days | --expiration | --customer)
+            # A value of the user's own.
+            return 0
+            ;;
+        esac
+        # The ids are the user's own too.
+        [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W '--days --expiration --permanent
+            -o --output -y --yes --force --customer --help' -- "$cur")
         ;;
     help)
         [[ $COMP_CWORD -eq 2 ]] && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")

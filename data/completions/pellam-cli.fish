@@ -2,7 +2,7 @@
 # and sharing words, and file names by what each flag reads.
 
 set -l commands make check read settings help
-set -a commands issued verify
+set -a commands issued verify renew
 
 # Files whose names end in one of the given extensions, and directories.
 function __pellam_files
@@ -32,6 +32,7 @@ complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a setting
 complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
 complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a issued -d 'List the register of issued licences'
 complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Say whether licence files were issued as they stand'
+complete -c pellam-cli -n "not __fish_seen_subcommand_from $commands" -a renew -d 'Issue recorded licences again with a new expiration'
 
 # make
 set -l make "__fish_seen_subcommand_from make"
@@ -41,6 +42,8 @@ complete -c pellam-cli -n $make -l delimiter -x -a ', \; tab' -d 'What separates
 complete -c pellam-cli -n $make -s o -l output -x -a '(__pellam_files lic dat; echo -)' -d 'Write the licence file here'
 complete -c pellam-cli -n $make -s y -l yes -d 'Answer Yes to the questions'
 complete -c pellam-cli -n $make -l force -d 'Write entries that the check refuses'
+complete -c pellam-cli -n $make -l customer -x -d 'The customer the register records the entries for'
+complete -c pellam-cli -n $make -l no-record -d 'Write without recording in the register'
 complete -c pellam-cli -n $make -l feature -x -d 'Feature name'
 complete -c pellam-cli -n $make -l expiration -x -d 'Expiration date, d-mmm-yyyy or yyyy-mm-dd'
 complete -c pellam-cli -n $make -l permanent -d 'A licence that never expires'
@@ -112,3 +115,14 @@ complete -c pellam-cli -n "__fish_seen_subcommand_from verify" -a '(__pellam_fil
 
 # help
 complete -c pellam-cli -n "__fish_seen_subcommand_from help" -a "$commands"
+
+# renew
+set -l renew "__fish_seen_subcommand_from renew"
+complete -c pellam-cli -n $renew -l days -x -d 'Expire this many days from today'
+complete -c pellam-cli -n $renew -l expiration -x -d 'New expiration date, d-mmm-yyyy or yyyy-mm-dd'
+complete -c pellam-cli -n $renew -l permanent -d 'Never expire'
+complete -c pellam-cli -n $renew -s o -l output -x -a '(__pellam_files lic dat; echo -)' -d 'Write the licence file here'
+complete -c pellam-cli -n $renew -s y -l yes -d 'Answer Yes to the questions'
+complete -c pellam-cli -n $renew -l force -d 'Write entries that the check refuses'
+complete -c pellam-cli -n $renew -l customer -x -d 'The customer the renewals are recorded for'
+complete -c pellam-cli -n $renew -l help -d 'Show the help'

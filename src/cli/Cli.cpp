@@ -6,6 +6,7 @@
 #include "cli/IssuedCommand.h"
 #include "cli/MakeCommand.h"
 #include "cli/ReadCommand.h"
+#include "cli/RenewCommand.h"
 #include "cli/SettingsCommand.h"
 #include "cli/VerifyCommand.h"
 #include "settings/HiveRegistry.h"
@@ -235,6 +236,7 @@ struct Commands {
         , settings(app)
         , issued(app)
         , verify(app)
+        , renew(app)
     {
     }
 
@@ -244,11 +246,12 @@ struct Commands {
     CSettingsCommand settings;
     CIssuedCommand issued;
     CVerifyCommand verify;
+    CRenewCommand renew;
 };
 
 // Runs the command that the command line named.
 int RunCommand(Commands& commands, std::istream& in, std::ostream& out, std::ostream& err,
-    std::chrono::sys_days today, ITerminal* terminal)
+    std::chrono::sys_days today, ITerminal* terminal, bool outputIsTerminal)
 {
     LockOptions lock;
     lock.waiting = [&err] {
@@ -268,9 +271,11 @@ int RunCommand(Commands& commands, std::istream& in, std::ostream& out, std::ost
             return commands.verify.Run(in, out, err, today);
         CHiveRegistry registry(DefaultHivePath(), lock);
         if (commands.make.Parsed())
-            return commands.make.Run(registry, today, in, out, err, terminal);
+            return commands.make.Run(registry, today, in, out, err, terminal, outputIsTerminal);
         if (commands.settings.Parsed())
             return commands.settings.Run(registry, out, err);
+        if (commands.renew.Parsed())
+            return commands.renew.Run(registry, today, out, err, terminal, outputIsTerminal);
     } catch (const std::bad_alloc&) {
         return ReportFailure(err, Fail("out of memory; nothing was written"));
     } catch (const std::length_error&) {
@@ -308,7 +313,7 @@ int ReportFailure(std::ostream& err, const Failure& failure, std::string_view pl
 }
 
 int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-    std::ostream& err, std::chrono::sys_days today, ITerminal* terminal)
+    std::ostream& err, std::chrono::sys_days today, ITerminal* terminal, bool outputIsTerminal)
 {
     CLI::App app(
         "pellam-cli: writes licence file entries (SERVER, DAEMON and FEATURE lines)", "pellam-cli");
@@ -328,5 +333,5 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         return *status;
     if (help->parsed())
         return ShowHelp(app, helpCommand, out, err);
-    return RunCommand(commands, in, out, err, today, terminal);
+    return RunCommand(commands, in, out, err, today, terminal, outputIsTerminal);
 }

@@ -14,9 +14,11 @@ class ITerminal;
 
 // Runs `pellam-cli` with its arguments; `make --days` counts from `today`.
 // Questions wait for an answer on `terminal`, and are refused without one.
-// Returns the exit status.
+// `outputIsTerminal` says that `out` is shown on a terminal: what make
+// writes there is a preview, and is not recorded. Returns the exit status.
 int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-    std::ostream& err, std::chrono::sys_days today = LocalToday(), ITerminal* terminal = nullptr);
+    std::ostream& err, std::chrono::sys_days today = LocalToday(), ITerminal* terminal = nullptr,
+    bool outputIsTerminal = false);
 
 // The one way a command reports a failure: "pellam-cli: " and the failure
 // with its place (or `place` where it names none, such as "line 3"), one

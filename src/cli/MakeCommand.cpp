@@ -2,6 +2,8 @@
 // License" would, from flags or an input file, and writes them out.
 #include "cli/MakeCommand.h"
 
+#include "cli/MakeRun.h"
+
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
 #include "cli/CommandInput.h"
@@ -17,46 +19,23 @@
 #include "text/Printable.h"
 #include "license/LicenseBuilder.h"
 #include "license/PathUtils.h"
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
+#include "register/RegisterLocation.h"
+#include "register/RegisterRecorder.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <unordered_map>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
-
-// The flags of `make`. Each row of the table of the entry's fields has its
-// flag; it counts as given when it appears on the command line, even with an
-// empty value.
-struct MakeOptions {
-    std::string output;
-    std::string input;
-    std::string format;
-    std::string delimiter;
-    bool yes = false;
-    bool force = false;
-    bool permanent = false;
-
-    std::array<std::string, std::size(kEntryFieldTable)> values;
-    std::array<CLI::Option*, std::size(kEntryFieldTable)> fieldOptions {};
-    CLI::Option* outputOption = nullptr;
-    CLI::Option* inputOption = nullptr;
-    CLI::Option* formatOption = nullptr;
-    CLI::Option* delimiterOption = nullptr;
-    CLI::Option* permanentOption = nullptr;
-
-    CLI::Option* FieldOption(const EntryFieldRow& row) const
-    {
-        return fieldOptions[std::size_t(&row - kEntryFieldTable)];
-    }
-};
 
 namespace {
 
@@ -122,9 +101,17 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
         "Answer Yes to the questions: overwrite a file, create a missing folder");
     make.add_flag("--force", o.force,
         "Write entries that a licence server could not read as meant (see `check`)");
+    o.customerOption = make.add_option("--customer", o.customer,
+                               "The customer the register records the entries for (default: "
+                               "the output file's name without its extension)")
+                           ->type_name("NAME");
+    make.add_flag("--no-record", o.noRecord,
+        "Write without recording the entries in the register of issued licences");
 
     for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
         const EntryFieldRow& row = kEntryFieldTable[i];
+        if (IsBatchKey(row))
+            continue;
         o.fieldOptions[i] = make.add_option(std::string(row.flag), o.values[i], FlagHelp(row))
                                 ->type_name(std::string(row.placeholder));
         if (&row == &ExpirationRow()) {
@@ -150,11 +137,13 @@ Result<void> CheckMakeUsage(const MakeOptions& o)
 
     const bool entryFlags = o.permanentOption->count() > 0
         || std::any_of(o.fieldOptions.begin(), o.fieldOptions.end(),
-            [](const CLI::Option* option) { return option->count() > 0; });
+            [](const CLI::Option* option) { return option && option->count() > 0; });
     if (o.inputOption->count() > 0 && entryFlags)
         return FailInput("--input takes every entry from the file; give no entry flags with it");
     if (o.outputOption->count() > 0 && o.output.empty())
         return FailInput("-o needs a file name");
+    if (o.customerOption->count() > 0 && o.customer.empty())
+        return FailInput("--customer needs a name");
     return {};
 }
 
@@ -165,7 +154,7 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
     entry = EntryInput();
     entry.permanent = o.permanent;
     for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
-        if (o.fieldOptions[i]->count() == 0)
+        if (!o.fieldOptions[i] || o.fieldOptions[i]->count() == 0)
             continue;
         const EntryFieldRow& row = kEntryFieldTable[i];
         if (Result<void> set = SetEntryValue(entry, row, o.values[i]); !set) {
@@ -175,6 +164,48 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
         }
     }
     return {};
+}
+
+// A register that cannot record refuses the run: nothing issued goes
+// unrecorded. The failure names the register file and its reason.
+Failure RegisterRefusal(Failure failure)
+{
+    failure.kind = FailureKind::kFailed;
+    failure.reason += "; nothing was written (--no-record writes without recording)";
+    return failure;
+}
+
+bool ToStandardOutput(const MakeOptions& o)
+{
+    return o.outputOption->count() == 0 || o.output == "-";
+}
+
+// Whether the run records what it writes: a licence written to a file, or to
+// standard output when that is a pipe or a file, leaves the program; one
+// shown on a terminal is a preview.
+bool Records(const MakeOptions& o, bool outputIsTerminal)
+{
+    return !o.noRecord && (!ToStandardOutput(o) || !outputIsTerminal);
+}
+
+// The customer the entries are recorded for: --customer, or else the output
+// file's name without its extension, "-" for standard output.
+std::string CustomerOf(const MakeOptions& o)
+{
+    if (o.customerOption->count() > 0)
+        return o.customer;
+    if (ToStandardOutput(o))
+        return "-";
+    return std::filesystem::path(o.output).stem().string();
+}
+
+// The register that the run records into, opened for writing.
+Result<std::unique_ptr<IRegister>> OpenForRecording()
+{
+    const Result<std::string> location = RegisterLocation();
+    if (!location)
+        return location.failure();
+    return OpenRegister(*location, RegisterAccess::kWrite);
 }
 
 // Why an existing file at the -o path cannot be replaced.
@@ -187,13 +218,15 @@ std::string_view NotReplaceable(const struct stat& info)
     return "it is not writable";
 }
 
-// Where the licence text goes: standard output, or the -o file, which is
-// replaced whole once every entry has been made, after its questions.
+// Where a licence text goes: standard output, or a file (-o, or a batch's
+// `file`), which is replaced whole once every entry has been made, after its
+// questions.
 class CLicenseOutput {
 public:
-    CLicenseOutput(const MakeOptions& options, CCliPrompt& prompt)
-        : m_options(options)
-        , m_prompt(prompt)
+    // `named` is the file as the user named it; none for standard output.
+    CLicenseOutput(CCliPrompt& prompt, std::optional<std::string> named)
+        : m_prompt(prompt)
+        , m_named(std::move(named))
         , m_path(FullPath())
     {
     }
@@ -225,16 +258,26 @@ public:
         return {};
     }
 
-    // Writes the licence text to standard output, or puts the file in place.
-    Result<void> Finish(CLicenseBuilder& builder, std::ostream& out)
+    // Whether the text goes to a file rather than standard output.
+    bool ToFile() const { return m_path.has_value(); }
+
+    // Asks the questions about the file (replace it? create its folder?), once
+    // the text is whole; nothing to ask for standard output.
+    Result<void> Ready(const CLicenseBuilder& builder)
     {
         if (!m_path)
-            return WriteStandardOutput(builder.GetText(), out);
+            return {};
         // A script must not take a run without entries for a written file.
         if (builder.GetText().empty() && !m_taken)
             return Fail("the input holds no entries; nothing was written to " + Named());
-        if (Result<void> confirmed = ConfirmTarget(); !confirmed)
-            return confirmed;
+        return ConfirmTarget();
+    }
+
+    // Writes the licence text to standard output, or puts the file in place.
+    Result<void> Put(CLicenseBuilder& builder, std::ostream& out)
+    {
+        if (!m_path)
+            return WriteStandardOutput(builder.GetText(), out);
         Result<void> written;
         if (m_file.IsOpen()) {
             builder.TakeText(m_chunk);
@@ -248,19 +291,20 @@ public:
     }
 
 private:
-    // The -o file as a full path; none when the text goes to standard
-    // output.
+public:
+    // The file as the user named it, quoted for a message.
+    std::string Named() const { return m_named ? Quote(*m_named) : "standard output"; }
+
+private:
+    // The file as a full path; none when the text goes to standard output.
     std::optional<std::string> FullPath() const
     {
-        if (m_options.outputOption->count() == 0 || m_options.output == "-")
+        if (!m_named)
             return std::nullopt;
         std::error_code error;
-        const std::filesystem::path full = std::filesystem::absolute(m_options.output, error);
-        return error ? m_options.output : full.string();
+        const std::filesystem::path full = std::filesystem::absolute(*m_named, error);
+        return error ? *m_named : full.string();
     }
-
-    // The file as the command line named it.
-    std::string Named() const { return Quote(m_options.output); }
 
     Failure CannotWrite(std::string_view reason) const
     {
@@ -304,7 +348,7 @@ private:
         if (!DirectoryMissing(parts))
             return {};
         const std::string folder
-            = Quote(std::filesystem::path(m_options.output).parent_path().string());
+            = Quote(std::filesystem::path(*m_named).parent_path().string());
         if (!m_prompt.Ask("the folder " + folder + " does not exist; create it?", true))
             return Fail(std::string(m_prompt.RefusalReason()));
         if (MakeDirectories(&parts, error) != 0)
@@ -312,15 +356,92 @@ private:
         return {};
     }
 
-    const MakeOptions& m_options;
     CCliPrompt& m_prompt;
+    const std::optional<std::string> m_named;
     const std::optional<std::string> m_path;
     CAtomicFile m_file; // the replacement, while the text goes into it as composed
     std::string m_chunk;
     bool m_taken = false; // text has gone into the replacement
 };
 
-// Composes entries into one licence text, as a user pressing "Make License"
+// The entries of recorded licences, each with every field as issued and a new
+// expiration; messages name each by its record ("record 5").
+class CRecordReader final : public IEntryReader {
+public:
+    CRecordReader(std::span<const RecordToRenew> records, const NewExpiration& expiration)
+        : m_records(records)
+        , m_expiration(expiration)
+    {
+    }
+
+    Result<bool> Next(EntryInput& entry) override
+    {
+        if (m_next >= m_records.size())
+            return false;
+        m_current = m_next++;
+        const IssuedRecord& record = *m_records[m_current].record;
+        entry = EntryInput();
+        for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
+            const EntryField field = EntryField(i);
+            const std::optional<std::string>& value = record.fields[i];
+            if (field == EntryField::kExpiration || !value)
+                continue;
+            if (Result<void> set = SetEntryValue(entry, EntryFieldRowOf(field), *value); !set) {
+                Failure failure = set.failure();
+                failure.reason = Where() + ": " + failure.reason;
+                return failure;
+            }
+        }
+        if (m_expiration.date)
+            entry.expiration = *m_expiration.date;
+        else if (m_expiration.days)
+            entry.days = *m_expiration.days;
+        else
+            entry.permanent = true;
+        return true;
+    }
+
+    std::string Where() const override
+    {
+        return "record " + std::to_string(m_records[m_current].record->id);
+    }
+
+    const RecordToRenew& Current() const { return m_records[m_current]; }
+
+private:
+    std::span<const RecordToRenew> m_records;
+    const NewExpiration& m_expiration;
+    std::size_t m_next = 0;
+    std::size_t m_current = 0;
+};
+
+// How an entry is recorded, where it differs from the run's own: the record
+// it renews, and its customer.
+struct EntryRecording {
+    const RenewalLink* renewal = nullptr;
+    std::optional<std::string_view> customer;
+};
+
+// One licence text of a run and where it goes: standard output or the -o
+// file, or a file that a batch's `file` key names. Each is its own licence
+// window, whose floating entries share its SERVER and DAEMON lines.
+struct CLicenseWindow {
+    CLicenseWindow(CCliPrompt& prompt, std::optional<std::string> named)
+        : builder(prompt)
+        , output(prompt, named)
+        , recordedAs(named ? *named : std::string("-"))
+        , customer(named ? std::filesystem::path(*named).stem().string() : std::string("-"))
+    {
+    }
+
+    CLicenseBuilder builder;
+    CLicenseOutput output;
+    std::string recordedAs; // the file as the register is told it, "-" for standard output
+    std::string customer; // of its entries, unless they or --customer name one
+    bool used = false;
+};
+
+// Composes entries into licence texts, as a user pressing "Make License"
 // would, and says what is wrong with each.
 class CLicenseRun {
 public:
@@ -331,19 +452,27 @@ public:
         , m_today(today)
         , m_err(err)
         , m_prompt(err, options.yes, terminal)
-        , m_builder(m_prompt)
-        , m_output(options, m_prompt)
+        , m_main(m_prompt, ToStandardOutput(options) ? std::nullopt
+                                                       : std::optional<std::string>(options.output))
     {
+        if (!ToStandardOutput(options)) {
+            m_mainPath = AbsoluteOutputPath(options.output);
+            m_batchFolder = std::filesystem::path(options.output).parent_path();
+        }
     }
 
     // Adds one entry after checking it; its warnings are written with
     // `where` it came from in front. Fails when the entry is refused.
-    Result<void> Add(const EntryInput& entry, EntryPlace where)
+    Result<void> Add(const EntryInput& entry, EntryPlace where, const EntryRecording& how = {})
     {
+        const Result<CLicenseWindow*> window = WindowOf(entry);
+        if (!window)
+            return window.failure();
+        CLicenseBuilder& builder = (*window)->builder;
         LicenseFields fields;
         if (Result<void> resolved = Resolve(entry, where, fields); !resolved)
             return resolved;
-        if (Result<void> server = TakeWindowServer(fields); !server)
+        if (Result<void> server = TakeWindowServer(builder, fields); !server)
             return server;
 
         // What the checker would call an error in the composed line refuses
@@ -351,23 +480,140 @@ public:
         const EntrySource source { where, entry };
         if (const std::vector<EntryField> missing = MissingFields(fields); !missing.empty())
             return MissingFieldsFailure(missing, source);
-        const bool writesServerLines = fields.type == kFloating && !m_builder.HasServerLines();
+        const bool writesServerLines = fields.type == kFloating && !builder.HasServerLines();
         if (Result<void> checked
             = Report(EntryFindings(fields, writesServerLines, m_today, source), source);
             !checked)
             return checked;
 
         std::string message;
-        if (!m_builder.AddEntry(fields, message))
+        const std::size_t before = builder.GetText().size();
+        if (!builder.AddEntry(fields, message))
             return Fail(std::move(message));
-        return m_output.Collect(m_builder);
+        (*window)->used = true;
+        if (m_recorder) {
+            const std::string_view customer = how.customer ? *how.customer
+                : entry.customer && !entry.customer->empty()
+                ? *entry.customer
+                : m_options.customerOption->count() > 0 ? std::string_view(m_options.customer)
+                                                        : std::string_view((*window)->customer);
+            if ((*window)->recordedAs != m_recordedFile || customer != m_customer) {
+                if (Result<void> switched = m_recorder->Switch((*window)->recordedAs, customer);
+                    !switched)
+                    return RegisterRefusal(switched.failure());
+                m_recordedFile = (*window)->recordedAs;
+                m_customer = customer;
+            }
+            const std::string_view lines = std::string_view(builder.GetText()).substr(before);
+            if (Result<std::int64_t> added = m_recorder->Add(fields, lines, how.renewal); !added)
+                return RegisterRefusal(added.failure());
+        }
+        if (*window != &m_main)
+            return {};
+        return m_main.output.Collect(m_main.builder);
     }
 
-    void WriteOutputAsComposed() { m_output.WriteAsComposed(); }
+    void WriteOutputAsComposed() { m_main.output.WriteAsComposed(); }
 
-    Result<void> Finish(std::ostream& out) { return m_output.Finish(m_builder, out); }
+    // Records every entry added from now on with `recorder`, whose recording
+    // has begun for `file` and `customer`.
+    void RecordWith(CRegisterRecorder& recorder, std::string file, std::string customer)
+    {
+        m_recorder = &recorder;
+        m_recordedFile = std::move(file);
+        m_customer = std::move(customer);
+    }
+
+    // Writes the texts out: first every question about every file, then the
+    // register records every entry as pending, then each file is put in
+    // place in turn (or the text leaves on standard output) and its entries
+    // are confirmed as issued. A file that could not be put in place leaves
+    // its entries, and those of the files after it, marked as never written,
+    // and those files as they were. Text that failed part-way to standard
+    // output may have left in part: its entries stay pending, and the next
+    // command that opens the register settles them as unconfirmed.
+    Result<void> Finish(std::ostream& out)
+    {
+        std::vector<CLicenseWindow*> windows;
+        if (m_main.used || m_files.empty())
+            windows.push_back(&m_main);
+        for (CLicenseWindow& file : m_files)
+            windows.push_back(&file);
+        for (CLicenseWindow* window : windows) {
+            if (Result<void> ready = window->output.Ready(window->builder); !ready)
+                return ready;
+        }
+        if (m_recorder) {
+            if (const Result<RecordedEntries> recorded = m_recorder->RecordPending(); !recorded)
+                return RegisterRefusal(recorded.failure());
+        }
+        std::string written;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            CLicenseWindow& window = *windows[i];
+            const Result<void> put = window.output.Put(window.builder, out);
+            if (put) {
+                if (m_recorder) {
+                    if (Result<void> confirmed = m_recorder->Confirm(window.recordedAs); !confirmed)
+                        m_err << "pellam-cli: warning: " << FailureText(confirmed.failure())
+                              << "; the entries stay pending until the next command that opens "
+                                 "the register finds the file\n";
+                }
+                written += (written.empty() ? "" : ", ") + window.output.Named();
+                continue;
+            }
+            std::string left;
+            for (std::size_t j = i; j < windows.size(); ++j) {
+                // When this fails too, the entries stay pending and the next
+                // command finds that the file holds none of them.
+                if (m_recorder && windows[j]->output.ToFile())
+                    [[maybe_unused]] const Result<void> abandoned
+                        = m_recorder->Abandon(windows[j]->recordedAs);
+                if (j > i || windows[j]->output.ToFile())
+                    left += (left.empty() ? "" : ", ") + windows[j]->output.Named();
+            }
+            if (windows.size() == 1)
+                return put;
+            Failure failure = put.failure();
+            failure.reason += "\nwritten before the failure: " + (written.empty() ? "none" : written)
+                + "; not written, and left as they were: " + left;
+            return failure;
+        }
+        return {};
+    }
 
 private:
+    // The window of the entry's licence file: the run's own (-o or standard
+    // output), or the one of the file that its `file` key names. That file
+    // lies in the folder of -o (the current folder without one); a path that
+    // is absolute or climbs out with ".." is refused as wrong input, so that
+    // a spreadsheet cannot write anywhere but where the command line points.
+    Result<CLicenseWindow*> WindowOf(const EntryInput& entry)
+    {
+        if (!entry.file || entry.file->empty())
+            return &m_main;
+        const std::filesystem::path file(*entry.file);
+        if (file.is_absolute())
+            return FailInput("\"file\" " + Quote(*entry.file)
+                + " is an absolute path; name the file relative to the folder of -o (or the "
+                  "current folder)");
+        for (const std::filesystem::path& part : file) {
+            if (part == "..")
+                return FailInput("\"file\" " + Quote(*entry.file)
+                    + " climbs out of the folder of -o (or the current folder) with \"..\"");
+        }
+        if (!file.has_filename() || file.filename() == ".")
+            return FailInput("\"file\" " + Quote(*entry.file) + " names a folder, not a file");
+        const std::string named = (m_batchFolder / file).lexically_normal().string();
+        const std::string path = AbsoluteOutputPath(named);
+        if (m_mainPath && path == *m_mainPath)
+            return &m_main;
+        if (const auto known = m_filesByPath.find(path); known != m_filesByPath.end())
+            return known->second;
+        CLicenseWindow& window = m_files.emplace_back(m_prompt, named);
+        m_filesByPath.emplace(path, &window);
+        return &window;
+    }
+
     Result<void> Resolve(const EntryInput& entry, EntryPlace where, LicenseFields& fields)
     {
         Result<void> resolved
@@ -386,11 +632,11 @@ private:
     // In a window that already holds its server lines, the form shows and
     // locks the remembered server: an entry that names none takes it, and one
     // that names another could never be made in the window.
-    Result<void> TakeWindowServer(LicenseFields& fields)
+    Result<void> TakeWindowServer(const CLicenseBuilder& builder, LicenseFields& fields)
     {
-        if (fields.type != kFloating || !m_builder.HasServerLines())
+        if (fields.type != kFloating || !builder.HasServerLines())
             return {};
-        m_builder.GetServer(m_serverName, m_serverHostId);
+        builder.GetServer(m_serverName, m_serverHostId);
         if (fields.serverName.empty())
             fields.serverName = m_serverName;
         if (fields.serverHostId.empty())
@@ -436,9 +682,15 @@ private:
     const std::chrono::sys_days m_today;
     std::ostream& m_err;
     CCliPrompt m_prompt;
-    CLicenseBuilder m_builder;
-    CLicenseOutput m_output;
+    CLicenseWindow m_main;
+    std::optional<std::string> m_mainPath; // absolute; none for standard output
+    std::filesystem::path m_batchFolder; // where a batch's files go: the folder of -o
+    std::deque<CLicenseWindow> m_files; // a batch's other files, in the order first named
+    std::unordered_map<std::string, CLicenseWindow*> m_filesByPath;
     ResolvedTexts m_texts;
+    CRegisterRecorder* m_recorder = nullptr;
+    std::string m_recordedFile; // where the entries recorded now go, as the register is told
+    std::string m_customer; // of the entries recorded now
     std::string m_serverName;
     std::string m_serverHostId;
     std::set<std::string> m_saidOnce; // findings about stored values already written
@@ -518,6 +770,31 @@ int MakeFromInput(
     return finished ? kExitOk : ReportFailure(err, finished.failure());
 }
 
+// Opens the register when the run records what it writes, and begins the
+// recording for `customer`, before anything is composed: a run that cannot
+// record writes nothing. Then `compose` adds the entries and finishes.
+int Issue(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys_days today,
+    std::ostream& messages, ITerminal* terminal, bool outputIsTerminal,
+    const std::string& customer, const std::function<int(CLicenseRun&)>& compose)
+{
+    std::unique_ptr<IRegister> reg;
+    std::optional<CRegisterRecorder> recorder;
+    const std::string file = ToStandardOutput(o) ? std::string("-") : o.output;
+    if (Records(o, outputIsTerminal)) {
+        Result<std::unique_ptr<IRegister>> opened = OpenForRecording();
+        if (!opened)
+            return ReportFailure(messages, RegisterRefusal(opened.failure()));
+        reg = std::move(*opened);
+        recorder.emplace(*reg);
+        if (Result<void> begun = recorder->Begin(file, customer); !begun)
+            return ReportFailure(messages, RegisterRefusal(begun.failure()));
+    }
+    CLicenseRun run(o, defaults, today, messages, terminal);
+    if (recorder)
+        run.RecordWith(*recorder, file, customer);
+    return compose(run);
+}
+
 } // namespace
 
 CMakeLicenseCommand::CMakeLicenseCommand(CLI::App& app)
@@ -536,7 +813,7 @@ bool CMakeLicenseCommand::Parsed() const
 }
 
 int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in,
-    std::ostream& out, std::ostream& err, ITerminal* terminal)
+    std::ostream& out, std::ostream& err, ITerminal* terminal, bool outputIsTerminal)
 {
     // Messages gather and go out in large pieces, and before a question.
     CMessageBuffer messages(err);
@@ -547,8 +824,47 @@ int CMakeLicenseCommand::Run(IRegistry& registry, std::chrono::sys_days today, s
     if (loaded.unreadable)
         messages << "pellam-cli: warning: " << FailureText(*loaded.unreadable)
                  << "; using the default values\n";
-    CLicenseRun run(o, loaded.defaults, today, messages, terminal);
-    if (o.inputOption->count() == 0)
-        return MakeFromFlags(o, run, out, messages);
-    return MakeFromInput(o, run, in, out, messages);
+    return Issue(o, loaded.defaults, today, messages, terminal, outputIsTerminal, CustomerOf(o),
+        [&](CLicenseRun& run) {
+            if (o.inputOption->count() == 0)
+                return MakeFromFlags(o, run, out, messages);
+            return MakeFromInput(o, run, in, out, messages);
+        });
+}
+
+int IssueRenewals(const MakeOptions& o, IRegistry& registry, std::span<const RecordToRenew> records,
+    const NewExpiration& expiration, std::chrono::sys_days today, std::ostream& out,
+    std::ostream& err, ITerminal* terminal, bool outputIsTerminal)
+{
+    CMessageBuffer messages(err);
+    if (records.empty())
+        return kExitOk;
+    const LoadedFormDefaults loaded = LoadFormDefaults(registry);
+    if (loaded.unreadable)
+        messages << "pellam-cli: warning: " << FailureText(*loaded.unreadable)
+                 << "; using the default values\n";
+    const bool ownCustomer = o.customerOption->count() == 0;
+    const std::string firstCustomer = ownCustomer ? records.front().record->customer : o.customer;
+    return Issue(o, loaded.defaults, today, messages, terminal, outputIsTerminal, firstCustomer,
+        [&](CLicenseRun& run) {
+            CRecordReader reader(records, expiration);
+            EntryInput entry;
+            for (;;) {
+                const Result<bool> next = reader.Next(entry);
+                if (!next)
+                    return ReportFailure(messages, next.failure());
+                if (!*next)
+                    break;
+                const RecordToRenew& renewed = reader.Current();
+                EntryRecording how;
+                how.renewal = &renewed.link;
+                if (ownCustomer)
+                    how.customer = renewed.record->customer;
+                const EntryPlace where { &reader };
+                if (Result<void> added = run.Add(entry, where, how); !added)
+                    return ReportFailure(messages, added.failure(), where.Text());
+            }
+            const Result<void> finished = run.Finish(out);
+            return finished ? kExitOk : ReportFailure(messages, finished.failure());
+        });
 }

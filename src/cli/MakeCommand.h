@@ -26,9 +26,11 @@ public:
 
     // Composes the entries on the form's stored values in `registry` and
     // writes them out; a number of days counts from `today`. Questions wait
-    // on `terminal`, and are refused without one. Returns the exit status.
+    // on `terminal`, and are refused without one. What is written to a file,
+    // or to `out` unless `outputIsTerminal`, is recorded in the register of
+    // issued licences (unless --no-record). Returns the exit status.
     int Run(IRegistry& registry, std::chrono::sys_days today, std::istream& in, std::ostream& out,
-        std::ostream& err, ITerminal* terminal);
+        std::ostream& err, ITerminal* terminal, bool outputIsTerminal);
 
 private:
     std::unique_ptr<MakeOptions> m_options;

@@ -3,6 +3,8 @@
 #include "cli/CliPrompt.h"
 #include "io/Limits.h"
 
+#include <unistd.h>
+
 #include <iostream>
 
 int main(int argc, char** argv)
@@ -11,5 +13,6 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     // A question waits for an answer only where a person can give one.
     const std::unique_ptr<ITerminal> terminal = OpenTerminal();
-    return RunCli(argc, argv, std::cin, std::cout, std::cerr, LocalToday(), terminal.get());
+    return RunCli(argc, argv, std::cin, std::cout, std::cerr, LocalToday(), terminal.get(),
+        ::isatty(STDOUT_FILENO) == 1);
 }

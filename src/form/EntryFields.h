@@ -27,10 +27,11 @@ enum class FieldInput {
 struct EntryFieldRow {
     // The field, whose row in kLicenseFieldRows holds its caption and its
     // member in LicenseFields; none for the number of days, which is no field
-    // of the entry but gives its expiration.
+    // of the entry but gives its expiration, and for the keys of a batch
+    // (the customer and the file), which say where the entry goes.
     std::optional<EntryField> field;
     std::string_view storedName; // the stored value it defaults to; empty when none
-    std::string_view flag; // on the command line
+    std::string_view flag; // on the command line; empty for a key of the input alone
     std::string_view placeholder; // the flag's value in the help
     std::string_view help;
     std::string_view key; // in JSON Lines and CSV input
@@ -81,7 +82,18 @@ inline constexpr EntryFieldRow kEntryFieldTable[] = {
     { EntryField::kVendorInfo, "Vendor Data", "--vendor-info", "TEXT",
         "Vendor information (VENDOR_STRING)", "vendorInfo", FieldInput::kText,
         &EntryInput::vendorInfo },
+    { std::nullopt, {}, {}, {}, "The customer the register records the entry for", "customer",
+        FieldInput::kText, &EntryInput::customer },
+    { std::nullopt, {}, {}, {}, "The licence file the entry goes to", "file", FieldInput::kText,
+        &EntryInput::file },
 };
+
+// Whether the row is a key of a batch's input alone, without a flag of its
+// own.
+constexpr bool IsBatchKey(const EntryFieldRow& row)
+{
+    return row.flag.empty();
+}
 
 // Each field has exactly one row, and no two rows share a key or a flag: a
 // second row would never be reached.
@@ -98,7 +110,8 @@ static_assert(
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + 1; j < n; ++j) {
                 if (kEntryFieldTable[i].key == kEntryFieldTable[j].key
-                    || kEntryFieldTable[i].flag == kEntryFieldTable[j].flag)
+                    || (!kEntryFieldTable[i].flag.empty()
+                        && kEntryFieldTable[i].flag == kEntryFieldTable[j].flag))
                     return false;
             }
         }

@@ -31,6 +31,10 @@ struct EntryInput {
     std::optional<std::string_view> vendorName;
     std::optional<std::string_view> daemonPath;
     std::optional<std::string_view> vendorInfo;
+    // Not fields of the entry: in a batch, the customer the register records
+    // it for, and the licence file it goes to.
+    std::optional<std::string_view> customer;
+    std::optional<std::string_view> file;
 };
 
 // The values the window's form would hold where an entry gives none: the

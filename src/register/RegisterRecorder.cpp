@@ -8,7 +8,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -72,9 +74,11 @@ Result<void> CRegisterRecorder::Begin(const WriteHeader& header)
 {
     m_recording.reset();
     m_writeId.reset();
+    m_writes.clear();
     m_committed = false;
     m_entries = {};
-    m_serverLines.clear();
+    m_serverLinesOfFile.clear();
+    m_serverLines = nullptr;
     Result<std::unique_ptr<IRecording>> recording = m_register.BeginRecording();
     if (!recording)
         return recording.failure();
@@ -84,7 +88,40 @@ Result<void> CRegisterRecorder::Begin(const WriteHeader& header)
         m_recording.reset();
         return write.failure();
     }
+    m_header = header;
     m_writeId = *write;
+    m_writes.push_back({ header.file, header.customer, *write });
+    m_serverLinesOfFile.emplace_back(header.file, std::string());
+    m_serverLines = &m_serverLinesOfFile.back().second;
+    return {};
+}
+
+Result<void> CRegisterRecorder::Switch(std::string_view outputPath, std::string_view customer)
+{
+    if (!m_recording)
+        return Fail("no recording was begun");
+    const std::string file = AbsoluteOutputPath(outputPath);
+    const auto write = std::find_if(m_writes.begin(), m_writes.end(),
+        [&](const Write& each) { return each.file == file && each.customer == customer; });
+    if (write != m_writes.end()) {
+        m_writeId = write->id;
+    } else {
+        WriteHeader header = m_header;
+        header.file = file;
+        header.customer = customer;
+        const Result<std::int64_t> added = m_recording->AddWrite(header);
+        if (!added)
+            return added.failure();
+        m_writeId = *added;
+        m_writes.push_back({ file, std::string(customer), *added });
+    }
+    auto lines = std::find_if(m_serverLinesOfFile.begin(), m_serverLinesOfFile.end(),
+        [&](const auto& each) { return each.first == file; });
+    if (lines == m_serverLinesOfFile.end()) {
+        m_serverLinesOfFile.emplace_back(file, std::string());
+        lines = std::prev(m_serverLinesOfFile.end());
+    }
+    m_serverLines = &lines->second;
     return {};
 }
 
@@ -96,10 +133,10 @@ Result<std::int64_t> CRegisterRecorder::Add(
     std::string_view text = exactLines;
     if (StartsWithServerLine(exactLines)) {
         const std::size_t feature = exactLines.find("\nFEATURE");
-        m_serverLines.assign(
+        m_serverLines->assign(
             exactLines.substr(0, feature == std::string_view::npos ? feature : feature + 1));
-    } else if (fields.type == kFloating && !m_serverLines.empty()) {
-        m_text.assign(m_serverLines);
+    } else if (fields.type == kFloating && !m_serverLines->empty()) {
+        m_text.assign(*m_serverLines);
         m_text.append(exactLines);
         text = m_text;
     }
@@ -129,24 +166,58 @@ Result<RecordedEntries> CRegisterRecorder::RecordPending()
     return m_entries;
 }
 
-Result<void> CRegisterRecorder::Confirm()
+Result<void> CRegisterRecorder::SetState(Write& write, bool issued)
 {
-    if (!m_committed)
-        return Fail("nothing was recorded to confirm");
-    m_committed = false;
+    write.settled = true;
+    if (!issued) {
+        const Result<bool> changed
+            = m_register.SetWriteState(write.id, RecordState::kPending, RecordState::kUnwritten);
+        if (!changed)
+            return changed.failure();
+        return {};
+    }
     const Result<bool> changed
-        = m_register.SetWriteState(*m_writeId, RecordState::kPending, RecordState::kIssued);
+        = m_register.SetWriteState(write.id, RecordState::kPending, RecordState::kIssued);
     if (!changed)
         return changed.failure();
     if (!*changed) {
         // A run that took this one for ended settled it already; the file
         // is in place now, so it was issued whatever it was judged.
         const Result<bool> settled
-            = m_register.SetWriteState(*m_writeId, RecordState::kUnwritten, RecordState::kIssued);
+            = m_register.SetWriteState(write.id, RecordState::kUnwritten, RecordState::kIssued);
         if (!settled)
             return settled.failure();
     }
     return {};
+}
+
+// Settles the writes still pending: all of them, or those to `file`.
+Result<void> CRegisterRecorder::SetStates(const std::string* file, bool issued)
+{
+    Result<void> result;
+    for (Write& write : m_writes) {
+        if (write.settled || (file && write.file != *file))
+            continue;
+        if (Result<void> set = SetState(write, issued); !set && result)
+            result = set;
+    }
+    return result;
+}
+
+Result<void> CRegisterRecorder::Confirm()
+{
+    if (!m_committed)
+        return Fail("nothing was recorded to confirm");
+    m_committed = false;
+    return SetStates(nullptr, true);
+}
+
+Result<void> CRegisterRecorder::Confirm(std::string_view outputPath)
+{
+    if (!m_committed)
+        return Fail("nothing was recorded to confirm");
+    const std::string file = AbsoluteOutputPath(outputPath);
+    return SetStates(&file, true);
 }
 
 Result<void> CRegisterRecorder::Abandon()
@@ -155,9 +226,15 @@ Result<void> CRegisterRecorder::Abandon()
     if (!m_committed)
         return {};
     m_committed = false;
-    const Result<bool> changed
-        = m_register.SetWriteState(*m_writeId, RecordState::kPending, RecordState::kUnwritten);
-    if (!changed)
-        return changed.failure();
-    return {};
+    return SetStates(nullptr, false);
+}
+
+Result<void> CRegisterRecorder::Abandon(std::string_view outputPath)
+{
+    if (!m_committed) {
+        m_recording.reset();
+        return {};
+    }
+    const std::string file = AbsoluteOutputPath(outputPath);
+    return SetStates(&file, false);
 }

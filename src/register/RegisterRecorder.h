@@ -8,6 +8,10 @@
 //   ... the file is renamed into place (or written to standard output) ...
 //   recorder.Confirm();                          // or Abandon() when the file was not written
 //
+// One recording may cover several files and customers (a batch): Switch
+// says where the entries added next go, and Confirm(path) or Abandon(path)
+// settles the writes of one file once it is in place or has failed.
+//
 // Killed before RecordPending, the run has recorded nothing and written
 // nothing. Killed after it, the register holds the entries as pending, and
 // the next command that opens the register looks at the file: there and
@@ -22,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +57,11 @@ public:
     // the user named it ("-" for standard output); the register keeps it
     // absolute. The time, user and host are this run's.
     Result<void> Begin(std::string_view outputPath, std::string_view customer);
+
+    // Records the entries added next as written to `outputPath` for
+    // `customer`, in the same transaction and with the same time, user and
+    // host as the write that Begin started.
+    Result<void> Switch(std::string_view outputPath, std::string_view customer);
     // The same with every part of the write given (imports, tests).
     Result<void> Begin(const WriteHeader& header);
 
@@ -70,20 +80,37 @@ public:
     // The file is in place: its entries are issued. When this fails they
     // stay pending, and the next run settles them from the file.
     Result<void> Confirm();
+    // The same for the writes to one file of a batch (the path as given to
+    // Begin or Switch).
+    Result<void> Confirm(std::string_view outputPath);
 
     // The file could not be written: its entries are marked as never
     // written at once.
     Result<void> Abandon();
+    Result<void> Abandon(std::string_view outputPath);
 
 private:
+    struct Write {
+        std::string file; // absolute
+        std::string customer;
+        std::int64_t id = 0;
+        bool settled = false;
+    };
+
+    Result<void> SetStates(const std::string* file, bool issued);
+    Result<void> SetState(Write& write, bool issued);
+
     IRegister& m_register;
     std::unique_ptr<IRecording> m_recording;
-    std::optional<std::int64_t> m_writeId;
+    std::optional<std::int64_t> m_writeId; // the write that entries go to now
+    WriteHeader m_header; // the first write's; the others share its time and writer
+    std::vector<Write> m_writes;
     bool m_committed = false;
     RecordedEntries m_entries;
-    // The SERVER and DAEMON lines written last: the later floating entries of
-    // a file share them, and are read with them.
-    std::string m_serverLines;
+    // The SERVER and DAEMON lines written last to each file: the later
+    // floating entries of a file share them, and are read with them.
+    std::deque<std::pair<std::string, std::string>> m_serverLinesOfFile; // keeps its elements in place
+    std::string* m_serverLines = nullptr; // those of the current file
     std::string m_text; // reused for reading each entry back
 };
 

@@ -113,7 +113,9 @@ def main():
 def run(pellam, workdir):
     target = os.path.join(workdir, "smoke.lic")
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+               XDG_CONFIG_HOME=os.path.join(workdir, "config"),
+               XDG_DATA_HOME=os.path.join(workdir, "data"))
+    env.pop("PELLAM_REGISTER", None)
     process = subprocess.Popen([pellam, target], env=env)
     try:
         app = find_app(process.pid)

@@ -140,9 +140,11 @@ TEST_F(CliLimitsTest, ASavePastTheFileSizeLimitFailsAndKeepsTheOldFile)
 {
     const std::string output = m_dir / "out.lic";
     std::ofstream(output) << "old licence\r\n";
+    // Not recorded: the limit would stop the register first (and with it the
+    // run, before the file is touched).
     const ChildRun run = Run(
         { "make", "--feature", std::string(8192, 'f'), "--permanent", "--vendor", "acme", "-o",
-            output, "--yes" },
+            output, "--yes", "--no-record" },
         [] {
             const rlimit limit { 4096, 4096 };
             ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -73,6 +73,8 @@ def main():
     cli = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="question_test-") as folder:
         os.environ["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+        os.environ["XDG_DATA_HOME"] = os.path.join(folder, "data")
+        os.environ.pop("PELLAM_REGISTER", None)
         target = os.path.join(folder, "out.lic")
 
         # Overwriting an existing file: No unless answered Yes.
@@ -97,7 +99,7 @@ def main():
                   f"overwrite answered with {name}: the file holds {text!r}", transcript)
             if status:
                 check("pellam-cli: refused" in transcript, f"{name}: the refusal", transcript)
-            left = sorted(set(os.listdir(folder)) - {"out.lic", "config"})
+            left = sorted(set(os.listdir(folder)) - {"out.lic", "config", "data"})
             check(not left, f"{name}: {left} left in the folder", transcript)
 
         # A missing folder: created unless answered No.

@@ -20,7 +20,7 @@ mkdir sub
 # command line (a trailing blank starts an empty word) | the words offered
 cases=$(cat <<'TABLE'
 pellam-cli ma|make
-pellam-cli |check help issued make read settings verify
+pellam-cli |check help issued make read renew settings verify
 pellam-cli --v|--version
 pellam-cli make --ty|--type
 pellam-cli make --perm|--permanent
@@ -51,6 +51,11 @@ pellam-cli issued import |- a.lic b.DAT c.jsonl sub
 pellam-cli issued show --h|--help
 pellam-cli verify |a.lic b.DAT sub
 pellam-cli verify --j|--json
+pellam-cli ren|renew
+pellam-cli renew 3 --perm|--permanent
+pellam-cli renew 3 --days 30 -o |- a.lic b.DAT sub
+pellam-cli renew 3 --cust|--customer
+pellam-cli make --no|--no-record
 TABLE
 )
 
@@ -109,7 +114,7 @@ help_flags() {
 }
 
 if [[ -n $cli ]]; then
-    for command in make check read settings "settings set" issued verify; do
+    for command in make check read settings "settings set" issued verify renew; do
         read -ra words <<<"$command"
         expected=$(help_flags "${words[@]}" | tr '\n' ' ')
         got=$("offered_$shell" "pellam-cli $command --" | grep -- '^--' | grep -vx -- --help | sort -u \

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 {
     for command in make check read settings "settings get" "settings set" "settings unset" \
-        issued "issued show" "issued import" verify; do
+        issued "issued show" "issued import" verify renew; do
         read -ra words <<<"$command"
         "$cli" "${words[@]}" --help | sed -nE 's/^ +(-[a-zA-Z],)?(--[a-z][a-z-]*).*/\2/p'
     done

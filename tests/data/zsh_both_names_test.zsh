@@ -54,7 +54,7 @@ zpty -d shell
 # The words of each completion, sorted, on one line each.
 offered=("${(@f)$(awk '/^<done>$/ { print line; line = ""; next } { sub(/\/$/, ""); gsub(/\\/, ""); line = line ? line " " $0 : $0 }' $out)}")
 rm -rf $work
-expected=("check help issued make read settings verify" "a.lic b.DAT sub")
+expected=("check help issued make read renew settings verify" "a.lic b.DAT sub")
 for i in 1 2; do
     got=${(j: :)${(ou)${=offered[i]}}}
     if [[ $got != $expected[i] ]]; then

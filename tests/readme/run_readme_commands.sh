@@ -57,7 +57,7 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/examples" "$work/examples"
-mkdir -p "$work/home" "$work/config"
+mkdir -p "$work/home" "$work/config" "$work/data"
 
 count=0
 for document in "$@"; do
@@ -78,8 +78,8 @@ for document in "$@"; do
             expected=${BASH_REMATCH[2]}
         fi
         status=0
-        output=$(cd "$work" && env HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-            PATH="$bin_dir:$PATH" bash -c "$command" 2>&1 </dev/null) || status=$?
+        output=$(cd "$work" && env -u PELLAM_REGISTER HOME="$work/home" \
+            XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" PATH="$bin_dir:$PATH" bash -c "$command" 2>&1 </dev/null) || status=$?
         if [[ $status -ne $expected ]]; then
             echo "FAIL ($document): exit status $status, expected $expected:" >&2
             echo "$command" | sed 's/^/    /' >&2
