@@ -162,7 +162,13 @@ TEST_F(CliLimitsTest, AFifoInTheSettingsPlaceHoldsNothingUp)
     fs::create_directories(m_dir / "pellam32");
     ASSERT_EQ(::mkfifo((m_dir / "pellam32/system.reg").c_str(), 0600), 0);
 
-    const ChildRun make = Run({ "make", "--feature", "draw", "--permanent" });
+    // Unread settings leave the register unknown: recording is refused at
+    // once, and without recording make goes on.
+    const ChildRun refused = Run({ "make", "--feature", "draw", "--permanent" });
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("--no-record"), std::string::npos) << refused.err;
+
+    const ChildRun make = Run({ "make", "--no-record", "--feature", "draw", "--permanent" });
     EXPECT_EQ(make.status, 0) << make.err;
     EXPECT_EQ(make.out, "FEATURE draw unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_NE(make.err.find("not a regular file"), std::string::npos) << make.err;

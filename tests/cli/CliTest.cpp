@@ -435,8 +435,20 @@ TEST_F(CliTest, DamagedSettingsAreNeverRewritten)
     result = RunPellamCli({ "settings" });
     EXPECT_EQ(result.status, 1);
 
-    // Making entries still works, on the defaults, with a warning.
+    // The settings name the register too: unread, they leave it unknown, so
+    // an entry that would be recorded is refused, naming the way out.
     result = RunPellamCli({ "make", "--feature", "f", "--permanent" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("the register they name (the stored value \"Register\") is not "
+                              "known"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("--no-record"), std::string::npos) << result.err;
+
+    // Making entries without recording still works, on the defaults, with a
+    // warning.
+    result = RunPellamCli({ "make", "--no-record", "--feature", "f", "--permanent" });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "FEATURE f unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_NE(result.err.find("warning"), std::string::npos);
