@@ -18,6 +18,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,11 +28,17 @@
 
 class CPellamWindowTest : public CWindowTest {
 protected:
-    void SetUp() override { m_registry = std::make_unique<CHiveRegistry>(m_dir / "system.reg"); }
+    void SetUp() override
+    {
+        m_registry = std::make_unique<CHiveRegistry>(m_dir / "system.reg");
+        // Each test records into a register of its own.
+        ::setenv("PELLAM_REGISTER", RegisterPath().c_str(), 1);
+    }
 
     void TearDown() override
     {
         m_sheet.reset();
+        ::unsetenv("PELLAM_REGISTER");
         EXPECT_TRUE(m_dialogs.answers.empty()) << "an expected question was never asked";
         EXPECT_TRUE(m_dialogs.fileNames.empty()) << "an expected file dialog never opened";
         CWindowTest::TearDown();
@@ -46,6 +54,8 @@ protected:
         m_sheet->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
     }
+
+    std::string RegisterPath() const { return m_dir / "register.db"; }
 
     template <typename T = QWidget> T* W(const char* name) const
     {
