@@ -48,7 +48,8 @@ protected:
     // `licenseFile` when one is given.
     void Open(const std::string& vendorName = "acme", const std::string& licenseFile = {})
     {
-        m_sheet = std::make_unique<CTabSheet>(m_dialogs, *m_registry, vendorName, licenseFile);
+        m_sheet = std::make_unique<CTabSheet>(
+            m_dialogs, *m_registry, vendorName, licenseFile, m_today);
         ASSERT_TRUE(m_sheet->Create());
         m_sheet->show();
         m_sheet->activateWindow();
@@ -142,6 +143,8 @@ protected:
     }
 
     CTempDir m_dir;
+    // The day the Issued page judges expirations on; the local day when empty.
+    TodayFunction m_today;
     std::unique_ptr<CHiveRegistry> m_registry;
     CFakeDialogs m_dialogs;
     std::unique_ptr<CTabSheet> m_sheet;
