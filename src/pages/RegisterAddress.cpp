@@ -14,12 +14,12 @@ namespace {
 constexpr std::string_view kSchemes[] = { "postgresql://", "postgres://" };
 
 // The part of `location` after its scheme, or none when it has no server
-// scheme.
+// scheme. The scheme is matched as the register and the database client
+// match it, in lower case: POSTGRESQL://... would be taken for a file name.
 std::optional<std::string_view> AfterScheme(std::string_view location)
 {
     for (std::string_view scheme : kSchemes) {
-        if (location.size() >= scheme.size()
-            && EqualsIgnoringCase(location.substr(0, scheme.size()), scheme))
+        if (location.starts_with(scheme))
             return location.substr(scheme.size());
     }
     return std::nullopt;
