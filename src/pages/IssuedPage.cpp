@@ -109,7 +109,7 @@ void CIssuedPage::CreateControls()
         "PELLAM_REGISTER, when set, names the register instead."));
     m_registerEdit->setText(FromUtf8(m_storedAddress));
     m_useButton = MakeButton(this, "&Use", "registerUseButton");
-    top->addWidget(m_useButton, 0, 2);
+    top->addWidget(m_useButton, 0, 2, Qt::AlignLeft);
     connect(m_useButton, &QPushButton::clicked, this, &CIssuedPage::OnUseRegister);
     connect(m_registerEdit, &QLineEdit::returnPressed, this, &CIssuedPage::OnUseRegister);
 
@@ -146,6 +146,9 @@ void CIssuedPage::CreateControls()
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionsClickable(true);
+    // The note says in words which rows expire soon or have expired: it
+    // stands next to the id, where it is seen without scrolling the table.
+    m_table->horizontalHeader()->moveSection(CIssuedTableModel::kNote, 1);
 
     m_statusLabel = MakeStatusLabel(this, "issuedStatusLabel");
     m_statusLabel->setAccessibleName(QStringLiteral("Register status"));
@@ -243,7 +246,10 @@ void CIssuedPage::OnRead()
 void CIssuedPage::ShowCounts()
 {
     const int expiring = m_model->ExpiringCount();
-    const QString soon = QStringLiteral("%1 expire within %2 days").arg(expiring).arg(kExpiringDays);
+    const QString soon = QStringLiteral("%1 %2 within %3 days")
+                             .arg(expiring)
+                             .arg(expiring == 1 ? QStringLiteral("expires") : QStringLiteral("expire"))
+                             .arg(kExpiringDays);
     SetTabCaption(expiring > 0 ? QStringLiteral("Issued (%1)").arg(expiring) : QStringLiteral("Issued"),
         expiring > 0 ? soon : QString());
     QString text = FromUtf8(Licences(std::size_t(m_model->rowCount()))) + QStringLiteral(", ")
