@@ -156,6 +156,23 @@ TEST_F(IssuedPageTest, AFileOpenedInTheWindowIsRecordedWithoutDoublingWhatTheReg
     EXPECT_EQ(records[3].customer, "umbrella");
 }
 
+TEST_F(IssuedPageTest, TheSaveOfferedOnQuitRecordsToo)
+{
+    Open();
+    const std::string path = m_dir / "quit.lic";
+    Type("licenseFileEdit", path.c_str());
+    FillEntry("demoRadio");
+    Click("makeLicenseButton");
+    m_dialogs.answers = { true };
+    Click("quitButton");
+    EXPECT_EQ(m_dialogs.TakeShown().size(), 1u);
+    EXPECT_EQ(ReadBytes(path), kDemoFeature);
+    const std::vector<IssuedRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].customer, "quit");
+    EXPECT_EQ(records[0].state, RecordState::kIssued);
+}
+
 // A register that cannot be written: the user is asked, Cancel writes
 // nothing, "Save without recording" writes the file all the same.
 TEST_F(IssuedPageTest, ARegisterThatCannotBeWrittenLeavesTheChoiceToTheUser)
