@@ -312,6 +312,47 @@ TEST_F(IssuedPageTest, RenewAppendsTheRenewedEntryAndSaveRecordsItsLink)
     EXPECT_EQ(WindowText(), "FEATURE cut acme 1.000 30-may-2027 0 0 HOSTID=0a0b0c0d \r\n");
 }
 
+// A floating record renews with its own server lines, every field but the
+// expiration as issued; into a window whose floating entries share another
+// server it is refused, and the window stays as it was.
+TEST_F(IssuedPageTest, AFloatingRecordRenewsWithItsServerOrNotAtAll)
+{
+    Issue("umbrella.lic", "umbrella", kThreeEntries);
+    m_today = [] { return Day(2027, 3, 1); };
+    Open();
+
+    // The window's floating entries are served by another server.
+    FillFloating();
+    Type("serverNameEdit", "lic9");
+    Click("makeLicenseButton");
+    const std::string before = WindowText();
+    ShowIssuedTab();
+    Table()->selectRow(0);
+    m_dialogs.texts = { "2028-01-31" };
+    Click("renewButton");
+    std::vector<CFakeDialogs::Shown> shown = m_dialogs.TakeShown();
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[1].kind, Kind::kOk);
+    EXPECT_NE(shown[1].text.find("Save or clear the license window first"), std::string::npos)
+        << shown[1].text;
+    ClickTab(0);
+    EXPECT_EQ(WindowText(), before);
+
+    m_dialogs.answers = { true };
+    Click("clearButton");
+    ASSERT_EQ(m_dialogs.TakeShown().size(), 1u);
+    ShowIssuedTab();
+    Table()->selectRow(0);
+    m_dialogs.texts = { "2028-01-31" };
+    Click("renewButton");
+    ASSERT_EQ(m_dialogs.TakeShown().size(), 1u);
+    EXPECT_EQ(WindowText(),
+        "SERVER lic1 80a1b2c3 27000\r\n"
+        "DAEMON acme /opt/acmed\r\n"
+        // Composed by the builder: a floating line ends in two blanks.
+        "FEATURE draw acme 1.000 31-jan-2028 10 0 DUP_GROUP=UH  \r\n");
+}
+
 TEST_F(IssuedPageTest, VerifyAFileGivesTheVerdictOfEachEntry)
 {
     Issue("hooli.lic", "hooli", "FEATURE cut acme 1.000 5-mar-2027 7 0 \r\n");
