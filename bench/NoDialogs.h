@@ -15,4 +15,9 @@ public:
         return std::nullopt;
     }
     std::optional<std::string> AskOpenFileName(std::string_view) override { return std::nullopt; }
+    bool AskProceedOrCancel(std::string_view, std::string_view) override { return false; }
+    std::optional<std::string> AskText(std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
 };

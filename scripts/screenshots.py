@@ -11,6 +11,9 @@ README and the AppStream metadata say:
                   Node Locked ticked for the second
     advanced.png  the Advanced tab, its values saved
     optional.png  the Optional tab, its values saved
+    issued.png    the Issued tab: the Basic tab's entries saved, and two more
+                  customers' files made and imported with pellam-cli, one of
+                  them expiring within 30 days
 """
 import os
 import subprocess
@@ -114,17 +117,21 @@ def main():
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
                    FONTCONFIG_FILE=fonts, QT_QPA_PLATFORM="xcb", QT_QPA_PLATFORMTHEME="",
                    QT_STYLE_OVERRIDE="Fusion", QT_SCALE_FACTOR="1",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8",
+                   XDG_DATA_HOME=os.path.join(work, "data"))
+        env.pop("PELLAM_REGISTER", None)
         subprocess.run([cli, "settings", "set", "Vendor Name", "kestrel"], env=env, check=True)
+        os.mkdir(os.path.join(work, "licences"))
         process = subprocess.Popen([pellam, "licences/blueharbor.lic"], env=env, cwd=work)
         try:
-            take(process, env, out)
+            take(process, env, out, lambda *args: subprocess.run(
+                [cli] + list(args), env=env, cwd=work, check=True, stdout=subprocess.DEVNULL))
         finally:
             process.kill()
             process.wait()
 
 
-def take(process, env, out):
+def take(process, env, out, run_cli):
     app = find_app(process.pid)
     window = wait_for("the main window", lambda: app.getChildAtIndex(0))
     window_id = wait_for("the window's X id", lambda: subprocess.run(
@@ -173,6 +180,25 @@ def take(process, env, out):
     # The text cursor rests in the first field, as when the form is filled again.
     click(edit("Feature Name"))
     picture(window_id, os.path.join(out, "basic.png"))
+
+    # Saving records the two entries; two more customers' files are made
+    # and brought into the register on the command line.
+    click(button("Save"))
+    wait_for("the licence file saved",
+             lambda: os.path.exists(os.path.join(env["XDG_DATA_HOME"], "..", "licences",
+                                                 "blueharbor.lic")))
+    run_cli("make", "--feature", "view", "--days", "20", "--type", "node-locked",
+            "--hostid", "0c0d0e0f", "-o", "licences/northwind.lic")
+    run_cli("make", "--feature", "draw", "--days", "365", "--type", "run-anywhere",
+            "-o", "licences/orchid.lic")
+    run_cli("issued", "import", "licences/northwind.lic", "licences/orchid.lic")
+    tab = wait_for("the Issued tab", lambda: pyatspi.findDescendant(
+        window, lambda o: o is not None and o.getRoleName() == "page tab"
+        and o.name.startswith("Issued")))
+    click(tab)
+    table = find(window, "table", "Issued licenses")
+    wait_for("the four records", lambda: table.queryTable().nRows == 4)
+    picture(window_id, os.path.join(out, "issued.png"))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,15 @@
 // The main window: the tabbed sheet "Evaluation License Generator" holding the
-// "Basic", "Advanced" and "Optional" pages, which it creates and owns.
+// "Basic", "Advanced", "Optional" and "Issued" pages, which it creates and
+// owns.
 #pragma once
 
+#include "pages/IssuedPage.h"
 #include "ui/PropertySheet.h"
 
 #include <memory>
 #include <string>
 
+class CIssuedPage;
 class CPellamAdvanced;
 class CPellamBasic;
 class CServerInfo;
@@ -18,9 +21,12 @@ class CTabSheet : public CPropertySheet {
 public:
     // The pages reach message boxes and file dialogs through `dialogs` and the
     // stored form values through `registry`; both must outlive the sheet.
-    // "License File" starts with `licenseFile`.
+    // "License File" starts with `licenseFile`. The register is the one that
+    // PELLAM_REGISTER, the stored "Register" or the default place names;
+    // `today` gives the day that expirations are judged on (the local day
+    // when empty).
     CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& vendorName,
-        const std::string& licenseFile = {});
+        const std::string& licenseFile = {}, TodayFunction today = {});
     ~CTabSheet() override;
 
 protected:
@@ -33,4 +39,5 @@ private:
     std::unique_ptr<CPellamBasic> m_pBasicPage;
     std::unique_ptr<CPellamAdvanced> m_pAdvancedPage;
     std::unique_ptr<CServerInfo> m_pOptionalPage;
+    std::unique_ptr<CIssuedPage> m_pIssuedPage;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class ISaveRecording;
 class IUserPrompt;
 
 // The server a window's floating entries share: its SERVER line's host name
@@ -88,11 +89,16 @@ public:
     // 1 when written or when there was nothing to write, 0 otherwise.
     int Save(std::string& path);
 
-private:
-    int ComposeEntry(std::string& message);
+    // Told by Save about each file it writes, from now on; none to stop.
+    // `recording` must outlive the builder or be replaced first.
+    void SetSaveRecording(ISaveRecording* recording) { m_saveRecording = recording; }
+
     // Whether the next entry starts a fresh window: the window was saved and
     // is not the continuation of a loaded file.
     bool StartsFreshWindow() const { return m_saved && !m_continuesFile; }
+
+private:
+    int ComposeEntry(std::string& message);
     void StartFreshWindow();
     // Whether `path` may be written, after the questions about an existing
     // file and a missing directory. A refusal carries the message to show,
@@ -104,6 +110,7 @@ private:
     void ComposeFeatureLine();
 
     IUserPrompt& m_prompt;
+    ISaveRecording* m_saveRecording = nullptr;
     std::string m_windowText;
     std::string m_serverName;
     std::string m_serverHostId;

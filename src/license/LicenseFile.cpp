@@ -4,6 +4,7 @@
 #include "io/AtomicFile.h"
 #include "license/LicenseBuilder.h"
 #include "license/PathUtils.h"
+#include "license/SaveRecording.h"
 #include "license/UserPrompt.h"
 #include "text/Printable.h"
 
@@ -44,7 +45,19 @@ int CLicenseBuilder::Save(std::string& path)
         return 0;
     }
 
+    // What is written may be recorded first, so that no file stands on disk
+    // with entries its record does not know; a recording that cannot be made
+    // writes nothing, unless the user chose to write without it.
+    if (m_saveRecording) {
+        if (Result<void> recorded = m_saveRecording->BeforeWrite(path, m_windowText); !recorded) {
+            if (!recorded.reason().empty())
+                m_prompt.Tell(recorded.reason());
+            return 0;
+        }
+    }
     const int written = WriteLicenseFile(path);
+    if (m_saveRecording)
+        m_saveRecording->AfterWrite(written == 1);
     if (written)
         m_saved = 1;
     return written;

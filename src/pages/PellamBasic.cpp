@@ -118,14 +118,25 @@ CPellamBasic::CPellamBasic(IDialogs& dialogs, std::string vendorName)
     : CPropertyPage(QStringLiteral("Basic"))
     , m_dialogs(dialogs)
     , m_builder(dialogs)
+    , m_saveRecorder(dialogs, m_builder, m_windowEntries)
     , m_vendorName(std::move(vendorName))
 {
     setObjectName(QStringLiteral("basicPage"));
+    m_builder.SetSaveRecording(&m_saveRecorder);
+    m_saveRecorder.SetOnWritten([this] { emit licenseSaved(); });
     if (m_vendorName.empty())
         m_vendorName = kDefaultVendorName;
 }
 
-CPellamBasic::~CPellamBasic() = default;
+CPellamBasic::~CPellamBasic()
+{
+    m_builder.SetSaveRecording(nullptr);
+}
+
+void CPellamBasic::SetRegisterLocator(RegisterLocator locate)
+{
+    m_saveRecorder.SetLocator(std::move(locate));
+}
 
 void CPellamBasic::SetOtherPages(CPellamAdvanced* advancedPage, CServerInfo* optionalPage)
 {
@@ -428,6 +439,7 @@ void CPellamBasic::OnMakeLicense()
         m_dialogs.Tell(message);
         return;
     }
+    m_windowEntries.Added(m_builder, fields);
     // Before the enabling rules, which may change the members `fields` reads.
     ShowEntryFindings(fields);
     ApplyEnablingRules();
@@ -572,12 +584,18 @@ void CPellamBasic::OpenLicenseFile(std::string path)
                 std::string(entry.server->hostId.text) };
     });
     m_builder.LoadFile(std::move(**read), std::move(server));
+    m_windowEntries.Loaded(m_builder);
     // The server fields show the file's server, as after making its entries.
     m_builder.GetServer(m_serverName, m_serverHostId);
     SetFindings(FindingLines(findings));
 }
 
 void CPellamBasic::ShowEntryFindings(const LicenseFields& fields)
+{
+    SetFindings(FindingLines(EntryFindings(fields)));
+}
+
+std::vector<Finding> CPellamBasic::EntryFindings(const LicenseFields& fields)
 {
     const EntryLines lines = m_builder.GetLastEntryLines();
     const auto subject = [&fields](EntryField field) {
@@ -591,7 +609,63 @@ void CPellamBasic::ShowEntryFindings(const LicenseFields& fields)
     CheckEntryFields(fields, lines.first != lines.feature, LocalToday(), subject, findings);
     for (Finding& finding : findings)
         finding.line = finding.field ? LineOfField(*finding.field, lines) : lines.feature;
+    return findings;
+}
+
+Result<void> CPellamBasic::AppendRenewals(
+    const std::vector<IssuedRecord>& records, const std::optional<std::string>& expiration)
+{
+    UpdateData(true);
+    // Every entry is checked before the first is added, so that a refusal
+    // leaves the licence window as it was.
+    std::vector<COwnedFields> renewed;
+    std::optional<WindowServer> server;
+    if (m_builder.HasServerLines() && !m_builder.StartsFreshWindow()) {
+        server.emplace();
+        m_builder.GetServer(server->name, server->hostId);
+    }
+    for (const IssuedRecord& record : records) {
+        COwnedFields fields = COwnedFields::OfRecord(record.fields, record.lines);
+        fields.SetExpiration(expiration);
+        const std::string which = "Record " + std::to_string(record.id) + " cannot be renewed";
+        const std::vector<EntryField> missing = MissingFields(fields.View());
+        if (!missing.empty()) {
+            std::string captions;
+            for (EntryField field : missing) {
+                captions += captions.empty() ? "" : ", ";
+                captions += LicenseFieldRowOf(field).caption;
+            }
+            return Fail(which + ": its entry has no " + captions + ".");
+        }
+        if (fields.Type() == kFloating) {
+            if (server && (server->name != fields.ServerName()
+                    || server->hostId != fields.ServerHostId())) {
+                return Fail(which + " here: it is served by " + Quote(fields.ServerName()) + " ("
+                    + Quote(fields.ServerHostId()) + "), and the floating entries of the license "
+                    "window by " + Quote(server->name) + " (" + Quote(server->hostId)
+                    + "). Save or clear the license window first.");
+            }
+            server = WindowServer { fields.ServerName(), fields.ServerHostId() };
+        }
+        renewed.push_back(std::move(fields));
+    }
+
+    SetFindings({});
+    std::vector<Finding> findings;
+    for (std::size_t i = 0; i < renewed.size(); ++i) {
+        const LicenseFields fields = renewed[i].View();
+        std::string message;
+        if (!m_builder.AddEntry(fields, message))
+            return Fail("Record " + std::to_string(records[i].id) + " cannot be renewed: " + message);
+        m_windowEntries.Added(
+            m_builder, fields, RenewalLink { records[i].id, records[i].renewedBy });
+        for (Finding& finding : EntryFindings(fields))
+            findings.push_back(std::move(finding));
+    }
     SetFindings(FindingLines(findings));
+    ApplyEnablingRules();
+    UpdateData(false);
+    return {};
 }
 
 void CPellamBasic::SetFindings(std::string text)

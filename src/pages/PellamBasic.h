@@ -4,13 +4,19 @@
 #pragma once
 
 #include "license/LicenseBuilder.h"
+#include "license/Finding.h"
 #include "license/LicenseFields.h"
+#include "pages/SaveRecorder.h"
+#include "pages/WindowEntries.h"
+#include "register/IssuedRecord.h"
 #include "ui/PropertyPage.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CPellamAdvanced;
 class CServerInfo;
@@ -43,6 +49,23 @@ public:
     // leaves the window empty; one that cannot be read says so in that line.
     void OpenLicenseFile(std::string path);
 
+    // From now on, Save records the entries it writes in the register that
+    // `locate` names (without a locator nothing is recorded).
+    void SetRegisterLocator(RegisterLocator locate);
+
+    // Appends to the licence window one entry for each of `records`: every
+    // field as issued but the expiration, which becomes `expiration` (none:
+    // permanent), each composed by the builder and linked to the record it
+    // renews, so that Save records the link. All or none: refused, with the
+    // reason, when the builder would refuse an entry, or when a floating
+    // entry's server is not the one the licence window's entries share.
+    Result<void> AppendRenewals(
+        const std::vector<IssuedRecord>& records, const std::optional<std::string>& expiration);
+
+signals:
+    // A Save wrote the licence file.
+    void licenseSaved();
+
 protected:
     void CreateControls() override;
     void DoDataExchange(CDataExchange& dx) override;
@@ -71,11 +94,15 @@ private:
     void ShowWindowText();
     void RememberHostIds();
     void ShowEntryFindings(const LicenseFields& fields);
+    std::vector<Finding> EntryFindings(const LicenseFields& fields);
     void SetFindings(std::string text);
     void ShowFindings();
 
     IDialogs& m_dialogs;
     CLicenseBuilder m_builder;
+    // The window's entries as Save records them, and the recording itself.
+    CWindowEntries m_windowEntries;
+    CSaveRecorder m_saveRecorder;
     std::string m_sharing;
     LicenseType m_type = kDemo;
     CPellamAdvanced* m_pAdvancedPage = nullptr;

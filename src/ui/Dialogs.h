@@ -26,4 +26,14 @@ public:
     // save dialog's; the first choice is selected. Returns the full path of the
     // chosen file, or nothing when cancelled.
     virtual std::optional<std::string> AskOpenFileName(std::string_view filter) = 0;
+
+    // A warning with two buttons: one captioned `proceedCaption`, which goes
+    // on with something the user may not want, and Cancel, which Escape and
+    // the close button press too. True when the user chose to go on.
+    virtual bool AskProceedOrCancel(std::string_view text, std::string_view proceedCaption) = 0;
+
+    // Asks for one line of text under `prompt`, the field holding `initial`.
+    // Returns the text as typed, or nothing when cancelled.
+    virtual std::optional<std::string> AskText(std::string_view prompt, std::string_view initial)
+        = 0;
 };

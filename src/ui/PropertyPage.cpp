@@ -6,6 +6,15 @@ CPropertyPage::CPropertyPage(const QString& caption)
 {
 }
 
+void CPropertyPage::SetTabCaption(const QString& caption, const QString& tip)
+{
+    if (caption == m_caption && tip == m_captionTip)
+        return;
+    m_caption = caption;
+    m_captionTip = tip;
+    emit captionChanged();
+}
+
 bool CPropertyPage::UpdateData(bool saveAndValidate)
 {
     if (!m_hasWindow)

@@ -18,12 +18,20 @@ public:
     // The tab's caption.
     const QString& Caption() const { return m_caption; }
 
+    // Changes the tab's caption, and the tip its tab shows (a screen reader
+    // reads both); the sheet hears of it through captionChanged.
+    void SetTabCaption(const QString& caption, const QString& tip = {});
+    const QString& CaptionTip() const { return m_captionTip; }
+
     // True once the page's controls exist (it has been shown at least once).
     bool HasWindow() const { return m_hasWindow; }
 
     // true: controls into members; false: members into controls. Does nothing
     // and returns false while the page has no controls.
     bool UpdateData(bool saveAndValidate = true);
+
+signals:
+    void captionChanged();
 
 protected:
     // Builds the controls and their layout; called once, on the first showing.
@@ -58,6 +66,7 @@ private:
     void Create();
 
     QString m_caption;
+    QString m_captionTip;
     bool m_hasWindow = false;
     bool m_firstSetActive = true;
 };

@@ -69,6 +69,14 @@ void CPropertySheet::AddPage(CPropertyPage* page)
     m_settingTab = true;
     m_tabBar->addTab(page->Caption());
     m_settingTab = false;
+    connect(page, &CPropertyPage::captionChanged, this, [this, page] {
+        for (std::size_t i = 0; i < m_pages.size(); ++i) {
+            if (m_pages[i] == page) {
+                m_tabBar->setTabText(int(i), page->Caption());
+                m_tabBar->setTabToolTip(int(i), page->CaptionTip());
+            }
+        }
+    });
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const

@@ -4,7 +4,10 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -131,4 +134,31 @@ std::optional<std::string> CQtDialogs::AskOpenFileName(std::string_view filter)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return RunFileDialog(dialog, filter);
+}
+
+bool CQtDialogs::AskProceedOrCancel(std::string_view text, std::string_view proceedCaption)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kApplicationName), FromUtf8(text),
+        QMessageBox::Cancel, m_owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* proceed = box.addButton(FromUtf8(proceedCaption), QMessageBox::AcceptRole);
+    // Going on is never what Enter does by accident.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == proceed;
+}
+
+std::optional<std::string> CQtDialogs::AskText(std::string_view prompt, std::string_view initial)
+{
+    QInputDialog dialog(m_owner);
+    dialog.setWindowTitle(QString::fromLatin1(kApplicationName));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(FromUtf8(prompt));
+    dialog.setTextValue(FromUtf8(initial));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue().toStdString();
 }

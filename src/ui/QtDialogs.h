@@ -30,6 +30,8 @@ public:
     std::optional<std::string> AskSaveFileName(
         std::string_view filter, std::string_view defaultExtension) override;
     std::optional<std::string> AskOpenFileName(std::string_view filter) override;
+    bool AskProceedOrCancel(std::string_view text, std::string_view proceedCaption) override;
+    std::optional<std::string> AskText(std::string_view prompt, std::string_view initial) override;
 
 private:
     QPointer<QWidget> m_owner;

@@ -46,10 +46,11 @@ TEST_F(BasicPageTest, OpensCentredOnTheBasicTabWithAnEmptyForm)
 {
     EXPECT_EQ(m_sheet->windowTitle(), QStringLiteral("Evaluation License Generator"));
     auto* tabs = W<QTabBar>("tabBar");
-    ASSERT_EQ(tabs->count(), 3);
+    ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Basic"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Advanced"));
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("Optional"));
+    EXPECT_EQ(tabs->tabText(3), QStringLiteral("Issued"));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     // Fixed size, no minimise or maximise, in the middle of the screen.

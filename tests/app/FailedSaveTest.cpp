@@ -56,13 +56,21 @@ TEST_F(FailedSaveTest, ASavePastTheFileSizeLimitIsShownAndTheWindowKeepsItsText)
     const std::string text = WindowText();
     ASSERT_GT(text.size(), 16u);
 
-    m_dialogs.answers = { true };
+    // The limit stops the register's write as well: the user chooses to
+    // save without recording, and the file's write then fails in turn.
+    m_dialogs.answers = { true, true };
     {
         CFileSizeLimit limit(16);
         ASSERT_TRUE(limit.IsSet());
         Click("saveButton");
     }
-    EXPECT_EQ(m_dialogs.TakeShown(),
+    std::vector<Shown> shown = m_dialogs.TakeShown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].kind, Kind::kProceedOrCancel);
+    EXPECT_NE(shown[1].text.find(RegisterPath()), std::string::npos) << shown[1].text;
+    EXPECT_EQ(shown[1].defaultExtension, "Save without recording");
+    shown.erase(shown.begin() + 1);
+    EXPECT_EQ(shown,
         (std::vector<Shown> {
             { Kind::kYesNo,
                 "The file \"" + path + "\" already exists.\n\nDo you wish to overwrite it?", {} },

@@ -136,6 +136,11 @@ const PageShortcuts kPages[] = {
         { { "portLabel", "TCP Port" }, { "spxAddressLabel", "SPX Address" },
             { "vendorNameLabel", "Vendor Name" }, { "daemonPathLabel", "Vendor Daemon Path" },
             { "browseButton", "Browse..." }, { "optionalSaveButton", "Save" } } },
+    { 3, "issuedPage",
+        { { "registerLabel", "Register" }, { "registerUseButton", "Use" },
+            { "filterLabel", "Filter" }, { "showLabel", "Show" },
+            { "renewButton", "Renew..." }, { "verifyButton", "Verify a File..." },
+            { "refreshButton", "Refresh" } } },
 };
 
 QString ShownText(QWidget* w)

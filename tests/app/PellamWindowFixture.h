@@ -18,6 +18,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,11 +28,17 @@
 
 class CPellamWindowTest : public CWindowTest {
 protected:
-    void SetUp() override { m_registry = std::make_unique<CHiveRegistry>(m_dir / "system.reg"); }
+    void SetUp() override
+    {
+        m_registry = std::make_unique<CHiveRegistry>(m_dir / "system.reg");
+        // Each test records into a register of its own.
+        ::setenv("PELLAM_REGISTER", RegisterPath().c_str(), 1);
+    }
 
     void TearDown() override
     {
         m_sheet.reset();
+        ::unsetenv("PELLAM_REGISTER");
         EXPECT_TRUE(m_dialogs.answers.empty()) << "an expected question was never asked";
         EXPECT_TRUE(m_dialogs.fileNames.empty()) << "an expected file dialog never opened";
         CWindowTest::TearDown();
@@ -40,12 +48,15 @@ protected:
     // `licenseFile` when one is given.
     void Open(const std::string& vendorName = "acme", const std::string& licenseFile = {})
     {
-        m_sheet = std::make_unique<CTabSheet>(m_dialogs, *m_registry, vendorName, licenseFile);
+        m_sheet = std::make_unique<CTabSheet>(
+            m_dialogs, *m_registry, vendorName, licenseFile, m_today);
         ASSERT_TRUE(m_sheet->Create());
         m_sheet->show();
         m_sheet->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
     }
+
+    std::string RegisterPath() const { return m_dir / "register.db"; }
 
     template <typename T = QWidget> T* W(const char* name) const
     {
@@ -132,6 +143,8 @@ protected:
     }
 
     CTempDir m_dir;
+    // The day the Issued page judges expirations on; the local day when empty.
+    TodayFunction m_today;
     std::unique_ptr<CHiveRegistry> m_registry;
     CFakeDialogs m_dialogs;
     std::unique_ptr<CTabSheet> m_sheet;

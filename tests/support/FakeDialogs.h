@@ -16,18 +16,29 @@
 
 class CFakeDialogs : public IDialogs {
 public:
-    enum class Kind { kYesNo, kOk, kSaveFile, kOpenFile, kYesNoOrCancel, kInformation };
+    enum class Kind {
+        kYesNo,
+        kOk,
+        kSaveFile,
+        kOpenFile,
+        kYesNoOrCancel,
+        kInformation,
+        kProceedOrCancel,
+        kText,
+    };
 
     struct Shown {
         Kind kind;
-        std::string text; // the message, or the dialog's filter
+        std::string text; // the message, the dialog's filter, or the prompt
+        // The save dialog's default extension, the caption of the button that
+        // goes on, or the text a field starts with.
         std::string defaultExtension;
 
         bool operator==(const Shown&) const = default;
         friend std::ostream& operator<<(std::ostream& out, const Shown& s)
         {
-            static const char* const kinds[]
-                = { "YesNo", "Ok", "SaveFile", "OpenFile", "YesNoOrCancel", "Information" };
+            static const char* const kinds[] = { "YesNo", "Ok", "SaveFile", "OpenFile",
+                "YesNoOrCancel", "Information", "ProceedOrCancel", "Text" };
             return out << kinds[int(s.kind)] << " \"" << s.text << "\" " << s.defaultExtension;
         }
     };
@@ -71,6 +82,25 @@ public:
         return NextFileName("open");
     }
 
+    bool AskProceedOrCancel(std::string_view text, std::string_view proceedCaption) override
+    {
+        shown.push_back({ Kind::kProceedOrCancel, std::string(text), std::string(proceedCaption) });
+        // Escape cancels.
+        return NextAnswer(text).value_or(false);
+    }
+
+    std::optional<std::string> AskText(std::string_view prompt, std::string_view initial) override
+    {
+        shown.push_back({ Kind::kText, std::string(prompt), std::string(initial) });
+        if (texts.empty()) {
+            ADD_FAILURE() << "unexpected text question: " << prompt;
+            return std::nullopt;
+        }
+        std::optional<std::string> text = texts.front();
+        texts.pop_front();
+        return text;
+    }
+
     // Forgets what was shown so far.
     std::vector<Shown> TakeShown()
     {
@@ -81,6 +111,7 @@ public:
 
     std::deque<std::optional<bool>> answers; // Yes is true, Escape is nothing
     std::deque<std::optional<std::string>> fileNames; // nothing is Cancel
+    std::deque<std::optional<std::string>> texts; // typed answers; nothing is Cancel
     std::vector<Shown> shown;
 
 private:

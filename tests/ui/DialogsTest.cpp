@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -169,6 +170,77 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
         BoxCase { Box::kTell, Leave::kButton, QMessageBox::Ok, "" },
         BoxCase { Box::kTell, Leave::kEscape, QMessageBox::NoButton, "" },
         BoxCase { Box::kInform, Leave::kButton, QMessageBox::Ok, "" }));
+
+// The box that offers to go on with what the user may not want (saving a
+// file without recording it): only its own button goes on; Enter, Escape
+// and the close button cancel.
+TEST_F(QtDialogsTest, ProceedOrCancelGoesOnOnlyByItsOwnButton)
+{
+    enum class How { kProceed, kCancel, kEnter, kEscape, kClose };
+    for (How how : { How::kProceed, How::kCancel, How::kEnter, How::kEscape, How::kClose }) {
+        QStringList captions;
+        QString shownText;
+        Qt::TextFormat format = Qt::AutoText;
+        CModalAnswer answer([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* button : box->buttons())
+                captions << button->text();
+            shownText = box->text();
+            format = box->textFormat();
+            switch (how) {
+            case How::kProceed:
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == QStringLiteral("Save without recording"))
+                        button->click();
+                }
+                break;
+            case How::kCancel:
+                box->button(QMessageBox::Cancel)->click();
+                break;
+            case How::kEnter:
+                QTest::keyClick(box, Qt::Key_Return);
+                break;
+            case How::kEscape:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case How::kClose:
+                box->close();
+                break;
+            }
+        });
+        CQtDialogs dialogs(m_owner.get());
+        const bool proceed = dialogs.AskProceedOrCancel("<b>a</b> cannot", "Save without recording");
+        ASSERT_TRUE(answer.Answered());
+        EXPECT_EQ(proceed, how == How::kProceed) << int(how);
+        EXPECT_EQ(captions.size(), 2) << int(how);
+        EXPECT_TRUE(captions.contains(QStringLiteral("Save without recording")));
+        EXPECT_EQ(shownText, QStringLiteral("<b>a</b> cannot"));
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+}
+
+TEST_F(QtDialogsTest, AskTextGivesTheTypedTextOrNothingWhenCancelled)
+{
+    for (bool accept : { true, false }) {
+        CModalAnswer answer([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), QStringLiteral("30"));
+            edit->setText(QStringLiteral("31-dec-2027"));
+            if (accept)
+                dialog->accept();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        CQtDialogs dialogs(m_owner.get());
+        const std::optional<std::string> text = dialogs.AskText("New expiration", "30");
+        ASSERT_TRUE(answer.Answered());
+        EXPECT_EQ(text, accept ? std::optional<std::string>("31-dec-2027") : std::nullopt);
+    }
+}
 
 TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndAsksNothingAboutExistingFiles)
 {

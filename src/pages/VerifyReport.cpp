@@ -1,0 +1,115 @@
+// The verdicts on a licence file's entries, for a message box.
+#include "pages/VerifyReport.h"
+
+#include "io/FileRead.h"
+#include "register/EntryVerdict.h"
+#include "register/LicenseFileEntries.h"
+#include "text/Printable.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A field's value in a change: quoted when it could not be told apart from
+// the words around it; "(none)" when the entry has no such field.
+std::string ShownValue(const std::optional<std::string>& value)
+{
+    if (!value)
+        return "(none)";
+    if (value->empty() || value->find_first_of(" \t") != std::string::npos)
+        return Quote(*value);
+    return Printable(*value);
+}
+
+std::string RecordText(const IssuedRecord& record)
+{
+    return "record " + std::to_string(record.id) + ", customer " + Quote(record.customer) + ", "
+        + Printable(record.issuedAt.substr(0, 10));
+}
+
+std::string VerdictLine(const LicenseFileEntry& entry, const EntryVerdict& verdict)
+{
+    std::string line = "line " + std::to_string(entry.line) + ": "
+        + Quote(FieldOf(entry.fields, EntryField::kFeature).value_or(std::string()));
+    switch (verdict.verdict) {
+    case Verdict::kIssued:
+        line += " issued (" + RecordText(*verdict.record) + ")";
+        if (!verdict.record->renewedBy.empty())
+            line += "; renewed since by record " + std::to_string(verdict.record->renewedBy.back());
+        break;
+    case Verdict::kChanged: {
+        line += " changed since issued (nearest: " + RecordText(*verdict.record) + "): ";
+        bool first = true;
+        for (const FieldChange& change : verdict.changes) {
+            if (!first)
+                line += ", ";
+            first = false;
+            line += RecordFieldKey(change.field);
+            line += ' ' + ShownValue(change.issued) + " \u2192 " + ShownValue(change.found);
+        }
+        break;
+    }
+    case Verdict::kNeverIssued:
+        line += " never issued";
+        break;
+    }
+    return line;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+} // namespace
+
+Result<std::string> VerifyFileReport(
+    IRegister& reg, const std::string& path, std::chrono::sys_days today, std::size_t shownEntries)
+{
+    Result<std::optional<std::string>> read = ReadFileIfPresent(path);
+    if (!read) {
+        Failure failure = read.failure();
+        failure.file = path;
+        return failure;
+    }
+    if (!*read) {
+        Failure failure = Fail("No such file or directory");
+        failure.file = path;
+        return failure;
+    }
+
+    std::size_t counts[3] = {};
+    std::size_t entries = 0;
+    std::string lines;
+    std::optional<Failure> failed;
+    std::vector<Finding> findings;
+    ReadLicenseFileEntries(**read, today, findings, [&](const LicenseFileEntry& entry) {
+        if (failed)
+            return;
+        Result<EntryVerdict> verdict = VerifyEntry(reg, entry.fields);
+        if (!verdict) {
+            failed = verdict.failure();
+            return;
+        }
+        ++counts[std::size_t(verdict->verdict)];
+        if (entries++ < shownEntries)
+            lines += '\n' + VerdictLine(entry, *verdict);
+    });
+    if (failed)
+        return *failed;
+    std::size_t unreadable = 0;
+    for (const Finding& finding : findings)
+        unreadable += IsError(finding) ? 1 : 0;
+
+    std::string text = Printable(path) + ": " + Counted(entries, "entry", "entries") + ": "
+        + std::to_string(counts[0]) + " issued, " + std::to_string(counts[1]) + " changed, "
+        + std::to_string(counts[2]) + " never issued";
+    if (unreadable > 0)
+        text += "; " + Counted(unreadable, "error", "errors") + " where a line is no entry";
+    text += '\n' + lines;
+    if (entries > shownEntries)
+        text += "\nand " + std::to_string(entries - shownEntries)
+            + " more (pellam-cli verify lists them all)";
+    return text;
+}
