@@ -77,7 +77,8 @@ def main():
                        check=True)
         input_size = source.stat().st_size
         made, floor = scratch / "made.lic", scratch / "floor.lic"
-        make = [args.cli, "make", "--input", str(source), "-o", str(made), "--yes"]
+        # make alone: what recording adds is bench/make_record_bench.py's.
+        make = [args.cli, "make", "--input", str(source), "-o", str(made), "--yes", "--no-record"]
         bare = [args.floor, str(source), str(floor)]
 
         times = {"make": [], "floor": []}
@@ -120,7 +121,8 @@ def main():
             subprocess.run([sys.executable, HERE / "make_input.py", str(args.callgrind), small],
                            check=True)
             made_instr = instructions(
-                [args.cli, "make", "--input", str(small), "-o", str(made), "--yes"], env, scratch)
+                [args.cli, "make", "--input", str(small), "-o", str(made), "--yes", "--no-record"],
+                env, scratch)
             floor_instr = instructions([args.floor, str(small), str(floor)], env, scratch)
             result.update(callgrind_entries=args.callgrind, make_instructions=made_instr,
                           floor_instructions=floor_instr)

@@ -94,7 +94,8 @@ def main():
         env.pop("PELLAM_REGISTER", None)
         batch = inputs(scratch, args.count)
         made, messages = scratch / "made.lic", scratch / "messages.txt"
-        command = {which: [args.cli, "make", "--input", str(path), "-o", str(made), "--yes"]
+        command = {which: [args.cli, "make", "--input", str(path), "-o", str(made), "--yes",
+                           "--no-record"]
                    for which, path in batch.items()}
 
         times = {"clean": [], "warning": []}
@@ -126,7 +127,8 @@ def main():
         if args.callgrind:
             small = inputs(scratch, args.callgrind)
             counted = {which: instructions(
-                [args.cli, "make", "--input", str(path), "-o", str(made), "--yes"], env, scratch)
+                [args.cli, "make", "--input", str(path), "-o", str(made), "--yes",
+                 "--no-record"], env, scratch)
                 for which, path in small.items()}
             result.update(callgrind_entries=args.callgrind,
                           clean_instructions=counted["clean"],

@@ -11,8 +11,11 @@ build="$root/build/bench"
     -DPELLAM_BUILD_BENCH=ON >/dev/null
 
 count=1000000 runs=7 callgrind=100000 repetitions=9
+# make recording into the register against make --no-record.
+record_count=100000 record_callgrind=10000
 if [[ ${1:-} == --quick ]]; then
     count=100000 runs=3 callgrind=10000 repetitions=3
+    record_count=20000 record_callgrind=2000
 fi
 # The register's big register; kept in the build tree between runs.
 register_big=1000000
@@ -72,6 +75,10 @@ for name, label in names.items():
           f"{large:.2f} ms with 10,000; ratio {large / small:.2f} (must stay under 5)")
 PY
     fi
+
+    python3 "$root/bench/make_record_bench.py" "$build/src/cli/pellam-cli" \
+        --count "$record_count" --runs "$runs" --callgrind "$record_callgrind" \
+        --json "$results/make_record.json"
 
     python3 "$root/bench/register_bench.py" "$build/src/cli/pellam-cli" \
         "$build/bench/register_fill" "$build/bench/record_bench" --big "$register_big" \

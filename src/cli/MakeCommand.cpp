@@ -290,8 +290,6 @@ public:
         return written ? written : CannotWrite(written.reason());
     }
 
-private:
-public:
     // The file as the user named it, quoted for a message.
     std::string Named() const { return m_named ? Quote(*m_named) : "standard output"; }
 

@@ -2,15 +2,13 @@
 // "Register" with which a desk names a team's register on a database server.
 #pragma once
 
+#include "form/StoredForm.h"
 #include "io/Result.h"
 
 #include <string>
 #include <string_view>
 
 class IRegistry;
-
-// The name of the stored value that holds a register's address.
-inline constexpr std::string_view kRegisterValueName = "Register";
 
 // The stored address, or the empty text when none is stored. Fails when the
 // settings cannot be read.
