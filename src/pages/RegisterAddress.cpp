@@ -7,6 +7,7 @@
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -70,16 +71,20 @@ std::string RegisterDisplayName(std::string_view location)
 {
     if (!IsServerLocation(location))
         return std::string(location);
-    const Result<ServerAddress> address = ReadServerAddress(location);
-    if (!address)
-        return ShownServerAddress(location);
-    std::string shown(SchemeOf(location));
-    if (address->user)
-        shown += *address->user + '@';
-    shown += address->host.value_or("");
-    if (address->port)
-        shown += ':' + *address->port;
-    shown += '/';
-    shown += address->dbname.value_or("");
+    // Split by hand rather than as the client reads it: whatever stands
+    // between the user's name and the last '@' before the host may be a
+    // password, an '@' in it included, and is never shown; nor are the
+    // parameters, which may hold one too.
+    const std::string_view scheme = SchemeOf(location);
+    std::string_view rest = location.substr(scheme.size());
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t at = rest.substr(0, rest.find('/')).rfind('@');
+    std::string shown(scheme);
+    if (at != std::string_view::npos) {
+        shown += rest.substr(0, std::min(at, rest.find(':')));
+        shown += '@';
+        rest.remove_prefix(at + 1);
+    }
+    shown += rest;
     return shown;
 }
