@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Registers, UnusableRegisterTest,
                 ::chmod(path.c_str(), 0400);
             },
             "it is read-only" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Another program holding the register's write lock past the timeout stops
 // make the same way.

@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, VerifyFieldTest,
             "type node-locked \u2192 run-anywhere, hostId 0a0b0c0d \u2192 (none)" },
         FieldCase { "Permanent", "glue acme 1.000 1-jan-0", "glue acme 1.000 1-jan-2030", "glue",
             "expiration (none) \u2192 1-jan-2030" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What does not change an entry's fields does not matter: line ends, blank
 // and comment lines, blanks at the ends of lines.

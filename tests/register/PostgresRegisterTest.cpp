@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ServerAddressTest,
             false, 10, "postgresql://desk@db.example/l?connect_timeout=60" },
         AddressCase { "ForeverBounded", "postgresql://desk@db.example/l?connect_timeout=0",
             false, 10, "postgresql://desk@db.example/l?connect_timeout=0" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ServerAddressRefusalTest, AnAddressLibpqCannotReadIsBadInputWithoutItsPassword)
 {

@@ -193,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledRunTest,
             KillCase {
                 "AfterRecording", KillAt::kAfterRecording, false, 3, RecordState::kUnwritten },
             KillCase { "AfterRename", KillAt::kAfterRename, true, 3, RecordState::kIssued })),
-    [](const auto& info) {
-        return BackendName({ std::get<0>(info.param), info.index }) + "_"
-            + std::get<1>(info.param).name;
+    [](const auto& test) {
+        return BackendName({ std::get<0>(test.param), test.index }) + "_"
+            + std::get<1>(test.param).name;
     });
 
 TEST_P(RecorderTest, PendingWritesAreSettledOnlyOnceTheirRunIsGone)
