@@ -163,8 +163,16 @@ std::string ParseFailureText(
     const std::vector<std::string> left = app.remaining(true);
     if (!left.empty())
         return UnplacedArgumentText(command, words, Unmarked(left.front()));
-    if (&command == &app && dynamic_cast<const CLI::RequiredError*>(&e))
-        return "no command given; the commands are make, check, read, settings and help";
+    if (&command == &app && dynamic_cast<const CLI::RequiredError*>(&e)) {
+        const std::vector<const CLI::App*> commands = app.get_subcommands({});
+        std::string text = "no command given; the commands are ";
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            if (i > 0)
+                text += i + 1 == commands.size() ? " and " : ", ";
+            text += commands[i]->get_name();
+        }
+        return text;
+    }
     return Printable(Unmarked(e.what()));
 }
 

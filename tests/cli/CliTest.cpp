@@ -714,7 +714,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
         StatusCase { "OutputIsAFolder", Entry({ "--permanent", "-o", ".", "--yes" }), 1,
             "cannot write \".\": it is a folder" },
         // A command line or an input that cannot be understood: 2.
-        StatusCase { "NoCommand", {}, 2, "pellam-cli: no command given" },
+        StatusCase { "NoCommand", {}, 2,
+            "pellam-cli: no command given; the commands are make, check, read, settings, issued, "
+            "verify, renew and help\n" },
         StatusCase { "UnknownCommand", { "mak" }, 2,
             "pellam-cli: unknown command \"mak\"; did you mean \"make\"?\n"
             "Try 'pellam-cli help' for more information.\n" },
