@@ -17,17 +17,6 @@
 
 namespace {
 
-// A field's value in a change: quoted when it could not be told apart from
-// the words around it; absent when the entry has no such field.
-std::string ShownValue(const std::optional<std::string>& value)
-{
-    if (!value)
-        return "(none)";
-    if (value->empty() || value->find_first_of(" \t") != std::string::npos)
-        return Quote(*value);
-    return Printable(*value);
-}
-
 std::string Counted(std::size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
@@ -39,35 +28,7 @@ void AppendVerdictLine(std::string& out, std::string_view file, const LicenseFil
     AppendPrintable(out, file);
     out += ':' + std::to_string(entry.line) + ": ";
     out += Quote(FieldOf(entry.fields, EntryField::kFeature).value_or(std::string()));
-    const IssuedRecord* record = verdict.record ? &*verdict.record : nullptr;
-    auto recordText = [&] {
-        return "record " + std::to_string(record->id) + ", customer " + Quote(record->customer)
-            + ", " + record->issuedAt.substr(0, 10);
-    };
-    switch (verdict.verdict) {
-    case Verdict::kIssued:
-        out += " issued (" + recordText() + ")";
-        if (!record->renewedBy.empty())
-            out += "; renewed since by record " + std::to_string(record->renewedBy.back());
-        if (record->state == RecordState::kUnwritten)
-            out += "; the register took its file for never written";
-        break;
-    case Verdict::kChanged: {
-        out += " changed since issued (nearest: " + recordText() + "): ";
-        bool first = true;
-        for (const FieldChange& change : verdict.changes) {
-            if (!first)
-                out += ", ";
-            first = false;
-            out += RecordFieldKey(change.field);
-            out += ' ' + ShownValue(change.issued) + " \u2192 " + ShownValue(change.found);
-        }
-        break;
-    }
-    case Verdict::kNeverIssued:
-        out += " never issued";
-        break;
-    }
+    out += VerdictText(verdict);
     out += '\n';
 }
 

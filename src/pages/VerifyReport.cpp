@@ -11,50 +11,11 @@
 
 namespace {
 
-// A field's value in a change: quoted when it could not be told apart from
-// the words around it; "(none)" when the entry has no such field.
-std::string ShownValue(const std::optional<std::string>& value)
-{
-    if (!value)
-        return "(none)";
-    if (value->empty() || value->find_first_of(" \t") != std::string::npos)
-        return Quote(*value);
-    return Printable(*value);
-}
-
-std::string RecordText(const IssuedRecord& record)
-{
-    return "record " + std::to_string(record.id) + ", customer " + Quote(record.customer) + ", "
-        + Printable(record.issuedAt.substr(0, 10));
-}
-
 std::string VerdictLine(const LicenseFileEntry& entry, const EntryVerdict& verdict)
 {
-    std::string line = "line " + std::to_string(entry.line) + ": "
-        + Quote(FieldOf(entry.fields, EntryField::kFeature).value_or(std::string()));
-    switch (verdict.verdict) {
-    case Verdict::kIssued:
-        line += " issued (" + RecordText(*verdict.record) + ")";
-        if (!verdict.record->renewedBy.empty())
-            line += "; renewed since by record " + std::to_string(verdict.record->renewedBy.back());
-        break;
-    case Verdict::kChanged: {
-        line += " changed since issued (nearest: " + RecordText(*verdict.record) + "): ";
-        bool first = true;
-        for (const FieldChange& change : verdict.changes) {
-            if (!first)
-                line += ", ";
-            first = false;
-            line += RecordFieldKey(change.field);
-            line += ' ' + ShownValue(change.issued) + " \u2192 " + ShownValue(change.found);
-        }
-        break;
-    }
-    case Verdict::kNeverIssued:
-        line += " never issued";
-        break;
-    }
-    return line;
+    return "line " + std::to_string(entry.line) + ": "
+        + Quote(FieldOf(entry.fields, EntryField::kFeature).value_or(std::string()))
+        + VerdictText(verdict);
 }
 
 std::string Counted(std::size_t count, const char* one, const char* many)

@@ -34,3 +34,10 @@ std::vector<FieldChange> FieldChanges(const RecordFields& issued, const RecordFi
 // feature name, or that share its host id or expiration day and differ in
 // at most two fields; without one, the entry was never issued.
 Result<EntryVerdict> VerifyEntry(IRegister& reg, const RecordFields& found);
+
+// What `verdict` says, as it follows an entry's feature name in a line of
+// the command line and of the window: ` issued (record 12, customer "acme",
+// 2026-12-13)`, with the renewal that replaced it and a record whose file
+// was taken for never written; ` changed since issued (nearest: ...): count
+// 10 → 100, ...`; ` never issued`. Outside texts are made printable.
+std::string VerdictText(const EntryVerdict& verdict);
