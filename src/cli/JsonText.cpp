@@ -132,14 +132,35 @@ char* WriteJsonString(char* to, std::string_view text)
 {
     *to++ = '"';
     const std::size_t size = text.size();
-    std::size_t plain = 0;
+    const char* const from = text.data();
+    // Most fields are plain ASCII throughout: they are copied eight bytes at
+    // a time as they are tested, and byte by byte at the end, until the first
+    // byte that needs a look of its own.
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, from + i, 8);
+        if (HoldsSpecialByte(block))
+            break;
+        std::memcpy(to + i, &block, 8);
+    }
+    while (i < size && !kSpecial[static_cast<unsigned char>(from[i])]) {
+        to[i] = from[i];
+        ++i;
+    }
+    if (i == size) {
+        to += size;
+        *to++ = '"';
+        return to;
+    }
+    to += i;
+    std::size_t plain = i;
     const auto copyPlain = [&](std::size_t end) {
         // An empty text may have no bytes at all to point to.
         if (end > plain)
             std::memcpy(to, text.data() + plain, end - plain);
         to += end - plain;
     };
-    std::size_t i = 0;
     while ((i = FindSpecialByte(text, i, false)) < size) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {

@@ -67,11 +67,25 @@ constexpr std::array<std::string_view, kEntryFieldCount> kKeys = [] {
     return keys;
 }();
 
-// Each key in double quotes and a colon, as an object member begins.
-const std::array<std::string, kEntryFieldCount> kQuotedKeys = [] {
-    std::array<std::string, kEntryFieldCount> keys;
-    for (std::size_t i = 0; i < kEntryFieldCount; ++i)
-        keys[i] = '"' + std::string(kKeys[i]) + "\":";
+// Each key in double quotes and a colon, as an object member begins, in a
+// block of fixed size that is copied whole: the bytes after the key are
+// written over by what follows it.
+struct QuotedKey {
+    static constexpr std::size_t kBlock = 16;
+    std::array<char, kBlock> text {};
+    std::size_t size = 0;
+};
+
+constexpr std::array<QuotedKey, kEntryFieldCount> kQuotedKeys = [] {
+    std::array<QuotedKey, kEntryFieldCount> keys {};
+    for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
+        QuotedKey& key = keys[i];
+        key.text[key.size++] = '"';
+        for (char c : kKeys[i])
+            key.text[key.size++] = c;
+        key.text[key.size++] = '"';
+        key.text[key.size++] = ':';
+    }
     return keys;
 }();
 
@@ -142,9 +156,10 @@ void AppendEntryJson(std::string& out, const LicenseFields& fields)
     const auto cells = EntryCells(fields);
     // Room for the whole line is made once and the line written into it:
     // each key with its separator, and each value at its longest escaped.
-    std::size_t longest = 2;
+    // A key's whole block may be copied where the last key stands.
+    std::size_t longest = 2 + QuotedKey::kBlock;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        longest += 1 + kQuotedKeys[i].size() + (cells[i] ? LongestJsonString(*cells[i]) : 4);
+        longest += 1 + kQuotedKeys[i].size + (cells[i] ? LongestJsonString(*cells[i]) : 4);
     const std::size_t start = out.size();
     out.resize(start + longest);
     char* to = out.data() + start;
@@ -155,8 +170,8 @@ void AppendEntryJson(std::string& out, const LicenseFields& fields)
             continue;
         *to++ = separator;
         separator = ',';
-        std::memcpy(to, kQuotedKeys[i].data(), kQuotedKeys[i].size());
-        to += kQuotedKeys[i].size();
+        std::memcpy(to, kQuotedKeys[i].text.data(), QuotedKey::kBlock);
+        to += kQuotedKeys[i].size;
         if (permanent) {
             std::memcpy(to, "null", 4);
             to += 4;
