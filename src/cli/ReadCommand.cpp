@@ -89,6 +89,16 @@ constexpr std::array<QuotedKey, kEntryFieldCount> kQuotedKeys = [] {
     return keys;
 }();
 
+// The value of an absent expiration: a permanent entry.
+constexpr std::string_view kNull = "null";
+
+constexpr std::size_t kAllQuotedKeysSize = [] {
+    std::size_t size = 0;
+    for (const QuotedKey& key : kQuotedKeys)
+        size += key.size;
+    return size;
+}();
+
 // How a file is named in the findings, and in a message about it.
 std::string_view ShownName(const std::string& path)
 {
@@ -155,11 +165,14 @@ void AppendEntryJson(std::string& out, const LicenseFields& fields)
 {
     const auto cells = EntryCells(fields);
     // Room for the whole line is made once and the line written into it:
-    // each key with its separator, and each value at its longest escaped.
-    // A key's whole block may be copied where the last key stands.
-    std::size_t longest = 2 + QuotedKey::kBlock;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        longest += 1 + kQuotedKeys[i].size + (cells[i] ? LongestJsonString(*cells[i]) : 4);
+    // for each cell at most a separator, the key and the value at its longest
+    // escaped (or null); a key's whole block may be copied where the last key
+    // stands.
+    std::size_t textSize = 0;
+    for (const auto& cell : cells)
+        textSize += cell ? cell->size() : 0;
+    const std::size_t longest = 2 + QuotedKey::kBlock + kAllQuotedKeysSize
+        + cells.size() * (1 + kNull.size()) + 6 * textSize;
     const std::size_t start = out.size();
     out.resize(start + longest);
     char* to = out.data() + start;
@@ -173,8 +186,8 @@ void AppendEntryJson(std::string& out, const LicenseFields& fields)
         std::memcpy(to, kQuotedKeys[i].text.data(), QuotedKey::kBlock);
         to += kQuotedKeys[i].size;
         if (permanent) {
-            std::memcpy(to, "null", 4);
-            to += 4;
+            std::memcpy(to, kNull.data(), kNull.size());
+            to += kNull.size();
         } else {
             to = WriteJsonString(to, *cells[i]);
         }
