@@ -121,25 +121,61 @@ char* WriteJsonEscape(char* to, unsigned char c)
     return to + 6;
 }
 
-} // namespace
-
-std::size_t LongestJsonString(std::string_view text)
+// Copies `text` to `to` when it holds no byte that FindSpecialByte stops at
+// (most fields are plain ASCII throughout), testing eight bytes at a time as
+// it copies them; returns false, having written part of it or none, when it
+// holds one.
+bool CopyPlainText(char* to, std::string_view text)
 {
-    return 2 + 6 * text.size();
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (kSpecial[static_cast<unsigned char>(from[i])])
+                return false;
+            to[i] = from[i];
+        }
+        return true;
+    }
+    if (size < 8) {
+        // The first four bytes and the last four, which may overlap.
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        if (HoldsSpecialByte(std::uint64_t(head) | (std::uint64_t(tail) << 32)))
+            return false;
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+        return true;
+    }
+    // Whole blocks, then the last eight bytes, which may overlap the last
+    // block.
+    std::uint64_t block;
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        std::memcpy(&block, from + i, 8);
+        if (HoldsSpecialByte(block))
+            return false;
+        std::memcpy(to + i, &block, 8);
+    }
+    std::memcpy(&block, from + size - 8, 8);
+    if (HoldsSpecialByte(block))
+        return false;
+    std::memcpy(to + size - 8, &block, 8);
+    return true;
 }
 
-char* WriteJsonString(char* to, std::string_view text)
+// WriteJsonString for a text that holds bytes to escape or to look at.
+[[gnu::noinline]] char* WriteEscapedJsonString(char* to, std::string_view text)
 {
-    *to++ = '"';
     const std::size_t size = text.size();
     std::size_t plain = 0;
+    std::size_t i = 0;
     const auto copyPlain = [&](std::size_t end) {
         // An empty text may have no bytes at all to point to.
         if (end > plain)
             std::memcpy(to, text.data() + plain, end - plain);
         to += end - plain;
     };
-    std::size_t i = 0;
     while ((i = FindSpecialByte(text, i, false)) < size) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
@@ -167,6 +203,18 @@ char* WriteJsonString(char* to, std::string_view text)
         plain = ++i;
     }
     copyPlain(size);
+    *to++ = '"';
+    return to;
+}
+
+} // namespace
+
+char* WriteJsonString(char* to, std::string_view text)
+{
+    *to++ = '"';
+    if (!CopyPlainText(to, text))
+        return WriteEscapedJsonString(to, text);
+    to += text.size();
     *to++ = '"';
     return to;
 }

@@ -25,7 +25,10 @@ void AppendJsonString(
 // The same as AppendJsonString with kReplaceInvalid, written at `to`, which
 // must have room for LongestJsonString(text) bytes; returns the end of what
 // was written. For writers that make room for many strings at once.
-std::size_t LongestJsonString(std::string_view text);
+inline std::size_t LongestJsonString(std::string_view text)
+{
+    return 2 + 6 * text.size();
+}
 char* WriteJsonString(char* to, std::string_view text);
 
 // Appends `text` in double quotes with its backslashes and quotes escaped

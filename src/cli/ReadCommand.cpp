@@ -67,12 +67,36 @@ constexpr std::array<std::string_view, kEntryFieldCount> kKeys = [] {
     return keys;
 }();
 
-// Each key in double quotes and a colon, as an object member begins.
-const std::array<std::string, kEntryFieldCount> kQuotedKeys = [] {
-    std::array<std::string, kEntryFieldCount> keys;
-    for (std::size_t i = 0; i < kEntryFieldCount; ++i)
-        keys[i] = '"' + std::string(kKeys[i]) + "\":";
+// Each key in double quotes and a colon, as an object member begins, in a
+// block of fixed size that is copied whole: the bytes after the key are
+// written over by what follows it.
+struct QuotedKey {
+    static constexpr std::size_t kBlock = 16;
+    std::array<char, kBlock> text {};
+    std::size_t size = 0;
+};
+
+constexpr std::array<QuotedKey, kEntryFieldCount> kQuotedKeys = [] {
+    std::array<QuotedKey, kEntryFieldCount> keys {};
+    for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
+        QuotedKey& key = keys[i];
+        key.text[key.size++] = '"';
+        for (char c : kKeys[i])
+            key.text[key.size++] = c;
+        key.text[key.size++] = '"';
+        key.text[key.size++] = ':';
+    }
     return keys;
+}();
+
+// The value of an absent expiration: a permanent entry.
+constexpr std::string_view kNull = "null";
+
+constexpr std::size_t kAllQuotedKeysSize = [] {
+    std::size_t size = 0;
+    for (const QuotedKey& key : kQuotedKeys)
+        size += key.size;
+    return size;
 }();
 
 // How a file is named in the findings, and in a message about it.
@@ -141,10 +165,14 @@ void AppendEntryJson(std::string& out, const LicenseFields& fields)
 {
     const auto cells = EntryCells(fields);
     // Room for the whole line is made once and the line written into it:
-    // each key with its separator, and each value at its longest escaped.
-    std::size_t longest = 2;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        longest += 1 + kQuotedKeys[i].size() + (cells[i] ? LongestJsonString(*cells[i]) : 4);
+    // for each cell at most a separator, the key and the value at its longest
+    // escaped (or null); a key's whole block may be copied where the last key
+    // stands.
+    std::size_t textSize = 0;
+    for (const auto& cell : cells)
+        textSize += cell ? cell->size() : 0;
+    const std::size_t longest = 2 + QuotedKey::kBlock + kAllQuotedKeysSize
+        + cells.size() * (1 + kNull.size()) + 6 * textSize;
     const std::size_t start = out.size();
     out.resize(start + longest);
     char* to = out.data() + start;
@@ -155,11 +183,11 @@ void AppendEntryJson(std::string& out, const LicenseFields& fields)
             continue;
         *to++ = separator;
         separator = ',';
-        std::memcpy(to, kQuotedKeys[i].data(), kQuotedKeys[i].size());
-        to += kQuotedKeys[i].size();
+        std::memcpy(to, kQuotedKeys[i].text.data(), QuotedKey::kBlock);
+        to += kQuotedKeys[i].size;
         if (permanent) {
-            std::memcpy(to, "null", 4);
-            to += 4;
+            std::memcpy(to, kNull.data(), kNull.size());
+            to += kNull.size();
         } else {
             to = WriteJsonString(to, *cells[i]);
         }

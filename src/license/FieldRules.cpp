@@ -2,7 +2,6 @@
 // file checker.
 #include "license/FieldRules.h"
 
-#include "license/DateText.h"
 #include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 #include "text/Utf8.h"
@@ -88,20 +87,42 @@ std::optional<LicenseType> FindLicenseTypeWord(std::string_view word)
 
 DateReading ReadDate(std::string_view text)
 {
+    // The date test (IsValidDate) and the reading in one pass over the text,
+    // since a file's checker reads one or two dates on every entry line:
+    // d[d]-LLL-y[y[y[y]]], the day from 1 to 31, the letters ASCII ones.
     DateReading reading;
-    if (!IsValidDate(text))
+    const std::size_t size = text.size();
+    const auto digit = [&](std::size_t i) { return unsigned(text[i] - '0'); };
+    if (size < 7 || digit(0) > 9)
         return reading;
-    reading.passesTest = true;
-    // The test has found d[d]-LLL-y[y[y[y]]].
-    const std::size_t dayLength = text[1] == '-' ? 1 : 2;
-    unsigned day = unsigned(text[0] - '0');
-    if (dayLength == 2)
-        day = day * 10 + unsigned(text[1] - '0');
-    const std::string_view yearText = text.substr(dayLength + 5);
+    std::size_t dayLength = 1;
+    unsigned day = digit(0);
+    if (text[1] != '-') {
+        if (digit(1) > 9)
+            return reading;
+        day = day * 10 + digit(1);
+        dayLength = 2;
+    }
+    if (day < 1 || day > 31)
+        return reading;
+    const std::size_t yearStart = dayLength + 5;
+    if (size <= yearStart || size > yearStart + 4 || text[dayLength] != '-'
+        || text[dayLength + 4] != '-')
+        return reading;
+    const auto letter = [&](std::size_t i) {
+        const char c = char(text[i] | 0x20);
+        return c >= 'a' && c <= 'z';
+    };
+    if (!letter(dayLength + 1) || !letter(dayLength + 2) || !letter(dayLength + 3))
+        return reading;
     int year = 0;
-    for (char c : yearText)
-        year = year * 10 + (c - '0');
-    reading.yearDigits = yearText.size();
+    for (std::size_t i = yearStart; i < size; ++i) {
+        if (digit(i) > 9)
+            return reading;
+        year = year * 10 + int(digit(i));
+    }
+    reading.passesTest = true;
+    reading.yearDigits = size - yearStart;
     reading.yearZero = year == 0;
     const unsigned month = MonthOfName(text.substr(dayLength + 1, 3));
     reading.knownMonth = month != 0;
