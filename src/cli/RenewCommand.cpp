@@ -3,12 +3,13 @@
 // records, linked to the record it renews.
 #include "cli/RenewCommand.h"
 
+#include "register/RegisterLocation.h"
+#include "text/Printable.h"
+
 #include "cli/Cli.h"
 #include "cli/MakeRun.h"
 #include "cli/MessageBuffer.h"
 #include "io/ExitStatus.h"
-#include "register/RegisterLocation.h"
-#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -52,102 +53,69 @@ Failure LookUpFailure(Failure failure)
     return failure;
 }
 
-} // namespace
-
-CRenewCommand::CRenewCommand(CLI::App& app)
-    : m_options(std::make_unique<RenewOptions>())
+// The new expiration given once, and each option that needs a value given
+// one.
+Result<void> CheckRenewUsage(const RenewOptions& o)
 {
-    RenewOptions& o = *m_options;
-    MakeOptions& make = o.make;
-    o.renew = app.add_subcommand("renew",
-        "Issue recorded licences again with a new expiration, linked to the records they renew");
-    o.renew->add_option("ID", o.ids, "The ids of the records to renew (see `issued`)")
-        ->required();
-    o.expirationOption = o.renew->add_option("--expiration", o.expiration,
-                                    "The new expiration date, d-mmm-yyyy or yyyy-mm-dd")
-                             ->type_name("DATE");
-    o.daysOption
-        = o.renew->add_option("--days", o.days, "The licences expire this many days from today")
-              ->type_name("N");
-    o.permanentOption
-        = o.renew->add_flag("--permanent", o.permanent, "The licences never expire");
-    make.outputOption = o.renew->add_option("-o,--output", make.output,
-                                    "Write the licence file here; - for standard output (the "
-                                    "default)")
-                            ->type_name("FILE");
-    o.renew->add_flag("-y,--yes", make.yes,
-        "Answer Yes to the questions: overwrite a file, create a missing folder");
-    o.renew->add_flag("--force",
-        make.force, "Write entries that a licence server could not read as meant (see `check`)");
-    make.customerOption = o.renew->add_option("--customer", make.customer,
-                                      "The customer the renewals are recorded for (default: "
-                                      "each record's own)")
-                              ->type_name("NAME");
-    o.renew->footer(kRenewExamples);
-}
-
-CRenewCommand::~CRenewCommand() = default;
-
-bool CRenewCommand::Parsed() const
-{
-    return m_options->renew->parsed();
-}
-
-int CRenewCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::ostream& out,
-    std::ostream& err, ITerminal* terminal, bool outputIsTerminal)
-{
-    const RenewOptions& o = *m_options;
-    CMessageBuffer messages(err);
-
     std::vector<std::string> given;
     for (const CLI::Option* option : { o.expirationOption, o.daysOption, o.permanentOption }) {
         if (option->count() > 0)
             given.push_back(option->get_name());
     }
     if (given.size() > 1)
-        return ReportFailure(
-            messages, FailInput(given[0] + " and " + given[1] + " exclude each other"));
+        return FailInput(given[0] + " and " + given[1] + " exclude each other");
     if (given.empty())
-        return ReportFailure(messages,
-            FailInput("renew needs the new expiration: --days N, --expiration DATE or --permanent"));
+        return FailInput(
+            "renew needs the new expiration: --days N, --expiration DATE or --permanent");
     if (o.make.outputOption->count() > 0 && o.make.output.empty())
-        return ReportFailure(messages, FailInput("-o needs a file name"));
+        return FailInput("-o needs a file name");
     if (o.make.customerOption->count() > 0 && o.make.customer.empty())
-        return ReportFailure(messages, FailInput("--customer needs a name"));
+        return FailInput("--customer needs a name");
+    return {};
+}
 
+// The ids in the order given; a record named twice is renewed once.
+Result<std::vector<std::int64_t>> ReadIds(const std::vector<std::string>& texts)
+{
     std::vector<std::int64_t> ids;
-    for (const std::string& text : o.ids) {
+    for (const std::string& text : texts) {
         const std::optional<std::int64_t> id = ReadId(text);
         if (!id)
-            return ReportFailure(
-                messages, FailInput(Quote(text) + " is not a record's id (a whole number above 0)"));
-        // A record named twice is renewed once.
+            return FailInput(Quote(text) + " is not a record's id (a whole number above 0)");
         if (std::find(ids.begin(), ids.end(), *id) == ids.end())
             ids.push_back(*id);
     }
+    return ids;
+}
 
-    // Every record is looked up before anything is composed: an id that the
-    // register does not hold renews nothing.
+// Every record is looked up before anything is composed: an id that the
+// register does not hold renews nothing.
+Result<std::vector<IssuedRecord>> FindRecords(const std::vector<std::int64_t>& ids)
+{
+    const Result<std::string> location = RegisterLocation();
+    Result<std::unique_ptr<IRegister>> reg = location
+        ? OpenRegister(*location, RegisterAccess::kRead)
+        : Result<std::unique_ptr<IRegister>>(location.failure());
+    if (!reg)
+        return LookUpFailure(reg.failure());
     std::vector<IssuedRecord> records;
-    {
-        const Result<std::string> location = RegisterLocation();
-        Result<std::unique_ptr<IRegister>> reg = location
-            ? OpenRegister(*location, RegisterAccess::kRead)
-            : Result<std::unique_ptr<IRegister>>(location.failure());
-        if (!reg)
-            return ReportFailure(messages, LookUpFailure(reg.failure()));
-        for (const std::int64_t id : ids) {
-            Result<std::optional<IssuedRecord>> found = (*reg)->Find(id);
-            if (!found)
-                return ReportFailure(messages, LookUpFailure(found.failure()));
-            if (!*found)
-                return ReportFailure(messages,
-                    Fail("the register holds no record " + std::to_string(id)
-                        + "; nothing was written"));
-            records.push_back(std::move(**found));
-        }
+    for (const std::int64_t id : ids) {
+        Result<std::optional<IssuedRecord>> found = (*reg)->Find(id);
+        if (!found)
+            return LookUpFailure(found.failure());
+        if (!*found)
+            return Fail(
+                "the register holds no record " + std::to_string(id) + "; nothing was written");
+        records.push_back(std::move(**found));
     }
+    return records;
+}
 
+// Each record linked to the renewal of it, with a warning on `messages` for
+// a record that was renewed already.
+std::vector<RecordToRenew> RenewalsOf(
+    const std::vector<IssuedRecord>& records, std::ostream& messages)
+{
     std::vector<RecordToRenew> renewals;
     for (const IssuedRecord& record : records) {
         RecordToRenew renewal;
@@ -166,6 +134,65 @@ int CRenewCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::os
         }
         renewals.push_back(std::move(renewal));
     }
+    return renewals;
+}
+
+} // namespace
+
+CRenewCommand::CRenewCommand(CLI::App& app)
+    : m_options(std::make_unique<RenewOptions>())
+{
+    RenewOptions& o = *m_options;
+    MakeOptions& make = o.make;
+    o.renew = app.add_subcommand("renew",
+        "Issue recorded licences again with a new expiration, linked to the records they renew");
+    o.renew->add_option("ID", o.ids, "The ids of the records to renew (see `issued`)")->required();
+    o.expirationOption = o.renew
+                             ->add_option("--expiration", o.expiration,
+                                 "The new expiration date, d-mmm-yyyy or yyyy-mm-dd")
+                             ->type_name("DATE");
+    o.daysOption
+        = o.renew->add_option("--days", o.days, "The licences expire this many days from today")
+              ->type_name("N");
+    o.permanentOption = o.renew->add_flag("--permanent", o.permanent, "The licences never expire");
+    make.outputOption = o.renew
+                            ->add_option("-o,--output", make.output,
+                                "Write the licence file here; - for standard output (the "
+                                "default)")
+                            ->type_name("FILE");
+    o.renew->add_flag("-y,--yes", make.yes,
+        "Answer Yes to the questions: overwrite a file, create a missing folder");
+    o.renew->add_flag("--force", make.force,
+        "Write entries that a licence server could not read as meant (see `check`)");
+    make.customerOption = o.renew
+                              ->add_option("--customer", make.customer,
+                                  "The customer the renewals are recorded for (default: "
+                                  "each record's own)")
+                              ->type_name("NAME");
+    o.renew->footer(kRenewExamples);
+}
+
+CRenewCommand::~CRenewCommand() = default;
+
+bool CRenewCommand::Parsed() const
+{
+    return m_options->renew->parsed();
+}
+
+int CRenewCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::ostream& out,
+    std::ostream& err, ITerminal* terminal, bool outputIsTerminal)
+{
+    const RenewOptions& o = *m_options;
+    CMessageBuffer messages(err);
+    if (const Result<void> usage = CheckRenewUsage(o); !usage)
+        return ReportFailure(messages, usage.failure());
+    const Result<std::vector<std::int64_t>> ids = ReadIds(o.ids);
+    if (!ids)
+        return ReportFailure(messages, ids.failure());
+    const Result<std::vector<IssuedRecord>> records = FindRecords(*ids);
+    if (!records)
+        return ReportFailure(messages, records.failure());
+    std::vector<RecordToRenew> renewals = RenewalsOf(*records, messages);
 
     NewExpiration expiration;
     if (o.expirationOption->count() > 0)
