@@ -152,6 +152,12 @@ private:
         return *m_failure;
     }
     Result<void> CheckRenewal(const NewRecord& record);
+    // The record already held for the same lines in the same file, moved
+    // into this write when its own write was never confirmed; nothing when
+    // there is none.
+    Result<std::optional<AddedRecord>> FindSame(
+        std::int64_t writeId, const std::string& file, std::int64_t digest, const NewRecord& record);
+    Result<AddedRecord> Insert(std::int64_t writeId, std::int64_t digest, const NewRecord& record);
 
     CSqliteRegister& m_register;
     CSqliteTransaction m_transaction;
@@ -255,38 +261,55 @@ Result<AddedRecord> CSqliteRecording::AddRecord(std::int64_t writeId, const NewR
     // The same lines for the same file are one record.
     const bool seen = !write->second.digests.insert(digest).second;
     if (write->second.fileWrittenBefore || seen) {
-        CSqliteStatement& same = m_register.m_findSame;
-        same.Reset();
-        same.Bind(1, digest);
-        same.BindStatic(2, write->second.file);
-        same.BindStatic(3, record.lines);
-        same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
-        const Result<bool> found = same.Step();
-        if (!found)
-            return Failed<AddedRecord>(found.failure());
-        if (*found) {
-            const std::int64_t id = same.Integer(0);
-            const std::int64_t oldWrite = same.Integer(1);
-            const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
-            same.Reset();
-            if (!issued && oldWrite != writeId) {
-                CSqliteStatement& move = m_register.m_moveRecord;
-                move.Reset();
-                move.Bind(1, writeId);
-                move.Bind(2, id);
-                if (auto moved = move.Run(); !moved)
-                    return Failed<AddedRecord>(moved.failure());
-            }
-            return AddedRecord { id, false };
-        }
-        same.Reset();
+        const Result<std::optional<AddedRecord>> same
+            = FindSame(writeId, write->second.file, digest, record);
+        if (!same)
+            return same.failure();
+        if (*same)
+            return **same;
     }
 
     if (record.renews) {
         if (auto checked = CheckRenewal(record); !checked)
             return Failed<AddedRecord>(checked.failure());
     }
+    return Insert(writeId, digest, record);
+}
 
+Result<std::optional<AddedRecord>> CSqliteRecording::FindSame(
+    std::int64_t writeId, const std::string& file, std::int64_t digest, const NewRecord& record)
+{
+    CSqliteStatement& same = m_register.m_findSame;
+    same.Reset();
+    same.Bind(1, digest);
+    same.BindStatic(2, file);
+    same.BindStatic(3, record.lines);
+    same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
+    const Result<bool> found = same.Step();
+    if (!found)
+        return Failed<std::optional<AddedRecord>>(found.failure());
+    if (!*found) {
+        same.Reset();
+        return std::optional<AddedRecord>();
+    }
+    const std::int64_t id = same.Integer(0);
+    const std::int64_t oldWrite = same.Integer(1);
+    const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
+    same.Reset();
+    if (!issued && oldWrite != writeId) {
+        CSqliteStatement& move = m_register.m_moveRecord;
+        move.Reset();
+        move.Bind(1, writeId);
+        move.Bind(2, id);
+        if (auto moved = move.Run(); !moved)
+            return Failed<std::optional<AddedRecord>>(moved.failure());
+    }
+    return std::optional(AddedRecord { id, false });
+}
+
+Result<AddedRecord> CSqliteRecording::Insert(
+    std::int64_t writeId, std::int64_t digest, const NewRecord& record)
+{
     const RecordFields& fields = record.fields;
     if (!FieldOf(fields, EntryField::kFeature) || !FieldOf(fields, EntryField::kType))
         return Failed<AddedRecord>(Fail("a record needs a feature name and a licence type"));
