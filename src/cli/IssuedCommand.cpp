@@ -32,6 +32,16 @@ struct IssuedOptions {
     int Show(std::ostream& out, std::ostream& err) const;
     int Import(
         std::istream& in, std::ostream& out, std::ostream& err, std::chrono::sys_days today) const;
+
+private:
+    // The listing's filters, or nothing when one of them was said on `err`
+    // to be wrong.
+    std::optional<IssuedQuery> Query(std::ostream& err, std::chrono::sys_days today) const;
+    int WriteListing(
+        IRegister& reg, const IssuedQuery& query, std::ostream& out, std::ostream& err) const;
+    // The exit status of importing one file: 0 when it was imported.
+    int ImportOne(IRegister& reg, const std::string& path, std::istream& in, std::ostream& out,
+        std::ostream& err, std::chrono::sys_days today) const;
 };
 
 namespace {
@@ -84,6 +94,148 @@ std::string RecordSummary(const IssuedRecord& record)
         + Quote(*FieldOf(record.fields, EntryField::kFeature)) + " for " + Quote(record.customer)
         + ", issued " + record.issuedAt.substr(0, 10) + ", expires "
         + (expiration ? Printable(*expiration) : std::string("never"));
+}
+
+// Looks records up for `issued show`; the first failure to read the register
+// is said on `err` and leaves its exit status in `status`.
+struct RecordLookup {
+    IRegister& reg;
+    std::ostream& err;
+    int status = kExitOk;
+
+    std::optional<IssuedRecord> Find(std::int64_t id)
+    {
+        Result<std::optional<IssuedRecord>> found = reg.Find(id);
+        if (!found) {
+            err << "pellam-cli: " << FailureText(found.failure()) << '\n';
+            status = kExitBadInput;
+            return std::nullopt;
+        }
+        return std::move(*found);
+    }
+};
+
+// One "  caption       value" line of `issued show`.
+void AppendShowLine(std::string& text, std::string_view caption, std::string_view value)
+{
+    text += "  ";
+    text += caption;
+    text.append(14 - std::min<std::size_t>(caption.size(), 13), ' ');
+    text += value;
+    text += '\n';
+}
+
+// The heading, the record's state and origin, and each field it holds.
+void AppendRecordFields(std::string& text, const IssuedRecord& record)
+{
+    text += "Record " + std::to_string(record.id) + '\n';
+    AppendShowLine(text, "state",
+        std::string(StateWord(record.state))
+            + (record.state == RecordState::kIssued ? ""
+                                                    : ": " + std::string(StateNote(record.state))));
+    AppendShowLine(text, "issued",
+        record.issuedAt + " by " + Printable(record.user) + " on " + Printable(record.host));
+    AppendShowLine(text, "customer", Quote(record.customer));
+    AppendShowLine(text, "file", Printable(record.file));
+    for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
+        const EntryField field = EntryField(i);
+        const std::optional<std::string>& value = record.fields[i];
+        if (value)
+            AppendShowLine(text, RecordFieldKey(field), Quote(*value));
+        else if (field == EntryField::kExpiration)
+            AppendShowLine(text, RecordFieldKey(field), "permanent");
+    }
+}
+
+// The record's exact lines, indented, each without its line end.
+void AppendRecordLines(std::string& text, std::string_view lines)
+{
+    text += "Lines:\n";
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        std::string_view one = lines.substr(0, end);
+        if (!one.empty() && one.back() == '\r')
+            one.remove_suffix(1);
+        text += "  ";
+        AppendPrintable(text, one);
+        text += '\n';
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    }
+}
+
+// The records `record` renews, oldest first, up to the first one; a loop in
+// the chain ends it. False when the register could not be read.
+bool FindEarlier(const IssuedRecord& record, RecordLookup& lookup, std::set<std::int64_t>& seen,
+    std::vector<IssuedRecord>& earlier)
+{
+    for (std::optional<std::int64_t> back = record.renews; back && seen.insert(*back).second;) {
+        std::optional<IssuedRecord> older = lookup.Find(*back);
+        if (lookup.status != kExitOk)
+            return false;
+        if (!older)
+            break;
+        back = older->renews;
+        earlier.push_back(std::move(*older));
+    }
+    std::reverse(earlier.begin(), earlier.end());
+    return true;
+}
+
+// Every renewal after `record`, however many steps away, in the order of
+// their ids. False when the register could not be read.
+bool FindLater(const IssuedRecord& record, RecordLookup& lookup, std::set<std::int64_t>& seen,
+    std::vector<IssuedRecord>& after)
+{
+    std::deque<std::int64_t> later(record.renewedBy.begin(), record.renewedBy.end());
+    while (!later.empty()) {
+        const std::int64_t next = later.front();
+        later.pop_front();
+        if (!seen.insert(next).second)
+            continue;
+        std::optional<IssuedRecord> newer = lookup.Find(next);
+        if (lookup.status != kExitOk)
+            return false;
+        if (!newer)
+            continue;
+        later.insert(later.end(), newer->renewedBy.begin(), newer->renewedBy.end());
+        after.push_back(std::move(*newer));
+    }
+    std::sort(after.begin(), after.end(),
+        [](const IssuedRecord& a, const IssuedRecord& b) { return a.id < b.id; });
+    return true;
+}
+
+// The chain: the records it renews, back to the first, then itself, then
+// every renewal after it (a record renewed twice shows both). False when the
+// register could not be read.
+bool AppendRenewalChain(std::string& text, const IssuedRecord& record, RecordLookup& lookup)
+{
+    std::set<std::int64_t> seen { record.id };
+    std::vector<IssuedRecord> earlier;
+    if (!FindEarlier(record, lookup, seen, earlier))
+        return false;
+    text += "Renewals, oldest first:\n";
+    for (const IssuedRecord& older : earlier)
+        text += "    " + RecordSummary(older) + '\n';
+    text += "  * " + RecordSummary(record) + " (this record)\n";
+    std::vector<IssuedRecord> after;
+    if (!FindLater(record, lookup, seen, after))
+        return false;
+    for (const IssuedRecord& newer : after)
+        text += "    " + RecordSummary(newer) + ", renews record "
+            + std::to_string(newer.renews.value_or(0)) + '\n';
+    return true;
+}
+
+// The error lines of a licence file that is refused, one a finding.
+std::string ErrorLines(std::string_view name, const std::vector<Finding>& findings)
+{
+    std::string report;
+    for (const Finding& finding : findings) {
+        if (IsError(finding))
+            AppendFindingLine(report, name, finding);
+    }
+    return report;
 }
 
 } // namespace
@@ -150,6 +302,19 @@ int CIssuedCommand::Run(
 
 int IssuedOptions::List(std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
 {
+    const std::optional<IssuedQuery> query = Query(err, today);
+    if (!query)
+        return kExitBadInput;
+    int status = kExitOk;
+    const std::unique_ptr<IRegister> reg = OpenOrSay(RegisterAccess::kRead, err, status);
+    if (!reg)
+        return status;
+    return WriteListing(*reg, *query, out, err);
+}
+
+std::optional<IssuedQuery> IssuedOptions::Query(
+    std::ostream& err, std::chrono::sys_days today) const
+{
     IssuedQuery query;
     query.today = today;
     if (!customer.empty())
@@ -163,7 +328,7 @@ int IssuedOptions::List(std::ostream& out, std::ostream& err, std::chrono::sys_d
         if (!query.since) {
             err << "pellam-cli: --since " << Quote(since)
                 << " is no day; give it as 2026-12-28 or 28-dec-2026\n";
-            return kExitBadInput;
+            return std::nullopt;
         }
     }
     if (!expiringWithin.empty()) {
@@ -171,19 +336,19 @@ int IssuedOptions::List(std::ostream& out, std::ostream& err, std::chrono::sys_d
         if (!days || *days < 0 || *days > 100000) {
             err << "pellam-cli: --expiring-within " << Quote(expiringWithin)
                 << " is not a number of days from 0 to 100000\n";
-            return kExitBadInput;
+            return std::nullopt;
         }
         query.window = IssuedQuery::Window::kExpiringWithin;
         query.days = int(*days);
     } else if (expired) {
         query.window = IssuedQuery::Window::kExpired;
     }
+    return query;
+}
 
-    int status = kExitOk;
-    const std::unique_ptr<IRegister> reg = OpenOrSay(RegisterAccess::kRead, err, status);
-    if (!reg)
-        return status;
-
+int IssuedOptions::WriteListing(
+    IRegister& reg, const IssuedQuery& query, std::ostream& out, std::ostream& err) const
+{
     // JSON and CSV go out in large pieces as the records come; the table
     // needs every row for its widths.
     constexpr std::size_t kChunk = 64 * 1024;
@@ -191,13 +356,13 @@ int IssuedOptions::List(std::ostream& out, std::ostream& err, std::chrono::sys_d
     CIssuedTable table;
     if (csv)
         AppendRecordCsvHeader(text);
-    const Result<void> listed = reg->Query(query, [&](const IssuedRecord& record) {
+    const Result<void> listed = reg.Query(query, [&](const IssuedRecord& record) {
         if (json)
             AppendRecordJson(text, record);
         else if (csv)
-            AppendRecordCsv(text, record, today);
+            AppendRecordCsv(text, record, query.today);
         else
-            table.Add(record, today);
+            table.Add(record, query.today);
         if (text.size() >= kChunk)
             WriteOut(out, text);
     });
@@ -228,101 +393,21 @@ int IssuedOptions::Show(std::ostream& out, std::ostream& err) const
     const std::unique_ptr<IRegister> reg = OpenOrSay(RegisterAccess::kRead, err, status);
     if (!reg)
         return status;
-    auto find = [&](std::int64_t which) -> std::optional<IssuedRecord> {
-        Result<std::optional<IssuedRecord>> found = reg->Find(which);
-        if (!found) {
-            err << "pellam-cli: " << FailureText(found.failure()) << '\n';
-            status = kExitBadInput;
-            return std::nullopt;
-        }
-        return std::move(*found);
-    };
-    const std::optional<IssuedRecord> record = find(*id);
-    if (status != kExitOk)
-        return status;
+    RecordLookup lookup { *reg, err };
+    const std::optional<IssuedRecord> record = lookup.Find(*id);
+    if (lookup.status != kExitOk)
+        return lookup.status;
     if (!record) {
         err << "pellam-cli: the register holds no record " << *id << '\n';
         return kExitFailed;
     }
 
     std::string text;
-    text += "Record " + std::to_string(record->id) + '\n';
-    auto line = [&text](std::string_view caption, std::string_view value) {
-        text += "  ";
-        text += caption;
-        text.append(14 - std::min<std::size_t>(caption.size(), 13), ' ');
-        text += value;
-        text += '\n';
-    };
-    line("state",
-        std::string(StateWord(record->state))
-            + (record->state == RecordState::kIssued
-                    ? ""
-                    : ": " + std::string(StateNote(record->state))));
-    line("issued",
-        record->issuedAt + " by " + Printable(record->user) + " on " + Printable(record->host));
-    line("customer", Quote(record->customer));
-    line("file", Printable(record->file));
-    for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
-        const EntryField field = EntryField(i);
-        const std::optional<std::string>& value = record->fields[i];
-        if (value)
-            line(RecordFieldKey(field), Quote(*value));
-        else if (field == EntryField::kExpiration)
-            line(RecordFieldKey(field), "permanent");
-    }
-    text += "Lines:\n";
-    std::string_view lines = record->lines;
-    while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        std::string_view one = lines.substr(0, end);
-        if (!one.empty() && one.back() == '\r')
-            one.remove_suffix(1);
-        text += "  ";
-        AppendPrintable(text, one);
-        text += '\n';
-        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-    }
-
-    // The chain: the records it renews, back to the first, then itself, then
-    // every renewal after it (a record renewed twice shows both).
+    AppendRecordFields(text, *record);
+    AppendRecordLines(text, record->lines);
     if (record->renews || !record->renewedBy.empty()) {
-        std::vector<IssuedRecord> earlier;
-        std::set<std::int64_t> seen { record->id };
-        for (std::optional<std::int64_t> back = record->renews;
-             back && seen.insert(*back).second;) {
-            std::optional<IssuedRecord> older = find(*back);
-            if (status != kExitOk)
-                return status;
-            if (!older)
-                break;
-            back = older->renews;
-            earlier.push_back(std::move(*older));
-        }
-        text += "Renewals, oldest first:\n";
-        for (auto it = earlier.rbegin(); it != earlier.rend(); ++it)
-            text += "    " + RecordSummary(*it) + '\n';
-        text += "  * " + RecordSummary(*record) + " (this record)\n";
-        std::deque<std::int64_t> later(record->renewedBy.begin(), record->renewedBy.end());
-        std::vector<IssuedRecord> after;
-        while (!later.empty()) {
-            const std::int64_t next = later.front();
-            later.pop_front();
-            if (!seen.insert(next).second)
-                continue;
-            std::optional<IssuedRecord> newer = find(next);
-            if (status != kExitOk)
-                return status;
-            if (!newer)
-                continue;
-            later.insert(later.end(), newer->renewedBy.begin(), newer->renewedBy.end());
-            after.push_back(std::move(*newer));
-        }
-        std::sort(after.begin(), after.end(),
-            [](const IssuedRecord& a, const IssuedRecord& b) { return a.id < b.id; });
-        for (const IssuedRecord& newer : after)
-            text += "    " + RecordSummary(newer) + ", renews record "
-                + std::to_string(newer.renews.value_or(0)) + '\n';
+        if (!AppendRenewalChain(text, *record, lookup))
+            return lookup.status;
     }
     WriteOut(out, text);
     out.flush();
@@ -337,46 +422,42 @@ int IssuedOptions::Import(
         = OpenOrSay(RegisterAccess::kWrite, err, status, "; nothing was imported");
     if (!reg)
         return status;
-    for (const std::string& path : importFiles) {
-        const std::optional<CInputText> input = OpenCommandInput(path, in, err);
-        if (!input) {
-            status = kExitBadInput;
-            continue;
-        }
-        const std::string_view name = path == "-" ? std::string_view("<stdin>") : path;
-        Result<ImportedRecords> imported = ImportedRecords {};
-        if (LooksLikeJsonLines(input->Text())) {
-            imported = ImportIssuedExport(*reg, name, input->Text());
-        } else if (path == "-") {
-            err << "pellam-cli: a licence file is imported by its name, which gives the customer "
-                   "and the time; standard input holds no export\n";
-            status = kExitBadInput;
-            continue;
-        } else {
-            std::vector<Finding> findings;
-            imported = ImportLicenseFile(*reg, path, input->Text(), today, findings);
-            if (imported && std::any_of(findings.begin(), findings.end(), IsError)) {
-                std::string report;
-                for (const Finding& finding : findings) {
-                    if (IsError(finding))
-                        AppendFindingLine(report, name, finding);
-                }
-                err << report << "pellam-cli: " << Printable(name)
-                    << " has errors; nothing was imported from it\n";
-                status = std::max(status, kExitFailed);
-                continue;
-            }
-        }
-        if (!imported) {
-            err << "pellam-cli: " << FailureText(imported.failure())
-                << "; nothing was imported from " << Quote(name) << '\n';
-            status = std::max(status, ExitStatusOf(imported.failure()));
-            continue;
-        }
-        out << Printable(name) << ": " << imported->added
-            << (imported->added == 1 ? " record added" : " records added") << ", "
-            << imported->known << " already in the register\n";
-    }
+    for (const std::string& path : importFiles)
+        status = std::max(status, ImportOne(*reg, path, in, out, err, today));
     out.flush();
     return status;
+}
+
+int IssuedOptions::ImportOne(IRegister& reg, const std::string& path, std::istream& in,
+    std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
+{
+    const std::optional<CInputText> input = OpenCommandInput(path, in, err);
+    if (!input)
+        return kExitBadInput;
+    const std::string_view name = path == "-" ? std::string_view("<stdin>") : path;
+    Result<ImportedRecords> imported = ImportedRecords {};
+    if (LooksLikeJsonLines(input->Text())) {
+        imported = ImportIssuedExport(reg, name, input->Text());
+    } else if (path == "-") {
+        err << "pellam-cli: a licence file is imported by its name, which gives the customer "
+               "and the time; standard input holds no export\n";
+        return kExitBadInput;
+    } else {
+        std::vector<Finding> findings;
+        imported = ImportLicenseFile(reg, path, input->Text(), today, findings);
+        if (imported && std::any_of(findings.begin(), findings.end(), IsError)) {
+            err << ErrorLines(name, findings) << "pellam-cli: " << Printable(name)
+                << " has errors; nothing was imported from it\n";
+            return kExitFailed;
+        }
+    }
+    if (!imported) {
+        err << "pellam-cli: " << FailureText(imported.failure()) << "; nothing was imported from "
+            << Quote(name) << '\n';
+        return ExitStatusOf(imported.failure());
+    }
+    out << Printable(name) << ": " << imported->added
+        << (imported->added == 1 ? " record added" : " records added") << ", " << imported->known
+        << " already in the register\n";
+    return kExitOk;
 }

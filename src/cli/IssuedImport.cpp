@@ -1,13 +1,13 @@
 // Importing licence files and `issued --json` exports into the register.
 #include "cli/IssuedImport.h"
 
-#include "license/Finding.h"
 #include "register/LicenseFileEntries.h"
 #include "register/PendingWrites.h"
 #include "register/RegisterRecorder.h"
 #include "text/Printable.h"
 
 #include "form/EntryFields.h"
+#include "license/Finding.h"
 
 #include <simdjson.h>
 #include <sys/stat.h>
@@ -45,9 +45,10 @@ struct ExportedRecord {
     std::string lines;
 };
 
-Result<ExportedRecord> ReadExportedRecord(simdjson::dom::object object)
+// The record's id and its texts: the lines, where and for whom they were
+// written, when and by whom.
+Result<void> ReadIdAndTexts(simdjson::dom::object object, ExportedRecord& record)
 {
-    ExportedRecord record;
     auto text = [&](const char* key, std::string& into) -> Result<void> {
         std::string_view value;
         if (object[key].get_string().get(value) != simdjson::SUCCESS)
@@ -73,7 +74,13 @@ Result<ExportedRecord> ReadExportedRecord(simdjson::dom::object object)
     if (!IsIsoMoment(record.header.issuedAt))
         return FailInput("\"issuedAt\" " + Quote(record.header.issuedAt)
             + " is not a UTC time such as 2026-12-28T10:15:30Z");
+    return {};
+}
 
+// The record's state (issued when the export gives none) and the record it
+// renews, if any.
+Result<void> ReadStateAndRenews(simdjson::dom::object object, ExportedRecord& record)
+{
     record.header.state = RecordState::kIssued;
     std::string_view state;
     if (object["state"].get_string().get(state) == simdjson::SUCCESS) {
@@ -92,7 +99,12 @@ Result<ExportedRecord> ReadExportedRecord(simdjson::dom::object object)
             return FailInput("\"renews\" is not a record's id");
         record.renews = renewed;
     }
+    return {};
+}
 
+// The entry's fields; the feature and a known licence type must be there.
+Result<void> ReadFields(simdjson::dom::object object, RecordFields& fields)
+{
     for (std::size_t i = 0; i < kEntryFieldCount; ++i) {
         const std::string_view key = RecordFieldKey(EntryField(i));
         simdjson::dom::element value;
@@ -103,15 +115,123 @@ Result<ExportedRecord> ReadExportedRecord(simdjson::dom::object object)
         std::string_view valueText;
         if (value.get_string().get(valueText) != simdjson::SUCCESS)
             return FailInput("\"" + std::string(key) + "\" is not a text");
-        record.fields[i] = std::string(valueText);
+        fields[i] = std::string(valueText);
     }
-    const std::optional<std::string>& type = FieldOf(record.fields, EntryField::kType);
-    if (!FieldOf(record.fields, EntryField::kFeature))
+    const std::optional<std::string>& type = FieldOf(fields, EntryField::kType);
+    if (!FieldOf(fields, EntryField::kFeature))
         return FailInput("\"feature\" is missing");
     if (!type || !IsLicenseType(*type))
         return FailInput("\"type\" is missing or not demo, floating, node-locked or run-anywhere");
+    return {};
+}
+
+Result<ExportedRecord> ReadExportedRecord(simdjson::dom::object object)
+{
+    ExportedRecord record;
+    if (auto read = ReadIdAndTexts(object, record); !read)
+        return read.failure();
+    if (auto read = ReadStateAndRenews(object, record); !read)
+        return read.failure();
+    if (auto read = ReadFields(object, record.fields); !read)
+        return read.failure();
     return record;
 }
+
+// Adds an export's records, line by line, in one recording: the export's
+// ids are mapped to the register's own, and records that share a write
+// share it here too.
+class CExportImport {
+public:
+    CExportImport(IRecording& recording, std::string_view name)
+        : m_recording(recording)
+        , m_name(name)
+        , m_writer(ThisProcess().token)
+    {
+    }
+
+    // Adds the record on the export's line `lineNumber`; a line that is no
+    // record fails with its place.
+    Result<void> AddLine(std::string_view line, std::size_t lineNumber)
+    {
+        simdjson::dom::object object;
+        if (const auto error = m_parser.parse(simdjson::padded_string(line)).get(object); error)
+            return AtLine(lineNumber,
+                FailInput(std::string("malformed JSON: ") + simdjson::error_message(error)));
+        Result<ExportedRecord> read = ReadExportedRecord(object);
+        if (!read)
+            return AtLine(lineNumber, read.failure());
+        ExportedRecord& exported = *read;
+        if (m_ids.count(exported.id))
+            return AtLine(
+                lineNumber, FailInput("record " + std::to_string(exported.id) + " comes twice"));
+
+        NewRecord record;
+        record.fields = std::move(exported.fields);
+        record.lines = exported.lines;
+        if (exported.renews) {
+            const auto renewed = m_ids.find(*exported.renews);
+            if (renewed == m_ids.end())
+                return AtLine(lineNumber,
+                    FailInput("record " + std::to_string(exported.id) + " renews record "
+                        + std::to_string(*exported.renews)
+                        + ", which does not come before it in the export"));
+            record.renews = renewed->second;
+        }
+        const Result<std::int64_t> write = WriteOf(exported.header);
+        if (!write)
+            return write.failure();
+        // Links in the export are what they are: an earlier renewal of the
+        // same record is no renewal made meanwhile.
+        record.refuseRenewalsMeanwhile = false;
+        const Result<AddedRecord> added = m_recording.AddRecord(*write, record);
+        if (!added)
+            return added.failure();
+        m_ids.emplace(exported.id, added->id);
+        ++(added->isNew ? m_imported.added : m_imported.known);
+        return {};
+    }
+
+    const ImportedRecords& Imported() const { return m_imported; }
+
+private:
+    Failure AtLine(std::size_t line, Failure failure) const
+    {
+        failure.file = std::string(m_name);
+        failure.line = line;
+        failure.kind = FailureKind::kBadInput;
+        return failure;
+    }
+
+    // The write for `header`'s file, customer, time, user, host and state,
+    // added on first use.
+    Result<std::int64_t> WriteOf(WriteHeader& header)
+    {
+        header.writer = m_writer;
+        const auto key = std::make_tuple(header.file, header.customer, header.issuedAt, header.user,
+            header.host, int(header.state));
+        auto write = m_writes.find(key);
+        if (write == m_writes.end()) {
+            const Result<std::int64_t> added = m_recording.AddWrite(header);
+            if (!added)
+                return added.failure();
+            write = m_writes.emplace(key, *added).first;
+        }
+        return write->second;
+    }
+
+    IRecording& m_recording;
+    std::string_view m_name;
+    const std::string m_writer;
+    // The export's ids, and the ids the same records have here.
+    std::unordered_map<std::int64_t, std::int64_t> m_ids;
+    // One write for the records that share a file, customer, time, user,
+    // host and state.
+    std::map<std::tuple<std::string, std::string, std::string, std::string, std::string, int>,
+        std::int64_t>
+        m_writes;
+    simdjson::dom::parser m_parser;
+    ImportedRecords m_imported;
+};
 
 } // namespace
 
@@ -169,80 +289,22 @@ Result<ImportedRecords> ImportIssuedExport(
 {
     if (text.starts_with("\xef\xbb\xbf"))
         text.remove_prefix(3);
-    auto badLine = [&name](std::size_t line, Failure failure) {
-        failure.file = std::string(name);
-        failure.line = line;
-        failure.kind = FailureKind::kBadInput;
-        return failure;
-    };
-
     Result<std::unique_ptr<IRecording>> recording = reg.BeginRecording();
     if (!recording)
         return recording.failure();
-    const std::string writer = ThisProcess().token;
-    // The export's ids, and the ids the same records have here.
-    std::unordered_map<std::int64_t, std::int64_t> ids;
-    // One write for the records that share a file, customer, time, user,
-    // host and state.
-    std::map<std::tuple<std::string, std::string, std::string, std::string, std::string, int>,
-        std::int64_t>
-        writes;
-    simdjson::dom::parser parser;
-    ImportedRecords imported;
+    CExportImport import(**recording, name);
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
         const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
+        const std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        simdjson::dom::object object;
-        if (const auto error = parser.parse(simdjson::padded_string(line)).get(object); error)
-            return badLine(lineNumber,
-                FailInput(std::string("malformed JSON: ") + simdjson::error_message(error)));
-        Result<ExportedRecord> read = ReadExportedRecord(object);
-        if (!read)
-            return badLine(lineNumber, read.failure());
-        ExportedRecord& exported = *read;
-        if (ids.count(exported.id))
-            return badLine(
-                lineNumber, FailInput("record " + std::to_string(exported.id) + " comes twice"));
-
-        NewRecord record;
-        record.fields = std::move(exported.fields);
-        record.lines = exported.lines;
-        if (exported.renews) {
-            const auto renewed = ids.find(*exported.renews);
-            if (renewed == ids.end())
-                return badLine(lineNumber,
-                    FailInput("record " + std::to_string(exported.id) + " renews record "
-                        + std::to_string(*exported.renews)
-                        + ", which does not come before it in the export"));
-            record.renews = renewed->second;
-        }
-
-        WriteHeader& header = exported.header;
-        header.writer = writer;
-        const auto key = std::make_tuple(header.file, header.customer, header.issuedAt, header.user,
-            header.host, int(header.state));
-        auto write = writes.find(key);
-        if (write == writes.end()) {
-            const Result<std::int64_t> added = (*recording)->AddWrite(header);
-            if (!added)
-                return added.failure();
-            write = writes.emplace(key, *added).first;
-        }
-        // Links in the export are what they are: an earlier renewal of the
-        // same record is no renewal made meanwhile.
-        record.refuseRenewalsMeanwhile = false;
-        const Result<AddedRecord> added = (*recording)->AddRecord(write->second, record);
-        if (!added)
+        if (auto added = import.AddLine(line, lineNumber); !added)
             return added.failure();
-        ids.emplace(exported.id, added->id);
-        ++(added->isNew ? imported.added : imported.known);
     }
     if (auto committed = (*recording)->Commit(); !committed)
         return committed.failure();
-    return imported;
+    return import.Imported();
 }

@@ -490,21 +490,11 @@ public:
             return Fail(std::move(message));
         (*window)->used = true;
         if (m_recorder) {
-            const std::string_view customer = how.customer ? *how.customer
-                : entry.customer && !entry.customer->empty()
-                ? *entry.customer
-                : m_options.customerOption->count() > 0 ? std::string_view(m_options.customer)
-                                                        : std::string_view((*window)->customer);
-            if ((*window)->recordedAs != m_recordedFile || customer != m_customer) {
-                if (Result<void> switched = m_recorder->Switch((*window)->recordedAs, customer);
-                    !switched)
-                    return RegisterRefusal(switched.failure());
-                m_recordedFile = (*window)->recordedAs;
-                m_customer = customer;
-            }
             const std::string_view lines = std::string_view(builder.GetText()).substr(before);
-            if (Result<std::int64_t> added = m_recorder->Add(fields, lines, how.renewal); !added)
-                return RegisterRefusal(added.failure());
+            if (Result<void> recorded
+                = Record(**window, CustomerOf(entry, **window, how), fields, lines, how.renewal);
+                !recorded)
+                return recorded;
         }
         if (*window != &m_main)
             return {};
@@ -532,11 +522,7 @@ public:
     // command that opens the register settles them as unconfirmed.
     Result<void> Finish(std::ostream& out)
     {
-        std::vector<CLicenseWindow*> windows;
-        if (m_main.used || m_files.empty())
-            windows.push_back(&m_main);
-        for (CLicenseWindow& file : m_files)
-            windows.push_back(&file);
+        const std::vector<CLicenseWindow*> windows = WindowsToWrite();
         for (CLicenseWindow* window : windows) {
             if (Result<void> ready = window->output.Ready(window->builder); !ready)
                 return ready;
@@ -549,37 +535,91 @@ public:
         for (std::size_t i = 0; i < windows.size(); ++i) {
             CLicenseWindow& window = *windows[i];
             const Result<void> put = window.output.Put(window.builder, out);
-            if (put) {
-                if (m_recorder) {
-                    if (Result<void> confirmed = m_recorder->Confirm(window.recordedAs); !confirmed)
-                        m_err << "pellam-cli: warning: " << FailureText(confirmed.failure())
-                              << "; the entries stay pending until the next command that opens "
-                                 "the register finds the file\n";
-                }
-                written += (written.empty() ? "" : ", ") + window.output.Named();
-                continue;
-            }
-            std::string left;
-            for (std::size_t j = i; j < windows.size(); ++j) {
-                // When this fails too, the entries stay pending and the next
-                // command finds that the file holds none of them.
-                if (m_recorder && windows[j]->output.ToFile())
-                    [[maybe_unused]] const Result<void> abandoned
-                        = m_recorder->Abandon(windows[j]->recordedAs);
-                if (j > i || windows[j]->output.ToFile())
-                    left += (left.empty() ? "" : ", ") + windows[j]->output.Named();
-            }
-            if (windows.size() == 1)
-                return put;
-            Failure failure = put.failure();
-            failure.reason += "\nwritten before the failure: " + (written.empty() ? "none" : written)
-                + "; not written, and left as they were: " + left;
-            return failure;
+            if (!put)
+                return PartWritten(windows, i, put.failure(), written);
+            Confirm(window);
+            written += (written.empty() ? "" : ", ") + window.output.Named();
         }
         return {};
     }
 
 private:
+    // The customer an entry is recorded for: the renewal's own, the entry's
+    // `customer`, --customer, or the one of its licence file's name.
+    std::string_view CustomerOf(
+        const EntryInput& entry, const CLicenseWindow& window, const EntryRecording& how) const
+    {
+        if (how.customer)
+            return *how.customer;
+        if (entry.customer && !entry.customer->empty())
+            return *entry.customer;
+        if (m_options.customerOption->count() > 0)
+            return m_options.customer;
+        return window.customer;
+    }
+
+    // Records the entry just added to `window` (its exact `lines`), first
+    // turning the recording to that window's file and `customer`.
+    Result<void> Record(const CLicenseWindow& window, std::string_view customer,
+        const LicenseFields& fields, std::string_view lines, const RenewalLink* renewal)
+    {
+        if (window.recordedAs != m_recordedFile || customer != m_customer) {
+            if (Result<void> switched = m_recorder->Switch(window.recordedAs, customer); !switched)
+                return RegisterRefusal(switched.failure());
+            m_recordedFile = window.recordedAs;
+            m_customer = customer;
+        }
+        if (Result<std::int64_t> added = m_recorder->Add(fields, lines, renewal); !added)
+            return RegisterRefusal(added.failure());
+        return {};
+    }
+
+    // The run's own window, unless only named files were used, then every
+    // named file in the order of first use.
+    std::vector<CLicenseWindow*> WindowsToWrite()
+    {
+        std::vector<CLicenseWindow*> windows;
+        if (m_main.used || m_files.empty())
+            windows.push_back(&m_main);
+        for (CLicenseWindow& file : m_files)
+            windows.push_back(&file);
+        return windows;
+    }
+
+    // Marks the entries of a window that was put in place as issued; when
+    // the register cannot be told, they stay pending and a warning says so.
+    void Confirm(const CLicenseWindow& window)
+    {
+        if (!m_recorder)
+            return;
+        if (Result<void> confirmed = m_recorder->Confirm(window.recordedAs); !confirmed)
+            m_err << "pellam-cli: warning: " << FailureText(confirmed.failure())
+                  << "; the entries stay pending until the next command that opens "
+                     "the register finds the file\n";
+    }
+
+    // Putting `windows[failed]` in place failed: its entries and those of
+    // every window after it are marked never written, and the failure says
+    // which files were written and which were left as they were.
+    Failure PartWritten(const std::vector<CLicenseWindow*>& windows, std::size_t failed,
+        Failure failure, const std::string& written)
+    {
+        std::string left;
+        for (std::size_t j = failed; j < windows.size(); ++j) {
+            // When this fails too, the entries stay pending and the next
+            // command finds that the file holds none of them.
+            if (m_recorder && windows[j]->output.ToFile()) [[maybe_unused]]
+                const Result<void> abandoned = m_recorder->Abandon(windows[j]->recordedAs);
+            if (j > failed || windows[j]->output.ToFile())
+                left += (left.empty() ? "" : ", ") + windows[j]->output.Named();
+        }
+        if (windows.size() == 1)
+            return failure;
+        failure.reason += "\nwritten before the failure: " + (written.empty() ? "none" : written)
+            + "; not written, and left as they were: " + left;
+        return failure;
+    }
+
     // The window of the entry's licence file: the run's own (-o or standard
     // output), or the one of the file that its `file` key names. That file
     // lies in the folder of -o (the current folder without one); a path that

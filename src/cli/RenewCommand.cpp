@@ -52,6 +52,90 @@ Failure LookUpFailure(Failure failure)
     return failure;
 }
 
+// The new expiration given once, and each option that needs a value given
+// one.
+Result<void> CheckRenewUsage(const RenewOptions& o)
+{
+    std::vector<std::string> given;
+    for (const CLI::Option* option : { o.expirationOption, o.daysOption, o.permanentOption }) {
+        if (option->count() > 0)
+            given.push_back(option->get_name());
+    }
+    if (given.size() > 1)
+        return FailInput(given[0] + " and " + given[1] + " exclude each other");
+    if (given.empty())
+        return FailInput(
+            "renew needs the new expiration: --days N, --expiration DATE or --permanent");
+    if (o.make.outputOption->count() > 0 && o.make.output.empty())
+        return FailInput("-o needs a file name");
+    if (o.make.customerOption->count() > 0 && o.make.customer.empty())
+        return FailInput("--customer needs a name");
+    return {};
+}
+
+// The ids in the order given; a record named twice is renewed once.
+Result<std::vector<std::int64_t>> ReadIds(const std::vector<std::string>& texts)
+{
+    std::vector<std::int64_t> ids;
+    for (const std::string& text : texts) {
+        const std::optional<std::int64_t> id = ReadId(text);
+        if (!id)
+            return FailInput(Quote(text) + " is not a record's id (a whole number above 0)");
+        if (std::find(ids.begin(), ids.end(), *id) == ids.end())
+            ids.push_back(*id);
+    }
+    return ids;
+}
+
+// Every record is looked up before anything is composed: an id that the
+// register does not hold renews nothing.
+Result<std::vector<IssuedRecord>> FindRecords(const std::vector<std::int64_t>& ids)
+{
+    const Result<std::string> location = RegisterLocation();
+    Result<std::unique_ptr<IRegister>> reg = location
+        ? OpenRegister(*location, RegisterAccess::kRead)
+        : Result<std::unique_ptr<IRegister>>(location.failure());
+    if (!reg)
+        return LookUpFailure(reg.failure());
+    std::vector<IssuedRecord> records;
+    for (const std::int64_t id : ids) {
+        Result<std::optional<IssuedRecord>> found = (*reg)->Find(id);
+        if (!found)
+            return LookUpFailure(found.failure());
+        if (!*found)
+            return Fail(
+                "the register holds no record " + std::to_string(id) + "; nothing was written");
+        records.push_back(std::move(**found));
+    }
+    return records;
+}
+
+// Each record linked to the renewal of it, with a warning on `messages` for
+// a record that was renewed already.
+std::vector<RecordToRenew> RenewalsOf(
+    const std::vector<IssuedRecord>& records, std::ostream& messages)
+{
+    std::vector<RecordToRenew> renewals;
+    for (const IssuedRecord& record : records) {
+        RecordToRenew renewal;
+        renewal.record = &record;
+        renewal.link.renews = record.id;
+        // The renewals the user is told of here are the only ones the
+        // recording accepts: one recorded meanwhile is refused.
+        renewal.link.knownRenewals = record.renewedBy;
+        if (!record.renewedBy.empty()) {
+            std::string later;
+            for (const std::int64_t id : record.renewedBy)
+                later += (later.empty() ? "" : ", ") + std::to_string(id);
+            messages << "pellam-cli: warning: record " << record.id << " was renewed already by "
+                     << (record.renewedBy.size() == 1 ? "record " : "records ") << later
+                     << "; it is renewed again\n";
+        }
+        renewals.push_back(std::move(renewal));
+    }
+    return renewals;
+}
+
 } // namespace
 
 CRenewCommand::CRenewCommand(CLI::App& app)
@@ -98,74 +182,15 @@ int CRenewCommand::Run(IRegistry& registry, std::chrono::sys_days today, std::os
 {
     const RenewOptions& o = *m_options;
     CMessageBuffer messages(err);
-
-    std::vector<std::string> given;
-    for (const CLI::Option* option : { o.expirationOption, o.daysOption, o.permanentOption }) {
-        if (option->count() > 0)
-            given.push_back(option->get_name());
-    }
-    if (given.size() > 1)
-        return ReportFailure(
-            messages, FailInput(given[0] + " and " + given[1] + " exclude each other"));
-    if (given.empty())
-        return ReportFailure(messages,
-            FailInput("renew needs the new expiration: --days N, --expiration DATE or --permanent"));
-    if (o.make.outputOption->count() > 0 && o.make.output.empty())
-        return ReportFailure(messages, FailInput("-o needs a file name"));
-    if (o.make.customerOption->count() > 0 && o.make.customer.empty())
-        return ReportFailure(messages, FailInput("--customer needs a name"));
-
-    std::vector<std::int64_t> ids;
-    for (const std::string& text : o.ids) {
-        const std::optional<std::int64_t> id = ReadId(text);
-        if (!id)
-            return ReportFailure(
-                messages, FailInput(Quote(text) + " is not a record's id (a whole number above 0)"));
-        // A record named twice is renewed once.
-        if (std::find(ids.begin(), ids.end(), *id) == ids.end())
-            ids.push_back(*id);
-    }
-
-    // Every record is looked up before anything is composed: an id that the
-    // register does not hold renews nothing.
-    std::vector<IssuedRecord> records;
-    {
-        const Result<std::string> location = RegisterLocation();
-        Result<std::unique_ptr<IRegister>> reg = location
-            ? OpenRegister(*location, RegisterAccess::kRead)
-            : Result<std::unique_ptr<IRegister>>(location.failure());
-        if (!reg)
-            return ReportFailure(messages, LookUpFailure(reg.failure()));
-        for (const std::int64_t id : ids) {
-            Result<std::optional<IssuedRecord>> found = (*reg)->Find(id);
-            if (!found)
-                return ReportFailure(messages, LookUpFailure(found.failure()));
-            if (!*found)
-                return ReportFailure(messages,
-                    Fail("the register holds no record " + std::to_string(id)
-                        + "; nothing was written"));
-            records.push_back(std::move(**found));
-        }
-    }
-
-    std::vector<RecordToRenew> renewals;
-    for (const IssuedRecord& record : records) {
-        RecordToRenew renewal;
-        renewal.record = &record;
-        renewal.link.renews = record.id;
-        // The renewals the user is told of here are the only ones the
-        // recording accepts: one recorded meanwhile is refused.
-        renewal.link.knownRenewals = record.renewedBy;
-        if (!record.renewedBy.empty()) {
-            std::string later;
-            for (const std::int64_t id : record.renewedBy)
-                later += (later.empty() ? "" : ", ") + std::to_string(id);
-            messages << "pellam-cli: warning: record " << record.id << " was renewed already by "
-                     << (record.renewedBy.size() == 1 ? "record " : "records ") << later
-                     << "; it is renewed again\n";
-        }
-        renewals.push_back(std::move(renewal));
-    }
+    if (const Result<void> usage = CheckRenewUsage(o); !usage)
+        return ReportFailure(messages, usage.failure());
+    const Result<std::vector<std::int64_t>> ids = ReadIds(o.ids);
+    if (!ids)
+        return ReportFailure(messages, ids.failure());
+    const Result<std::vector<IssuedRecord>> records = FindRecords(*ids);
+    if (!records)
+        return ReportFailure(messages, records.failure());
+    std::vector<RecordToRenew> renewals = RenewalsOf(*records, messages);
 
     NewExpiration expiration;
     if (o.expirationOption->count() > 0)

@@ -73,6 +73,65 @@ void AppendVerdictJson(std::string& out, std::string_view file, const LicenseFil
     out += "]}\n";
 }
 
+// What the files verified so far held.
+struct VerifyTally {
+    std::size_t counts[3] = {}; // by verdict: issued, changed, never issued
+    std::size_t unreadableLines = 0;
+    std::size_t unreadableFiles = 0;
+};
+
+// Appends to `text` the verdict of each entry of one file's `input`, then
+// the errors of its lines that could not be read as an entry. Fails when the
+// register cannot be read.
+Result<void> VerifyFile(IRegister& reg, std::string_view name, std::string_view input,
+    std::chrono::sys_days today, bool json, VerifyTally& tally, std::string& text)
+{
+    std::vector<Finding> findings;
+    std::optional<Failure> failed;
+    ReadLicenseFileEntries(input, today, findings, [&](const LicenseFileEntry& entry) {
+        if (failed)
+            return;
+        Result<EntryVerdict> verdict = VerifyEntry(reg, entry.fields);
+        if (!verdict) {
+            failed = verdict.failure();
+            return;
+        }
+        ++tally.counts[std::size_t(verdict->verdict)];
+        if (json)
+            AppendVerdictJson(text, name, entry, *verdict);
+        else
+            AppendVerdictLine(text, name, entry, *verdict);
+    });
+    if (failed)
+        return *failed;
+    // Lines that cannot be read as an entry are no entry the register
+    // could have issued: their errors are shown.
+    for (const Finding& finding : findings) {
+        if (!IsError(finding))
+            continue;
+        ++tally.unreadableLines;
+        if (json)
+            AppendFindingJson(text, name, finding);
+        else
+            AppendFindingLine(text, name, finding);
+    }
+    return {};
+}
+
+void WriteSummary(std::ostream& out, const VerifyTally& tally, std::size_t files)
+{
+    const std::size_t* counts = tally.counts;
+    const std::size_t entries = counts[0] + counts[1] + counts[2];
+    out << Counted(entries, "entry", "entries") << " in "
+        << Counted(files - tally.unreadableFiles, "file", "files") << ": " << counts[0]
+        << " issued, " << counts[1] << " changed, " << counts[2] << " never issued";
+    if (tally.unreadableLines > 0)
+        out << "; " << Counted(tally.unreadableLines, "error", "errors");
+    if (tally.unreadableFiles > 0)
+        out << "; " << Counted(tally.unreadableFiles, "file", "files") << " could not be read";
+    out << '\n';
+}
+
 } // namespace
 
 CVerifyCommand::CVerifyCommand(CLI::App& app)
@@ -104,64 +163,29 @@ int CVerifyCommand::Run(
     }
     IRegister& reg = **opened;
 
-    std::size_t counts[3] = {}, unreadableLines = 0, unreadableFiles = 0;
-    std::vector<Finding> findings;
+    VerifyTally tally;
     std::string text;
     for (const std::string& path : m_files) {
         const std::optional<CInputText> file = OpenCommandInput(path, in, err);
         if (!file) {
-            ++unreadableFiles;
+            ++tally.unreadableFiles;
             continue;
         }
         const std::string_view name = path == "-" ? std::string_view("<stdin>") : path;
-        findings.clear();
-        std::optional<Failure> failed;
-        ReadLicenseFileEntries(file->Text(), today, findings, [&](const LicenseFileEntry& entry) {
-            if (failed)
-                return;
-            Result<EntryVerdict> verdict = VerifyEntry(reg, entry.fields);
-            if (!verdict) {
-                failed = verdict.failure();
-                return;
-            }
-            ++counts[std::size_t(verdict->verdict)];
-            if (m_json)
-                AppendVerdictJson(text, name, entry, *verdict);
-            else
-                AppendVerdictLine(text, name, entry, *verdict);
-        });
-        if (failed) {
-            out << text;
-            err << "pellam-cli: " << FailureText(*failed) << '\n';
+        const Result<void> verified
+            = VerifyFile(reg, name, file->Text(), today, m_json, tally, text);
+        out << text;
+        if (!verified) {
+            err << "pellam-cli: " << FailureText(verified.failure()) << '\n';
             return kExitBadInput;
         }
-        // Lines that cannot be read as an entry are no entry the register
-        // could have issued: their errors are shown.
-        for (const Finding& finding : findings) {
-            if (!IsError(finding))
-                continue;
-            ++unreadableLines;
-            if (m_json)
-                AppendFindingJson(text, name, finding);
-            else
-                AppendFindingLine(text, name, finding);
-        }
-        out << text;
         text.clear();
     }
-    if (!m_json) {
-        const std::size_t entries = counts[0] + counts[1] + counts[2];
-        out << Counted(entries, "entry", "entries") << " in "
-            << Counted(m_files.size() - unreadableFiles, "file", "files") << ": " << counts[0]
-            << " issued, " << counts[1] << " changed, " << counts[2] << " never issued";
-        if (unreadableLines > 0)
-            out << "; " << Counted(unreadableLines, "error", "errors");
-        if (unreadableFiles > 0)
-            out << "; " << Counted(unreadableFiles, "file", "files") << " could not be read";
-        out << '\n';
-    }
+    if (!m_json)
+        WriteSummary(out, tally, m_files.size());
     out.flush();
-    if (unreadableFiles > 0)
+    if (tally.unreadableFiles > 0)
         return kExitBadInput;
-    return counts[1] + counts[2] + unreadableLines > 0 ? kExitFailed : kExitOk;
+    const std::size_t* counts = tally.counts;
+    return counts[1] + counts[2] + tally.unreadableLines > 0 ? kExitFailed : kExitOk;
 }

@@ -60,6 +60,40 @@ std::string Licences(std::size_t count)
     return std::to_string(count) + (count == 1 ? " license" : " licenses");
 }
 
+// The records `ids` as the register at `where` holds them now, with their
+// lines; one that is no longer there fails them all.
+Result<std::vector<IssuedRecord>> FindRecords(
+    const std::string& where, const std::vector<std::int64_t>& ids)
+{
+    Result<std::unique_ptr<IRegister>> opened = OpenRegister(where, RegisterAccess::kRead);
+    if (!opened)
+        return opened.failure();
+    std::vector<IssuedRecord> records;
+    for (std::int64_t id : ids) {
+        Result<std::optional<IssuedRecord>> record = (*opened)->Find(id);
+        if (!record)
+            return record.failure();
+        if (!*record)
+            return Fail("record " + std::to_string(id) + " is no longer in the register");
+        records.push_back(std::move(**record));
+    }
+    return records;
+}
+
+// A line for each record that was renewed already, naming its latest
+// renewal; empty when none was.
+std::string RenewedAlready(const std::vector<IssuedRecord>& records)
+{
+    std::string text;
+    for (const IssuedRecord& record : records) {
+        if (record.renewedBy.empty())
+            continue;
+        text += "\nRecord " + std::to_string(record.id) + " was renewed by record "
+            + std::to_string(record.renewedBy.back()) + ".";
+    }
+    return text;
+}
+
 } // namespace
 
 // What one reading of the register brought back.
@@ -99,6 +133,27 @@ CIssuedPage::~CIssuedPage()
 void CIssuedPage::CreateControls()
 {
     // Every caption and button has a shortcut letter of its own on the page.
+    QGridLayout* top = CreateRegisterAndFilter();
+    CreateTable();
+    QHBoxLayout* buttonRow = CreateStatusAndButtons();
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(m_table, 1);
+    page->addWidget(m_statusLabel);
+    page->addLayout(buttonRow);
+
+    QWidget* order[] = { m_registerEdit, m_useButton, m_filterEdit, m_showCombo, m_table,
+        m_renewButton, m_verifyButton, m_refreshButton };
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    ShowCounts();
+}
+
+// The register's address with its Use button, the filter and the choice of
+// records to show.
+QGridLayout* CIssuedPage::CreateRegisterAndFilter()
+{
     auto* top = new QGridLayout;
     m_registerEdit = AddLabelledEdit(this, top, 0, "Re&gister", "register");
     m_registerEdit->setPlaceholderText(
@@ -130,7 +185,11 @@ void CIssuedPage::CreateControls()
     top->addLayout(showRow, 1, 2);
     top->setColumnStretch(1, 1);
     connect(m_showCombo, &QComboBox::currentIndexChanged, this, &CIssuedPage::OnShowChanged);
+    return top;
+}
 
+void CIssuedPage::CreateTable()
+{
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("issuedTable"));
     m_table->setAccessibleName(QStringLiteral("Issued licenses"));
@@ -149,7 +208,11 @@ void CIssuedPage::CreateControls()
     // The note says in words which rows expire soon or have expired: it
     // stands next to the id, where it is seen without scrolling the table.
     m_table->horizontalHeader()->moveSection(CIssuedTableModel::kNote, 1);
+}
 
+// The status line and the row of buttons under the table.
+QHBoxLayout* CIssuedPage::CreateStatusAndButtons()
+{
     m_statusLabel = MakeStatusLabel(this, "issuedStatusLabel");
     m_statusLabel->setAccessibleName(QStringLiteral("Register status"));
     m_statusLabel->setWordWrap(true);
@@ -165,18 +228,7 @@ void CIssuedPage::CreateControls()
     buttonRow->addWidget(m_verifyButton);
     buttonRow->addWidget(m_refreshButton);
     buttonRow->addStretch();
-
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(top);
-    page->addWidget(m_table, 1);
-    page->addWidget(m_statusLabel);
-    page->addLayout(buttonRow);
-
-    QWidget* order[] = { m_registerEdit, m_useButton, m_filterEdit, m_showCombo, m_table,
-        m_renewButton, m_verifyButton, m_refreshButton };
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-    ShowCounts();
+    return buttonRow;
 }
 
 bool CIssuedPage::OnSetActive()
@@ -298,34 +350,15 @@ void CIssuedPage::OnRenew()
     // The records as the register holds them now, with their lines.
     using Found = Result<std::vector<IssuedRecord>>;
     const Result<std::string> location = m_locate ? m_locate() : RegisterLocation();
-    Found found = location ? WaitOffUiThread<Found>([where = *location, ids]() -> Found {
-        Result<std::unique_ptr<IRegister>> opened = OpenRegister(where, RegisterAccess::kRead);
-        if (!opened)
-            return opened.failure();
-        std::vector<IssuedRecord> records;
-        for (std::int64_t id : ids) {
-            Result<std::optional<IssuedRecord>> record = (*opened)->Find(id);
-            if (!record)
-                return record.failure();
-            if (!*record)
-                return Fail("record " + std::to_string(id) + " is no longer in the register");
-            records.push_back(std::move(**record));
-        }
-        return records;
-    })
-                           : Found(location.failure());
+    Found found = location
+        ? WaitOffUiThread<Found>([where = *location, ids] { return FindRecords(where, ids); })
+        : Found(location.failure());
     if (!found) {
         m_dialogs.Tell(RegisterFailureText(found.failure(), location ? *location : std::string()));
         return;
     }
 
-    std::string renewedAlready;
-    for (const IssuedRecord& record : *found) {
-        if (record.renewedBy.empty())
-            continue;
-        renewedAlready += "\nRecord " + std::to_string(record.id) + " was renewed by record "
-            + std::to_string(record.renewedBy.back()) + ".";
-    }
+    const std::string renewedAlready = RenewedAlready(*found);
     if (!renewedAlready.empty()
         && !m_dialogs.AskYesNo("Some of these licenses were renewed already:" + renewedAlready
             + "\n\nDo you wish to renew them again?"))

@@ -21,6 +21,8 @@ class CPellamBasic;
 class IDialogs;
 class IRegistry;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +60,9 @@ protected:
 private:
     struct ReadOutcome;
 
+    QGridLayout* CreateRegisterAndFilter();
+    void CreateTable();
+    QHBoxLayout* CreateStatusAndButtons();
     void OnRead();
     void OnRenew();
     void OnVerify();

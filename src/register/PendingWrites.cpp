@@ -114,6 +114,37 @@ WriterState WriterStateOf(const PendingWrite& write, const ProcessIdentity& self
     return WriterState::kAlive;
 }
 
+// Whether every line of every record stands somewhere in the file's `text`.
+bool HoldsEveryLine(std::string_view text, const std::vector<std::string>& records)
+{
+    const std::vector<std::string_view> fileLines = LinesOf(text);
+    const std::unordered_set<std::string_view> present(fileLines.begin(), fileLines.end());
+    bool all = true;
+    for (const std::string& lines : records) {
+        for (std::string_view line : LinesOf(lines))
+            all = all && present.count(line) > 0;
+    }
+    return all;
+}
+
+// What became of a write whose writer is gone: issued when its file holds
+// every line of its records, never written when not, unconfirmed when it went
+// to standard output. Nothing when the file cannot be read now.
+Result<std::optional<RecordState>> OutcomeOf(IRegister& reg, const PendingWrite& write)
+{
+    if (write.file == "-")
+        return std::optional(RecordState::kUnconfirmed);
+    const Result<std::optional<std::string>> text = ReadFileIfPresent(write.file);
+    if (!text)
+        return std::optional<RecordState>();
+    const Result<std::vector<std::string>> records = reg.LinesOfWrite(write.id);
+    if (!records)
+        return records.failure();
+    if (*text && HoldsEveryLine(**text, *records))
+        return std::optional(RecordState::kIssued);
+    return std::optional(RecordState::kUnwritten);
+}
+
 Result<SettledWrites> SettlePendingWrites(IRegister& reg, const ProcessIdentity& self)
 {
     SettledWrites settled;
@@ -123,37 +154,19 @@ Result<SettledWrites> SettlePendingWrites(IRegister& reg, const ProcessIdentity&
     for (const PendingWrite& write : *pending) {
         if (WriterStateOf(write, self) != WriterState::kGone)
             continue;
-        RecordState outcome = RecordState::kUnwritten;
-        if (write.file == "-") {
-            outcome = RecordState::kUnconfirmed;
-        } else {
-            const Result<std::optional<std::string>> text = ReadFileIfPresent(write.file);
-            if (!text)
-                continue; // it cannot be told now; a later run will try again
-            const Result<std::vector<std::string>> records = reg.LinesOfWrite(write.id);
-            if (!records)
-                return records.failure();
-            if (*text) {
-                const std::vector<std::string_view> fileLines = LinesOf(**text);
-                const std::unordered_set<std::string_view> present(
-                    fileLines.begin(), fileLines.end());
-                bool all = true;
-                for (const std::string& lines : *records) {
-                    for (std::string_view line : LinesOf(lines))
-                        all = all && present.count(line) > 0;
-                }
-                if (all)
-                    outcome = RecordState::kIssued;
-            }
-        }
-        const Result<bool> changed = reg.SetWriteState(write.id, RecordState::kPending, outcome);
+        const Result<std::optional<RecordState>> outcome = OutcomeOf(reg, write);
+        if (!outcome)
+            return outcome.failure();
+        if (!*outcome)
+            continue; // it cannot be told now; a later run will try again
+        const Result<bool> changed = reg.SetWriteState(write.id, RecordState::kPending, **outcome);
         if (!changed)
             return changed.failure();
         if (!*changed)
             continue; // another run settled it first
-        if (outcome == RecordState::kIssued)
+        if (**outcome == RecordState::kIssued)
             ++settled.issued;
-        else if (outcome == RecordState::kUnwritten)
+        else if (**outcome == RecordState::kUnwritten)
             ++settled.unwritten;
         else
             ++settled.unconfirmed;

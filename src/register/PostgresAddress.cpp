@@ -108,6 +108,18 @@ std::optional<int> ReadSeconds(const char* text)
     return value;
 }
 
+// Where the message broke its line: the blanks before the break go, and a
+// "; " joins what follows unless the line so far ends in a colon.
+void JoinAtBreak(std::string& line)
+{
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    if (!line.empty() && line.back() != ':')
+        line += ';';
+    if (!line.empty())
+        line += ' ';
+}
+
 } // namespace
 
 bool IsServerLocation(std::string_view location)
@@ -126,12 +138,7 @@ std::string MessageLine(std::string_view text)
             continue;
         }
         if (pendingBreak) {
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-                line.pop_back();
-            if (!line.empty() && line.back() != ':')
-                line += ';';
-            if (!line.empty())
-                line += ' ';
+            JoinAtBreak(line);
             pendingBreak = false;
         }
         if ((c == '\t' || c == ' ') && (line.empty() || line.back() == ' '))

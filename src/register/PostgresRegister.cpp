@@ -474,6 +474,40 @@ std::optional<Failure> Refusal(const SchemaState& state)
     return std::nullopt;
 }
 
+// The listing's statement for `query`: each filter is a fixed piece of SQL
+// with a numbered parameter, whose value is put in `values` to be bound,
+// never written into the text.
+std::string ListingSql(const IssuedQuery& query, std::vector<std::string>& values)
+{
+    const bool window = query.window != IssuedQuery::Window::kAll;
+    std::string sql = PELLAM_RECORD_QUERY;
+    auto parameter = [&values](std::string value) {
+        values.push_back(std::move(value));
+        return "$" + std::to_string(values.size());
+    };
+    sql += " WHERE true";
+    if (query.customer)
+        sql += " AND w.customer = " + parameter(*query.customer);
+    if (query.feature)
+        sql += " AND r.feature = " + parameter(*query.feature);
+    if (query.hostId)
+        sql += " AND r.host_key = " + parameter(*query.hostId);
+    if (query.since)
+        sql += " AND w.issued_at >= " + parameter(IsoDay(*query.since));
+    if (query.window == IssuedQuery::Window::kExpiringWithin) {
+        sql += " AND r.expires_on BETWEEN " + parameter(IsoDay(query.today));
+        sql += " AND " + parameter(IsoDay(query.today + std::chrono::days(query.days)));
+    } else if (query.window == IssuedQuery::Window::kExpired) {
+        sql += " AND r.expires_on < " + parameter(IsoDay(query.today));
+    }
+    if (window)
+        sql += " AND w.state <> 'unwritten' AND NOT EXISTS (SELECT 1 FROM records n "
+               "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id "
+               "AND nw.state <> 'unwritten')";
+    sql += window ? " ORDER BY r.expires_on, r.id" : " ORDER BY r.id";
+    return sql;
+}
+
 } // namespace
 
 Result<void> CPostgresRegister::Migrate()
@@ -560,35 +594,8 @@ Result<void> CPostgresRegister::Query(
 {
     if (auto connected = EnsureConnected(false); !connected)
         return connected.failure();
-    const bool window = query.window != IssuedQuery::Window::kAll;
-    std::string sql = PELLAM_RECORD_QUERY;
     std::vector<std::string> values;
-    // Each filter is a fixed piece of SQL with a numbered parameter; the
-    // values are bound, never written into the text.
-    auto parameter = [&values](std::string value) {
-        values.push_back(std::move(value));
-        return "$" + std::to_string(values.size());
-    };
-    sql += " WHERE true";
-    if (query.customer)
-        sql += " AND w.customer = " + parameter(*query.customer);
-    if (query.feature)
-        sql += " AND r.feature = " + parameter(*query.feature);
-    if (query.hostId)
-        sql += " AND r.host_key = " + parameter(*query.hostId);
-    if (query.since)
-        sql += " AND w.issued_at >= " + parameter(IsoDay(*query.since));
-    if (query.window == IssuedQuery::Window::kExpiringWithin) {
-        sql += " AND r.expires_on BETWEEN " + parameter(IsoDay(query.today));
-        sql += " AND " + parameter(IsoDay(query.today + std::chrono::days(query.days)));
-    } else if (query.window == IssuedQuery::Window::kExpired) {
-        sql += " AND r.expires_on < " + parameter(IsoDay(query.today));
-    }
-    if (window)
-        sql += " AND w.state <> 'unwritten' AND NOT EXISTS (SELECT 1 FROM records n "
-               "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id "
-               "AND nw.state <> 'unwritten')";
-    sql += window ? " ORDER BY r.expires_on, r.id" : " ORDER BY r.id";
+    const std::string sql = ListingSql(query, values);
     CPgParams params;
     for (const std::string& value : values)
         params.Text(value);

@@ -122,6 +122,184 @@ void BindFields(CSqliteStatement& statement, int first, const RecordFields& fiel
         statement.BindStatic(first + int(i), fields[i]);
 }
 
+// What the register's file is before SQLite opens it.
+struct RegisterFile {
+    bool exists = false;
+    bool writable = false;
+};
+
+// Looks at the file at `path` before SQLite opens it: a failure's reason
+// says why it is refused, and nothing was changed.
+Result<RegisterFile> InspectRegisterFile(
+    const std::string& path, bool forWriting, const RegisterOpenOptions& options)
+{
+    const std::string place = NearestExisting(path);
+    const Result<long> type
+        = options.fileSystemType ? options.fileSystemType(place) : SystemFileSystemType(place);
+    if (!type)
+        return Fail("its file system cannot be looked up (" + type.reason() + ")");
+    for (const NetworkFileSystem& network : kNetworkFileSystems) {
+        if (*type == network.type)
+            return Fail(std::string("it is on a network file system (") + network.name
+                + "), where SQLite cannot lock it safely; keep the register on a local disk "
+                  "(PELLAM_REGISTER names another file), or share one register as a team on "
+                  "a PostgreSQL server");
+    }
+
+    struct stat info { };
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT)
+        return Fail(std::strerror(errno));
+    if (exists && S_ISDIR(info.st_mode))
+        return Fail("it is a directory");
+    if (exists && !S_ISREG(info.st_mode))
+        return Fail("it is not a regular file");
+
+    if (exists && info.st_size > 0) {
+        // Anything but an SQLite database is refused before SQLite opens it.
+        char header[sizeof kSqliteMagic] = {};
+        CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!file.IsOpen())
+            return Fail(std::strerror(errno));
+        const ssize_t read = ::read(file.Get(), header, sizeof header);
+        if (read != ssize_t(sizeof header) || std::memcmp(header, kSqliteMagic, sizeof header) != 0)
+            return Fail("it is not a register: the file is not an SQLite database");
+    }
+
+    const bool modeWritable
+        = exists && (info.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
+    if (forWriting && exists && !modeWritable)
+        return Fail("it is read-only");
+    return RegisterFile { exists, modeWritable };
+}
+
+// Makes the missing register's folder and file, the file the user's alone
+// from the start: it names customers.
+Result<void> CreateRegisterFile(const std::string& path)
+{
+    const std::string folder = fs::path(path).parent_path().string();
+    std::string failedLevel;
+    if (!folder.empty()) {
+        if (auto made = MakeDirectories(folder, 0700, &failedLevel); !made)
+            return Fail(
+                "its folder " + Quote(failedLevel) + " cannot be made (" + made.reason() + ")");
+    }
+    CFileDescriptor created(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!created.IsOpen() && errno != EEXIST)
+        return Fail("it cannot be created (" + std::string(std::strerror(errno)) + ")");
+    return {};
+}
+
+// Opens `db` on the register's file, creating it for writing; a register
+// that is read and does not exist yet is an empty one in memory. `file`
+// then says what was opened.
+Result<void> OpenRegisterDatabase(CSqliteDatabase& db, const std::string& path, bool forWriting,
+    std::chrono::milliseconds busyTimeout, RegisterFile& file)
+{
+    if (!file.exists && !forWriting) {
+        // Nothing recorded yet: an empty register in memory, and no file.
+        if (auto opened
+            = db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busyTimeout);
+            !opened)
+            return opened.failure();
+        file.writable = true;
+        return {};
+    }
+    if (!file.exists) {
+        if (auto created = CreateRegisterFile(path); !created)
+            return created.failure();
+        file.writable = true;
+        file.exists = true;
+    }
+    const int flags
+        = (file.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    return db.Open(path, flags, busyTimeout);
+}
+
+struct SchemaFacts {
+    std::int64_t application = 0;
+    std::int64_t version = 0;
+    std::int64_t objects = 0;
+};
+
+// What the file is, read before anything is written to it, in one
+// statement: one snapshot, even while another program creates the register
+// at the same moment.
+Result<SchemaFacts> InspectSchema(CSqliteDatabase& db)
+{
+    CSqliteStatement inspect;
+    if (auto prepared = inspect.Prepare(db,
+            "SELECT (SELECT application_id FROM pragma_application_id), "
+            "(SELECT user_version FROM pragma_user_version), "
+            "(SELECT count(*) FROM sqlite_schema)");
+        !prepared)
+        return prepared.failure();
+    const Result<bool> row = inspect.Step();
+    if (!row)
+        return row.failure();
+    if (!*row)
+        return Fail("SQLite gave no answer to a question about the file");
+    return SchemaFacts { inspect.Integer(0), inspect.Integer(1), inspect.Integer(2) };
+}
+
+std::string NewerSchemaReason(std::int64_t version, int known)
+{
+    return "it was written by a newer version of Pellam (register schema " + std::to_string(version)
+        + "; this version knows up to " + std::to_string(known) + "); it is left as it is";
+}
+
+// WAL lets readers go on while one program writes; NORMAL syncs at
+// checkpoints, which keeps every committed transaction through a crash of
+// the program (a power cut may lose the last ones).
+Result<void> UseWriteAheadLog(CSqliteDatabase& db)
+{
+    CSqliteStatement mode;
+    if (auto prepared = mode.Prepare(db, "PRAGMA journal_mode = WAL"); !prepared)
+        return prepared.failure();
+    const Result<bool> row = mode.Step();
+    if (!row)
+        return row.failure();
+    const bool wal = *row && mode.Text(0) == "wal";
+    mode = CSqliteStatement();
+    if (!wal)
+        return Fail("its journal cannot be switched to WAL");
+    return db.Execute("PRAGMA synchronous = NORMAL");
+}
+
+// Brings the schema up to version `known`. One transaction for all the
+// steps: a second program that opens a new register at the same moment
+// waits, then finds it up to date.
+Result<void> MigrateSchema(CSqliteDatabase& db, int known)
+{
+    CSqliteTransaction transaction;
+    if (auto begun = transaction.Begin(db); !begun)
+        return begun.failure();
+    // Another program may have done it meanwhile.
+    const Result<std::int64_t> current = db.PragmaInteger("PRAGMA user_version");
+    if (!current)
+        return current.failure();
+    if (*current > known)
+        return Fail(NewerSchemaReason(*current, known));
+    for (const Migration& step : RegisterMigrations()) {
+        if (step.version <= *current)
+            continue;
+        const std::string sql(step.Sql(SqlDialect::kSqlite));
+        if (auto applied = db.Execute(sql.c_str()); !applied)
+            return Fail("its schema cannot be brought to version " + std::to_string(step.version)
+                + " (" + applied.reason() + ")");
+    }
+    if (*current < known) {
+        // Numbers of our own, never a text from outside.
+        const std::string stamp
+            = "PRAGMA application_id = " + std::to_string(kRegisterApplicationId)
+            + "; PRAGMA user_version = " + std::to_string(known);
+        if (auto stamped = db.Execute(stamp.c_str()); !stamped)
+            return stamped.failure();
+    }
+    return transaction.Commit();
+}
+
 } // namespace
 
 // One write transaction of the register.
@@ -152,6 +330,12 @@ private:
         return *m_failure;
     }
     Result<void> CheckRenewal(const NewRecord& record);
+    // The record already held for the same lines in the same file, moved
+    // into this write when its own write was never confirmed; nothing when
+    // there is none.
+    Result<std::optional<AddedRecord>> FindSame(std::int64_t writeId, const std::string& file,
+        std::int64_t digest, const NewRecord& record);
+    Result<AddedRecord> Insert(std::int64_t writeId, std::int64_t digest, const NewRecord& record);
 
     CSqliteRegister& m_register;
     CSqliteTransaction m_transaction;
@@ -255,38 +439,55 @@ Result<AddedRecord> CSqliteRecording::AddRecord(std::int64_t writeId, const NewR
     // The same lines for the same file are one record.
     const bool seen = !write->second.digests.insert(digest).second;
     if (write->second.fileWrittenBefore || seen) {
-        CSqliteStatement& same = m_register.m_findSame;
-        same.Reset();
-        same.Bind(1, digest);
-        same.BindStatic(2, write->second.file);
-        same.BindStatic(3, record.lines);
-        same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
-        const Result<bool> found = same.Step();
-        if (!found)
-            return Failed<AddedRecord>(found.failure());
-        if (*found) {
-            const std::int64_t id = same.Integer(0);
-            const std::int64_t oldWrite = same.Integer(1);
-            const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
-            same.Reset();
-            if (!issued && oldWrite != writeId) {
-                CSqliteStatement& move = m_register.m_moveRecord;
-                move.Reset();
-                move.Bind(1, writeId);
-                move.Bind(2, id);
-                if (auto moved = move.Run(); !moved)
-                    return Failed<AddedRecord>(moved.failure());
-            }
-            return AddedRecord { id, false };
-        }
-        same.Reset();
+        const Result<std::optional<AddedRecord>> same
+            = FindSame(writeId, write->second.file, digest, record);
+        if (!same)
+            return same.failure();
+        if (*same)
+            return **same;
     }
 
     if (record.renews) {
         if (auto checked = CheckRenewal(record); !checked)
             return Failed<AddedRecord>(checked.failure());
     }
+    return Insert(writeId, digest, record);
+}
 
+Result<std::optional<AddedRecord>> CSqliteRecording::FindSame(
+    std::int64_t writeId, const std::string& file, std::int64_t digest, const NewRecord& record)
+{
+    CSqliteStatement& same = m_register.m_findSame;
+    same.Reset();
+    same.Bind(1, digest);
+    same.BindStatic(2, file);
+    same.BindStatic(3, record.lines);
+    same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
+    const Result<bool> found = same.Step();
+    if (!found)
+        return Failed<std::optional<AddedRecord>>(found.failure());
+    if (!*found) {
+        same.Reset();
+        return std::optional<AddedRecord>();
+    }
+    const std::int64_t id = same.Integer(0);
+    const std::int64_t oldWrite = same.Integer(1);
+    const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
+    same.Reset();
+    if (!issued && oldWrite != writeId) {
+        CSqliteStatement& move = m_register.m_moveRecord;
+        move.Reset();
+        move.Bind(1, writeId);
+        move.Bind(2, id);
+        if (auto moved = move.Run(); !moved)
+            return Failed<std::optional<AddedRecord>>(moved.failure());
+    }
+    return std::optional(AddedRecord { id, false });
+}
+
+Result<AddedRecord> CSqliteRecording::Insert(
+    std::int64_t writeId, std::int64_t digest, const NewRecord& record)
+{
     const RecordFields& fields = record.fields;
     if (!FieldOf(fields, EntryField::kFeature) || !FieldOf(fields, EntryField::kType))
         return Failed<AddedRecord>(Fail("a record needs a feature name and a licence type"));
@@ -377,217 +578,100 @@ Result<std::unique_ptr<CSqliteRegister>> CSqliteRegister::Open(
         return failure;
     };
 
-    const std::string place = NearestExisting(path);
-    const Result<long> type
-        = options.fileSystemType ? options.fileSystemType(place) : SystemFileSystemType(place);
-    if (!type)
-        return refuse("its file system cannot be looked up (" + type.reason() + ")");
-    for (const NetworkFileSystem& network : kNetworkFileSystems) {
-        if (*type == network.type)
-            return refuse(std::string("it is on a network file system (") + network.name
-                + "), where SQLite cannot lock it safely; keep the register on a local disk "
-                  "(PELLAM_REGISTER names another file), or share one register as a team on "
-                  "a PostgreSQL server");
-    }
-
-    struct stat info { };
-    bool exists = ::stat(path.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT)
-        return refuse(std::strerror(errno));
-    if (exists && S_ISDIR(info.st_mode))
-        return refuse("it is a directory");
-    if (exists && !S_ISREG(info.st_mode))
-        return refuse("it is not a regular file");
-
-    if (exists && info.st_size > 0) {
-        // Anything but an SQLite database is refused before SQLite opens it.
-        char header[sizeof kSqliteMagic] = {};
-        CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (!file.IsOpen())
-            return refuse(std::strerror(errno));
-        const ssize_t read = ::read(file.Get(), header, sizeof header);
-        if (read != ssize_t(sizeof header) || std::memcmp(header, kSqliteMagic, sizeof header) != 0)
-            return refuse("it is not a register: the file is not an SQLite database");
-    }
-
-    const bool modeWritable
-        = exists && (info.st_mode & S_IWUSR) && ::access(path.c_str(), W_OK) == 0;
-    if (forWriting && exists && !modeWritable)
-        return refuse("it is read-only");
-
+    Result<RegisterFile> file = InspectRegisterFile(path, forWriting, options);
+    if (!file)
+        return refuse(file.reason());
     CSqliteDatabase db;
-    bool writable = modeWritable;
-    if (!exists && !forWriting) {
-        // Nothing recorded yet: an empty register in memory, and no file.
-        if (auto opened
-            = db.Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options.busyTimeout);
-            !opened)
-            return refuse(opened.reason());
-        writable = true;
-    } else {
-        if (!exists) {
-            const std::string folder = fs::path(path).parent_path().string();
-            std::string failedLevel;
-            if (!folder.empty()) {
-                if (auto made = MakeDirectories(folder, 0700, &failedLevel); !made)
-                    return refuse("its folder " + Quote(failedLevel) + " cannot be made ("
-                        + made.reason() + ")");
-            }
-            // The file is made here, so that it is the user's alone from the
-            // start: it names customers.
-            CFileDescriptor created(
-                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-            if (!created.IsOpen() && errno != EEXIST)
-                return refuse("it cannot be created (" + std::string(std::strerror(errno)) + ")");
-            writable = true;
-            exists = true;
-        }
-        const int flags
-            = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-        if (auto opened = db.Open(path, flags, options.busyTimeout); !opened)
-            return refuse(opened.reason());
-    }
+    if (auto opened = OpenRegisterDatabase(db, path, forWriting, options.busyTimeout, *file);
+        !opened)
+        return refuse(opened.reason());
     if (auto keys = db.Execute("PRAGMA foreign_keys = ON"); !keys)
         return refuse(keys.reason());
 
-    // What the file is, read before anything is written to it, in one
-    // statement: one snapshot, even while another program creates the
-    // register at the same moment.
-    std::int64_t application = 0, version = 0, objects = 0;
-    {
-        CSqliteStatement inspect;
-        if (auto prepared = inspect.Prepare(db,
-                "SELECT (SELECT application_id FROM pragma_application_id), "
-                "(SELECT user_version FROM pragma_user_version), "
-                "(SELECT count(*) FROM sqlite_schema)");
-            !prepared)
-            return refuse(prepared.reason());
-        const Result<bool> row = inspect.Step();
-        if (!row)
-            return refuse(row.reason());
-        if (!*row)
-            return refuse("SQLite gave no answer to a question about the file");
-        application = inspect.Integer(0);
-        version = inspect.Integer(1);
-        objects = inspect.Integer(2);
-    }
+    const Result<SchemaFacts> schema = InspectSchema(db);
+    if (!schema)
+        return refuse(schema.reason());
     const int known = RegisterSchemaVersion();
-    if ((application != 0 && application != kRegisterApplicationId)
-        || (application == 0 && objects > 0))
+    if ((schema->application != 0 && schema->application != kRegisterApplicationId)
+        || (schema->application == 0 && schema->objects > 0))
         return refuse("it is not a register: the file is another program's SQLite database");
-    if (version > known)
-        return refuse("it was written by a newer version of Pellam (register schema "
-            + std::to_string(version) + "; this version knows up to " + std::to_string(known)
-            + "); it is left as it is");
+    if (schema->version > known)
+        return refuse(NewerSchemaReason(schema->version, known));
 
-    if (writable && exists) {
-        // WAL lets readers go on while one program writes; NORMAL syncs at
-        // checkpoints, which keeps every committed transaction through a
-        // crash of the program (a power cut may lose the last ones).
-        CSqliteStatement mode;
-        if (auto prepared = mode.Prepare(db, "PRAGMA journal_mode = WAL"); !prepared)
-            return refuse(prepared.reason());
-        const Result<bool> row = mode.Step();
-        if (!row)
-            return refuse(row.reason());
-        const bool wal = *row && mode.Text(0) == "wal";
-        mode = CSqliteStatement();
-        if (!wal)
-            return refuse("its journal cannot be switched to WAL");
-        if (auto synchronous = db.Execute("PRAGMA synchronous = NORMAL"); !synchronous)
-            return refuse(synchronous.reason());
+    if (file->writable && file->exists) {
+        if (auto wal = UseWriteAheadLog(db); !wal)
+            return refuse(wal.reason());
     }
-
-    if (version < known) {
-        if (!writable)
+    if (schema->version < known) {
+        if (!file->writable)
             return refuse("it was written by an older version of Pellam and is read-only, so "
                           "it cannot be brought up to date");
-        // One transaction for all the steps: a second program that opens a
-        // new register at the same moment waits, then finds it up to date.
-        CSqliteTransaction transaction;
-        if (auto begun = transaction.Begin(db); !begun)
-            return refuse(begun.reason());
-        // Another program may have done it meanwhile.
-        const Result<std::int64_t> current = db.PragmaInteger("PRAGMA user_version");
-        if (!current)
-            return refuse(current.reason());
-        if (*current > known)
-            return refuse("it was written by a newer version of Pellam (register schema "
-                + std::to_string(*current) + "; this version knows up to " + std::to_string(known)
-                + "); it is left as it is");
-        for (const Migration& step : RegisterMigrations()) {
-            if (step.version <= *current)
-                continue;
-            const std::string sql(step.Sql(SqlDialect::kSqlite));
-            if (auto applied = db.Execute(sql.c_str()); !applied)
-                return refuse("its schema cannot be brought to version "
-                    + std::to_string(step.version) + " (" + applied.reason() + ")");
-        }
-        if (*current < known) {
-            // Numbers of our own, never a text from outside.
-            const std::string stamp
-                = "PRAGMA application_id = " + std::to_string(kRegisterApplicationId)
-                + "; PRAGMA user_version = " + std::to_string(known);
-            if (auto stamped = db.Execute(stamp.c_str()); !stamped)
-                return refuse(stamped.reason());
-        }
-        if (auto committed = transaction.Commit(); !committed)
-            return refuse(committed.reason());
+        if (auto migrated = MigrateSchema(db, known); !migrated)
+            return refuse(migrated.reason());
     }
 
-    std::unique_ptr<CSqliteRegister> opened(new CSqliteRegister(path, std::move(db), writable));
+    std::unique_ptr<CSqliteRegister> opened(
+        new CSqliteRegister(path, std::move(db), file->writable));
+    if (auto prepared = opened->PrepareStatements(); !prepared)
+        return refuse(prepared.reason());
+    return opened;
+}
+
+// Every statement the register runs, prepared once; a table that reads
+// best whole, each statement beside the member that holds it.
+Result<void> CSqliteRegister::PrepareStatements()
+{
     struct Prepared {
         CSqliteStatement* statement;
         std::string sql;
     };
     const std::string recordQuery = std::string(kRecordQuery) + std::string(kFromRecords);
     const Prepared statements[] = {
-        { &opened->m_insertWrite,
+        { &m_insertWrite,
             "INSERT INTO writes (file, customer, issued_at, user_name, host_name, writer, state) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)" },
-        { &opened->m_findSame,
+        { &m_findSame,
             "SELECT r.id, w.id, w.state FROM records r JOIN writes w ON w.id = r.write_id "
             "WHERE r.feature = ?4 AND r.fields_digest = ?1 AND w.file = ?2 AND r.lines = ?3 "
             "LIMIT 1" },
-        { &opened->m_moveRecord, "UPDATE records SET write_id = ?1 WHERE id = ?2" },
-        { &opened->m_fileWrittenBefore,
-            "SELECT 1 FROM writes WHERE file = ?1 AND id <> ?2 LIMIT 1" },
-        { &opened->m_dropEmptyWrite,
+        { &m_moveRecord, "UPDATE records SET write_id = ?1 WHERE id = ?2" },
+        { &m_fileWrittenBefore, "SELECT 1 FROM writes WHERE file = ?1 AND id <> ?2 LIMIT 1" },
+        { &m_dropEmptyWrite,
             "DELETE FROM writes WHERE id = ?1 "
             "AND NOT EXISTS (SELECT 1 FROM records WHERE write_id = ?1)" },
-        { &opened->m_insertRecord,
+        { &m_insertRecord,
             "INSERT INTO records (write_id, renews, feature, expiration, count, server_name, "
             "server_host_id, type, host_id, version, start_date, sharing, port, spx_address, "
             "vendor_name, daemon_path, vendor_info, expires_on, host_key, lines, fields_digest) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
             "?18, ?19, ?20, ?21)" },
-        { &opened->m_renewalsOf,
+        { &m_renewalsOf,
             "SELECT n.id FROM records n JOIN writes nw ON nw.id = n.write_id "
             "WHERE n.renews = ?1 AND nw.state <> 'unwritten' ORDER BY n.id" },
-        { &opened->m_recordExists, "SELECT 1 FROM records WHERE id = ?1" },
-        { &opened->m_findById, recordQuery + " WHERE r.id = ?1" },
-        { &opened->m_findEqual,
+        { &m_recordExists, "SELECT 1 FROM records WHERE id = ?1" },
+        { &m_findById, recordQuery + " WHERE r.id = ?1" },
+        { &m_findEqual,
             recordQuery + " WHERE r.feature = ?2 AND r.fields_digest = ?1 ORDER BY r.id DESC" },
         // The newest ids are picked from the index alone; only their records
         // are read in full.
-        { &opened->m_similarFeature,
+        { &m_similarFeature,
             recordQuery
                 + " WHERE r.id IN (SELECT id FROM records WHERE feature = ?1 "
                   "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
-        { &opened->m_similarHost,
+        { &m_similarHost,
             recordQuery
                 + " WHERE r.id IN (SELECT id FROM records WHERE host_key = ?1 "
                   "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
-        { &opened->m_similarExpiry,
+        { &m_similarExpiry,
             recordQuery
                 + " WHERE r.id IN (SELECT id FROM records WHERE expires_on = ?1 "
                   "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
     };
     for (const Prepared& each : statements) {
-        if (auto prepared = each.statement->Prepare(opened->m_db, each.sql); !prepared)
-            return refuse(prepared.reason());
+        if (auto prepared = each.statement->Prepare(m_db, each.sql); !prepared)
+            return prepared.failure();
     }
-    return opened;
+    return {};
 }
 
 Result<std::vector<IssuedRecord>> CSqliteRegister::Records(CSqliteStatement& statement)

@@ -64,6 +64,7 @@ private:
     Failure WriteFailure(Failure failure) const;
 
     Result<std::vector<IssuedRecord>> Records(CSqliteStatement& statement);
+    Result<void> PrepareStatements();
 
     std::string m_name;
     CSqliteDatabase m_db;
