@@ -19,7 +19,8 @@ bool AllDigits(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The month named by three letters in any case, or 0.
+// The month named by three letters in any case, or 0. A switch over the
+// twelve names, which reads better whole than split.
 unsigned MonthOfName(std::string_view name)
 {
     if (name.size() != 3)
