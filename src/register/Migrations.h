@@ -4,6 +4,8 @@
 // register with a number above its own list and leaves it untouched.
 #pragma once
 
+#include "register/SqlText.h"
+
 #include <span>
 #include <string_view>
 
@@ -12,10 +14,10 @@ enum class SqlDialect { kSqlite, kPostgresql };
 struct Migration {
     int version; // 1, 2, ...: the schema version once this step is applied
     std::string_view summary;
-    std::string_view sqlite;
-    std::string_view postgresql;
+    SqlLiteral sqlite;
+    SqlLiteral postgresql;
 
-    std::string_view Sql(SqlDialect dialect) const
+    SqlLiteral Sql(SqlDialect dialect) const
     {
         return dialect == SqlDialect::kSqlite ? sqlite : postgresql;
     }

@@ -209,7 +209,7 @@ Result<CPgResult> CPgConnection::Checked(pg_result* raw)
     }
 }
 
-Result<CPgResult> CPgConnection::Execute(const char* sql, const CPgParams& params)
+Result<CPgResult> CPgConnection::ExecuteText(const char* sql, const CPgParams& params)
 {
     if (m_conn == nullptr)
         return Fail("not connected");
@@ -217,7 +217,7 @@ Result<CPgResult> CPgConnection::Execute(const char* sql, const CPgParams& param
         params.Lengths(), params.Formats(), 0));
 }
 
-Result<void> CPgConnection::ExecuteScript(const char* sql)
+Result<void> CPgConnection::ExecuteScriptText(const char* sql)
 {
     if (m_conn == nullptr)
         return Fail("not connected");
@@ -227,11 +227,11 @@ Result<void> CPgConnection::ExecuteScript(const char* sql)
     return {};
 }
 
-Result<void> CPgConnection::Prepare(const char* name, const char* sql)
+Result<void> CPgConnection::Prepare(const char* name, SqlLiteral sql)
 {
     if (m_conn == nullptr)
         return Fail("not connected");
-    Result<CPgResult> result = Checked(PQprepare(m_conn, name, sql, 0, nullptr));
+    Result<CPgResult> result = Checked(PQprepare(m_conn, name, sql.CStr(), 0, nullptr));
     if (!result)
         return result.failure();
     return {};

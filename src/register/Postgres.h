@@ -5,6 +5,7 @@
 #pragma once
 
 #include "io/Result.h"
+#include "register/SqlText.h"
 
 #include <chrono>
 #include <cstdint>
@@ -91,11 +92,19 @@ public:
     std::string ServerName() const;
 
     // Runs one statement with its parameters bound (PQexecParams).
-    Result<CPgResult> Execute(const char* sql, const CPgParams& params = {});
+    Result<CPgResult> Execute(SqlLiteral sql, const CPgParams& params = {})
+    {
+        return ExecuteText(sql.CStr(), params);
+    }
+    Result<CPgResult> Execute(const SqlText& sql, const CPgParams& params = {})
+    {
+        return ExecuteText(sql.CStr(), params);
+    }
     // Runs statements of the program's own that take no parameters (the
     // schema's migrations); they may be several, separated by semicolons.
-    Result<void> ExecuteScript(const char* sql);
-    Result<void> Prepare(const char* name, const char* sql);
+    Result<void> ExecuteScript(SqlLiteral sql) { return ExecuteScriptText(sql.CStr()); }
+    Result<void> ExecuteScript(const SqlText& sql) { return ExecuteScriptText(sql.CStr()); }
+    Result<void> Prepare(const char* name, SqlLiteral sql);
     Result<CPgResult> ExecutePrepared(const char* name, const CPgParams& params);
 
     // Whether the last failure lost the connection (the server stopped, the
@@ -107,6 +116,8 @@ private:
     // line, without the secrets. `result` may be null.
     Failure FailureOf(const pg_result* result) const;
     Result<CPgResult> Checked(pg_result* result);
+    Result<CPgResult> ExecuteText(const char* sql, const CPgParams& params);
+    Result<void> ExecuteScriptText(const char* sql);
 
     pg_conn* m_conn = nullptr;
     std::vector<std::string> m_secrets;

@@ -4,6 +4,7 @@
 // `verify`.
 #include "register/PostgresRegister.h"
 
+#include "register/ListingFilter.h"
 #include "register/Migrations.h"
 #include "register/PostgresAddress.h"
 #include "text/Printable.h"
@@ -39,7 +40,7 @@ SELECT current_schema(),
 
 struct PreparedStatement {
     const char* name;
-    const char* sql;
+    SqlLiteral sql;
 };
 
 // Prepared once a session, run again and again.
@@ -474,40 +475,6 @@ std::optional<Failure> Refusal(const SchemaState& state)
     return std::nullopt;
 }
 
-// The listing's statement for `query`: each filter is a fixed piece of SQL
-// with a numbered parameter, whose value is put in `values` to be bound,
-// never written into the text.
-std::string ListingSql(const IssuedQuery& query, std::vector<std::string>& values)
-{
-    const bool window = query.window != IssuedQuery::Window::kAll;
-    std::string sql = PELLAM_RECORD_QUERY;
-    auto parameter = [&values](std::string value) {
-        values.push_back(std::move(value));
-        return "$" + std::to_string(values.size());
-    };
-    sql += " WHERE true";
-    if (query.customer)
-        sql += " AND w.customer = " + parameter(*query.customer);
-    if (query.feature)
-        sql += " AND r.feature = " + parameter(*query.feature);
-    if (query.hostId)
-        sql += " AND r.host_key = " + parameter(*query.hostId);
-    if (query.since)
-        sql += " AND w.issued_at >= " + parameter(IsoDay(*query.since));
-    if (query.window == IssuedQuery::Window::kExpiringWithin) {
-        sql += " AND r.expires_on BETWEEN " + parameter(IsoDay(query.today));
-        sql += " AND " + parameter(IsoDay(query.today + std::chrono::days(query.days)));
-    } else if (query.window == IssuedQuery::Window::kExpired) {
-        sql += " AND r.expires_on < " + parameter(IsoDay(query.today));
-    }
-    if (window)
-        sql += " AND w.state <> 'unwritten' AND NOT EXISTS (SELECT 1 FROM records n "
-               "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id "
-               "AND nw.state <> 'unwritten')";
-    sql += window ? " ORDER BY r.expires_on, r.id" : " ORDER BY r.id";
-    return sql;
-}
-
 } // namespace
 
 Result<void> CPostgresRegister::Migrate()
@@ -546,8 +513,7 @@ Result<void> CPostgresRegister::Migrate()
     for (const Migration& step : RegisterMigrations()) {
         if (step.version <= state->version)
             continue;
-        const std::string sql(step.Sql(SqlDialect::kPostgresql));
-        if (auto applied = m_db.ExecuteScript(sql.c_str()); !applied)
+        if (auto applied = m_db.ExecuteScript(step.Sql(SqlDialect::kPostgresql)); !applied)
             return Fail("its schema cannot be brought to version " + std::to_string(step.version)
                 + " (" + applied.reason() + ")");
     }
@@ -594,10 +560,10 @@ Result<void> CPostgresRegister::Query(
 {
     if (auto connected = EnsureConnected(false); !connected)
         return connected.failure();
-    std::vector<std::string> values;
-    const std::string sql = ListingSql(query, values);
+    const ListingFilter filter = ListingFilterOf(query, "$");
+    const SqlText sql = SqlText(PELLAM_RECORD_QUERY) + filter.clauses;
     CPgParams params;
-    for (const std::string& value : values)
+    for (const std::string& value : filter.values)
         params.Text(value);
 
     // The rows come through a cursor, a thousand at a time: a listing of a
@@ -619,14 +585,17 @@ Result<void> CPostgresRegister::Query(
                 reg.m_inTransaction = false;
         }
     } ending { *this, own };
-    // A name of the program's own making, with a number: no outside text.
-    const std::string cursor = "pellam_listing_" + std::to_string(++m_cursors);
-    const std::string declare = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql;
-    if (auto declared = m_db.Execute(declare.c_str(), params); !declared)
+    // A name of the program's own making, with a number.
+    SqlText cursor("pellam_listing_");
+    cursor.AppendNumber(++m_cursors);
+    const SqlText declare = SqlText("DECLARE ") + cursor + " NO SCROLL CURSOR FOR " + sql;
+    if (auto declared = m_db.Execute(declare, params); !declared)
         return ReadFailure(declared.failure());
-    const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + cursor;
+    SqlText fetch("FETCH ");
+    fetch.AppendNumber(kFetchRows) += " FROM ";
+    fetch += cursor;
     for (;;) {
-        Result<CPgResult> rows = m_db.Execute(fetch.c_str());
+        Result<CPgResult> rows = m_db.Execute(fetch);
         if (!rows)
             return ReadFailure(rows.failure());
         for (int row = 0; row < rows->Rows(); ++row)
@@ -634,8 +603,7 @@ Result<void> CPostgresRegister::Query(
         if (rows->Rows() < kFetchRows)
             break;
     }
-    const std::string close = "CLOSE " + cursor;
-    if (auto closed = m_db.Execute(close.c_str()); !closed)
+    if (auto closed = m_db.Execute(SqlText("CLOSE ") + cursor); !closed)
         return ReadFailure(closed.failure());
     if (own) {
         if (auto committed = transaction.Commit(); !committed)

@@ -89,7 +89,7 @@ void CSqliteDatabase::Close()
     m_db = nullptr;
 }
 
-Result<void> CSqliteDatabase::Execute(const char* sql)
+Result<void> CSqliteDatabase::ExecuteText(const char* sql)
 {
     const char* rest = sql;
     while (rest && *rest) {
@@ -116,7 +116,7 @@ Result<void> CSqliteDatabase::Execute(const char* sql)
     return {};
 }
 
-Result<std::int64_t> CSqliteDatabase::PragmaInteger(const char* sql)
+Result<std::int64_t> CSqliteDatabase::PragmaInteger(SqlLiteral sql)
 {
     CSqliteStatement statement;
     if (auto prepared = statement.Prepare(*this, sql); !prepared)
@@ -192,7 +192,7 @@ CSqliteStatement& CSqliteStatement::operator=(CSqliteStatement&& other) noexcept
     return *this;
 }
 
-Result<void> CSqliteStatement::Prepare(CSqliteDatabase& db, std::string_view sql)
+Result<void> CSqliteStatement::PrepareText(CSqliteDatabase& db, std::string_view sql)
 {
     sqlite3_finalize(m_statement);
     m_statement = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "io/Result.h"
+#include "register/SqlText.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,10 +35,11 @@ public:
 
     // Runs statements that take no parameters and return no rows (the
     // schema, pragmas). A BUSY answer is tried again until the busy timeout.
-    Result<void> Execute(const char* sql);
+    Result<void> Execute(SqlLiteral sql) { return ExecuteText(sql.CStr()); }
+    Result<void> Execute(const SqlText& sql) { return ExecuteText(sql.CStr()); }
 
     // The value of a pragma that answers with one integer (user_version).
-    Result<std::int64_t> PragmaInteger(const char* sql);
+    Result<std::int64_t> PragmaInteger(SqlLiteral sql);
 
     std::int64_t LastInsertId() const;
 
@@ -46,6 +48,8 @@ public:
     Failure FailureOf(int code) const;
 
 private:
+    Result<void> ExecuteText(const char* sql);
+
     sqlite3* m_db = nullptr;
     std::chrono::milliseconds m_busyTimeout { 0 };
 };
@@ -60,7 +64,11 @@ public:
     CSqliteStatement& operator=(const CSqliteStatement&) = delete;
 
     // Compiles one statement of `sql`; it stays ready to be run again.
-    Result<void> Prepare(CSqliteDatabase& db, std::string_view sql);
+    Result<void> Prepare(CSqliteDatabase& db, SqlLiteral sql) { return PrepareText(db, sql.View()); }
+    Result<void> Prepare(CSqliteDatabase& db, const SqlText& sql)
+    {
+        return PrepareText(db, sql.View());
+    }
     bool IsPrepared() const { return m_statement != nullptr; }
 
     // Binds the parameter `index` (counting from 1). The text is copied. A
@@ -95,6 +103,8 @@ public:
     std::optional<std::string> OptionalText(int column) const;
 
 private:
+    Result<void> PrepareText(CSqliteDatabase& db, std::string_view sql);
+
     CSqliteDatabase* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     int m_bindFailure = 0; // the result code of the first failed Bind

@@ -3,6 +3,7 @@
 // `issued` and `verify`.
 #include "register/SqliteRegister.h"
 
+#include "register/ListingFilter.h"
 #include "register/Migrations.h"
 #include "text/Printable.h"
 
@@ -64,7 +65,7 @@ constexpr char kSqliteMagic[] = "SQLite format 3";
 
 // The columns every record query reads, in the order ReadRecord takes them.
 // renewed_by lists the renewals whose files were written (or are being).
-constexpr std::string_view kRecordQuery = R"sql(
+constexpr SqlLiteral kRecordQuery = R"sql(
 SELECT r.id, r.feature, r.expiration, r.count, r.server_name, r.server_host_id, r.type,
     r.host_id, r.version, r.start_date, r.sharing, r.port, r.spx_address, r.vendor_name,
     r.daemon_path, r.vendor_info, r.lines, w.file, w.customer, w.issued_at, w.user_name,
@@ -72,10 +73,10 @@ SELECT r.id, r.feature, r.expiration, r.count, r.server_name, r.server_host_id, 
     (SELECT group_concat(n.id) FROM records n JOIN writes nw ON nw.id = n.write_id
         WHERE n.renews = r.id AND nw.state <> 'unwritten')
 )sql";
-constexpr std::string_view kFromRecords = "FROM records r JOIN writes w ON w.id = r.write_id";
+constexpr SqlLiteral kFromRecords = "FROM records r JOIN writes w ON w.id = r.write_id";
 // When only the write is filtered (customer, day), its writes come first:
 // SQLite would otherwise read every record in id order to save a sort.
-constexpr std::string_view kFromWrites = "FROM writes w CROSS JOIN records r ON r.write_id = w.id";
+constexpr SqlLiteral kFromWrites = "FROM writes w CROSS JOIN records r ON r.write_id = w.id";
 
 constexpr int kFirstFieldColumn = 1;
 
@@ -284,17 +285,15 @@ Result<void> MigrateSchema(CSqliteDatabase& db, int known)
     for (const Migration& step : RegisterMigrations()) {
         if (step.version <= *current)
             continue;
-        const std::string sql(step.Sql(SqlDialect::kSqlite));
-        if (auto applied = db.Execute(sql.c_str()); !applied)
+        if (auto applied = db.Execute(step.Sql(SqlDialect::kSqlite)); !applied)
             return Fail("its schema cannot be brought to version " + std::to_string(step.version)
                 + " (" + applied.reason() + ")");
     }
     if (*current < known) {
-        // Numbers of our own, never a text from outside.
-        const std::string stamp
-            = "PRAGMA application_id = " + std::to_string(kRegisterApplicationId)
-            + "; PRAGMA user_version = " + std::to_string(known);
-        if (auto stamped = db.Execute(stamp.c_str()); !stamped)
+        SqlText stamp("PRAGMA application_id = ");
+        stamp.AppendNumber(kRegisterApplicationId) += "; PRAGMA user_version = ";
+        stamp.AppendNumber(known);
+        if (auto stamped = db.Execute(stamp); !stamped)
             return stamped.failure();
     }
     return transaction.Commit();
@@ -623,9 +622,8 @@ Result<void> CSqliteRegister::PrepareStatements()
 {
     struct Prepared {
         CSqliteStatement* statement;
-        std::string sql;
+        SqlLiteral sql;
     };
-    const std::string recordQuery = std::string(kRecordQuery) + std::string(kFromRecords);
     const Prepared statements[] = {
         { &m_insertWrite,
             "INSERT INTO writes (file, customer, issued_at, user_name, host_name, writer, state) "
@@ -649,26 +647,31 @@ Result<void> CSqliteRegister::PrepareStatements()
             "SELECT n.id FROM records n JOIN writes nw ON nw.id = n.write_id "
             "WHERE n.renews = ?1 AND nw.state <> 'unwritten' ORDER BY n.id" },
         { &m_recordExists, "SELECT 1 FROM records WHERE id = ?1" },
-        { &m_findById, recordQuery + " WHERE r.id = ?1" },
-        { &m_findEqual,
-            recordQuery + " WHERE r.feature = ?2 AND r.fields_digest = ?1 ORDER BY r.id DESC" },
+    };
+    // The queries that read whole records: the record query's columns and
+    // tables, then what picks the records.
+    const Prepared recordStatements[] = {
+        { &m_findById, " WHERE r.id = ?1" },
+        { &m_findEqual, " WHERE r.feature = ?2 AND r.fields_digest = ?1 ORDER BY r.id DESC" },
         // The newest ids are picked from the index alone; only their records
         // are read in full.
         { &m_similarFeature,
-            recordQuery
-                + " WHERE r.id IN (SELECT id FROM records WHERE feature = ?1 "
-                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
+            " WHERE r.id IN (SELECT id FROM records WHERE feature = ?1 "
+            "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
         { &m_similarHost,
-            recordQuery
-                + " WHERE r.id IN (SELECT id FROM records WHERE host_key = ?1 "
-                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
+            " WHERE r.id IN (SELECT id FROM records WHERE host_key = ?1 "
+            "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
         { &m_similarExpiry,
-            recordQuery
-                + " WHERE r.id IN (SELECT id FROM records WHERE expires_on = ?1 "
-                  "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
+            " WHERE r.id IN (SELECT id FROM records WHERE expires_on = ?1 "
+            "ORDER BY id DESC LIMIT ?2) ORDER BY r.id DESC" },
     };
     for (const Prepared& each : statements) {
         if (auto prepared = each.statement->Prepare(m_db, each.sql); !prepared)
+            return prepared.failure();
+    }
+    const SqlText recordQuery = SqlText(kRecordQuery) + kFromRecords;
+    for (const Prepared& each : recordStatements) {
+        if (auto prepared = each.statement->Prepare(m_db, recordQuery + each.sql); !prepared)
             return prepared.failure();
     }
     return {};
@@ -697,41 +700,16 @@ Result<void> CSqliteRegister::Query(
     const bool window = query.window != IssuedQuery::Window::kAll;
     const bool byWrite
         = (query.customer || query.since) && !query.feature && !query.hostId && !window;
-    std::string sql(kRecordQuery);
+    SqlText sql(kRecordQuery);
     sql += byWrite ? kFromWrites : kFromRecords;
-    std::vector<std::string> values;
-    // Each filter is a fixed piece of SQL with a numbered parameter; the
-    // values are bound, never written into the text.
-    auto parameter = [&values](std::string value) {
-        values.push_back(std::move(value));
-        return "?" + std::to_string(values.size());
-    };
-    sql += " WHERE 1 = 1";
-    if (query.customer)
-        sql += " AND w.customer = " + parameter(*query.customer);
-    if (query.feature)
-        sql += " AND r.feature = " + parameter(*query.feature);
-    if (query.hostId)
-        sql += " AND r.host_key = " + parameter(*query.hostId);
-    if (query.since)
-        sql += " AND w.issued_at >= " + parameter(IsoDay(*query.since));
-    if (query.window == IssuedQuery::Window::kExpiringWithin) {
-        sql += " AND r.expires_on BETWEEN " + parameter(IsoDay(query.today));
-        sql += " AND " + parameter(IsoDay(query.today + std::chrono::days(query.days)));
-    } else if (query.window == IssuedQuery::Window::kExpired) {
-        sql += " AND r.expires_on < " + parameter(IsoDay(query.today));
-    }
-    if (window)
-        sql += " AND w.state <> 'unwritten' AND NOT EXISTS (SELECT 1 FROM records n "
-               "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id "
-               "AND nw.state <> 'unwritten')";
-    sql += window ? " ORDER BY r.expires_on, r.id" : " ORDER BY r.id";
+    const ListingFilter filter = ListingFilterOf(query, "?");
+    sql += filter.clauses;
 
     CSqliteStatement statement;
     if (auto prepared = statement.Prepare(m_db, sql); !prepared)
         return ReadFailure(prepared.failure());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        statement.Bind(int(i) + 1, std::string_view(values[i]));
+    for (std::size_t i = 0; i < filter.values.size(); ++i)
+        statement.Bind(int(i) + 1, std::string_view(filter.values[i]));
     for (;;) {
         const Result<bool> row = statement.Step();
         if (!row)

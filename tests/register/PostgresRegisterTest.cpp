@@ -127,7 +127,7 @@ TEST_F(PostgresRegisterTest, ADatabaseItCannotUseIsRefusedAndLeftAlone)
 {
     struct Case {
         const char* name;
-        const char* sql;
+        SqlLiteral sql;
         const char* reason;
     };
     const Case cases[] = {

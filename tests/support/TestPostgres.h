@@ -33,7 +33,7 @@ inline std::string TestClusterUri(const std::string& dbname, const std::string& 
 }
 
 // Runs a statement of the test's own on the database `dbname`.
-inline void RunTestSql(const std::string& dbname, const char* sql)
+inline void RunTestSql(const std::string& dbname, const SqlText& sql)
 {
     CPgConnection db;
     const Result<void> connected = db.Connect({ "dbname" }, { TestClusterUri(dbname) }, {});
@@ -48,10 +48,11 @@ inline void RunTestSql(const std::string& dbname, const char* sql)
 inline std::string CreateTestDatabase()
 {
     static int made = 0;
-    const std::string name
-        = "pellam_test_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
-    RunTestSql("postgres", ("CREATE DATABASE " + name).c_str());
-    return name;
+    SqlText name("pellam_test_");
+    name.AppendNumber(::getpid()) += "_";
+    name.AppendNumber(++made);
+    RunTestSql("postgres", SqlText("CREATE DATABASE ") + name);
+    return std::string(name.View());
 }
 
 // Stops ("stop") or starts ("start") the test cluster's server.
