@@ -583,47 +583,58 @@ void CLicenseReader::ReadFeatureFields(LicenseLine& line, const LineWord& featur
 void CLicenseReader::ReadFeatureOptions(
     LicenseLine& line, std::size_t optionsStart, std::vector<Finding>& findings)
 {
-    FeatureLine& feature = line.feature;
     for (std::size_t i = optionsStart; i < m_words.size(); ++i) {
         const LineWord& option = m_words[i];
         if (option.text.empty())
             continue;
-        const bool sharing = StartsWith(option.text, kSharingPrefix);
-        const bool hostId = !sharing && StartsWith(option.text, kHostIdPrefix);
-        if (sharing || hostId) {
-            bool& has = sharing ? feature.hasSharing : feature.hasHostId;
-            const std::string_view prefix = sharing ? kSharingPrefix : kHostIdPrefix;
-            if (has) {
-                line.readable = false;
-                AddError(findings, line, option.column, std::nullopt,
-                    "a second " + std::string(prefix) + " on the line");
-                continue;
-            }
-            has = true;
-            LineWord& value = sharing ? feature.sharing : feature.hostId;
-            value.text = option.text.substr(prefix.size());
-            value.column = option.column + prefix.size();
-            continue;
-        }
-        // A word that is no option: the host id before it held a blank, or
-        // the line holds something the builder never writes.
-        line.readable = false;
-        std::size_t last = i;
-        while (last + 1 < m_words.size() && !IsOptionWord(m_words[last + 1].text))
-            ++last;
-        if (i > optionsStart && StartsWith(m_words[i - 1].text, kHostIdPrefix)) {
-            const std::string_view text
-                = Span(m_words[i - 1], m_words[last]).substr(kHostIdPrefix.size());
-            AddError(findings, line, m_words[i - 1].column + kHostIdPrefix.size(),
-                EntryField::kHostId,
-                "the host id " + Quote(text) + ' ' + BlankFinding(EntryField::kHostId, text));
-        } else {
-            AddError(findings, line, option.column, std::nullopt,
-                "unexpected " + Quote(option.text)
-                    + "; expected DUP_GROUP=, HOSTID= or VENDOR_STRING= here");
-        }
-        i = last;
+        if (StartsWith(option.text, kSharingPrefix) || StartsWith(option.text, kHostIdPrefix))
+            ReadOption(line, option, findings);
+        else
+            i = ReportStrayWords(line, optionsStart, i, findings);
     }
+}
+
+// One DUP_GROUP= or HOSTID= word: its value, unless the line had one.
+void CLicenseReader::ReadOption(
+    LicenseLine& line, const LineWord& option, std::vector<Finding>& findings)
+{
+    FeatureLine& feature = line.feature;
+    const bool sharing = StartsWith(option.text, kSharingPrefix);
+    bool& has = sharing ? feature.hasSharing : feature.hasHostId;
+    const std::string_view prefix = sharing ? kSharingPrefix : kHostIdPrefix;
+    if (has) {
+        line.readable = false;
+        AddError(findings, line, option.column, std::nullopt,
+            "a second " + std::string(prefix) + " on the line");
+        return;
+    }
+    has = true;
+    LineWord& value = sharing ? feature.sharing : feature.hostId;
+    value.text = option.text.substr(prefix.size());
+    value.column = option.column + prefix.size();
+}
+
+// A word at `first` that is no option: the host id before it held a blank,
+// or the line holds something the builder never writes. One finding for the
+// words up to the next option; returns the index of the last of them.
+std::size_t CLicenseReader::ReportStrayWords(LicenseLine& line, std::size_t optionsStart,
+    std::size_t first, std::vector<Finding>& findings)
+{
+    line.readable = false;
+    std::size_t last = first;
+    while (last + 1 < m_words.size() && !IsOptionWord(m_words[last + 1].text))
+        ++last;
+    if (first > optionsStart && StartsWith(m_words[first - 1].text, kHostIdPrefix)) {
+        const LineWord& hostId = m_words[first - 1];
+        const std::string_view text = Span(hostId, m_words[last]).substr(kHostIdPrefix.size());
+        AddError(findings, line, hostId.column + kHostIdPrefix.size(), EntryField::kHostId,
+            "the host id " + Quote(text) + ' ' + BlankFinding(EntryField::kHostId, text));
+    } else {
+        AddError(findings, line, m_words[first].column, std::nullopt,
+            "unexpected " + Quote(m_words[first].text)
+                + "; expected DUP_GROUP=, HOSTID= or VENDOR_STRING= here");
+    }
+    return last;
 }
 
 void CLicenseReader::FindBlankInFeature(

@@ -127,6 +127,9 @@ private:
         const LineWord& start, std::vector<Finding>& findings);
     void ReadFeatureOptions(
         LicenseLine& line, std::size_t optionsStart, std::vector<Finding>& findings);
+    void ReadOption(LicenseLine& line, const LineWord& option, std::vector<Finding>& findings);
+    std::size_t ReportStrayWords(LicenseLine& line, std::size_t optionsStart, std::size_t first,
+        std::vector<Finding>& findings);
     void FindBlankInFeature(LicenseLine& line, std::size_t optionsStart, std::size_t count,
         std::vector<Finding>& findings);
 
