@@ -34,6 +34,7 @@ ListingFilter ListingFilterOf(const IssuedQuery& query, SqlLiteral placeholder)
         filter.clauses += " AND w.state <> 'unwritten' AND NOT EXISTS (SELECT 1 FROM records n "
                           "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id "
                           "AND nw.state <> 'unwritten')";
-    filter.clauses += window ? SqlLiteral(" ORDER BY r.expires_on, r.id") : SqlLiteral(" ORDER BY r.id");
+    filter.clauses
+        += window ? SqlLiteral(" ORDER BY r.expires_on, r.id") : SqlLiteral(" ORDER BY r.id");
     return filter;
 }

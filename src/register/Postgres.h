@@ -4,8 +4,9 @@
 // text), and a transaction that rolls back unless it was committed.
 #pragma once
 
-#include "io/Result.h"
 #include "register/SqlText.h"
+
+#include "io/Result.h"
 
 #include <chrono>
 #include <cstdint>

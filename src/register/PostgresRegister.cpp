@@ -4,6 +4,7 @@
 // `verify`.
 #include "register/PostgresRegister.h"
 
+#include "register/BackEnd.h"
 #include "register/ListingFilter.h"
 #include "register/Migrations.h"
 #include "register/PostgresAddress.h"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -29,13 +28,13 @@ SELECT current_schema(),
 
 // The columns every record query reads, in the order ReadRecord takes them.
 // renewed_by lists the renewals whose files were written (or are being).
-#define PELLAM_RECORD_QUERY                                                                    \
-    "SELECT r.id, r.feature, r.expiration, r.count, r.server_name, r.server_host_id, r.type, " \
-    "r.host_id, r.version, r.start_date, r.sharing, r.port, r.spx_address, r.vendor_name, "    \
-    "r.daemon_path, r.vendor_info, r.lines, w.file, w.customer, w.issued_at, w.user_name, "    \
-    "w.host_name, r.renews, w.state, "                                                         \
-    "(SELECT string_agg(n.id::text, ',' ORDER BY n.id) FROM records n "                        \
-    "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id AND nw.state <> 'unwritten') " \
+#define PELLAM_RECORD_QUERY                                                                        \
+    "SELECT r.id, r.feature, r.expiration, r.count, r.server_name, r.server_host_id, r.type, "     \
+    "r.host_id, r.version, r.start_date, r.sharing, r.port, r.spx_address, r.vendor_name, "        \
+    "r.daemon_path, r.vendor_info, r.lines, w.file, w.customer, w.issued_at, w.user_name, "        \
+    "w.host_name, r.renews, w.state, "                                                             \
+    "(SELECT string_agg(n.id::text, ',' ORDER BY n.id) FROM records n "                            \
+    "JOIN writes nw ON nw.id = n.write_id WHERE n.renews = r.id AND nw.state <> 'unwritten') "     \
     "FROM records r JOIN writes w ON w.id = r.write_id"
 
 struct PreparedStatement {
@@ -153,19 +152,14 @@ std::int64_t FileLockKey(std::string_view file)
     return std::int64_t(hash % kFileLockKeys);
 }
 
-std::optional<std::string> ExpiresOn(const RecordFields& fields)
-{
-    const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
-    return expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt;
-}
-
 } // namespace
 
-// One write transaction of the register.
-class CPostgresRecording final : public IRecording {
+// One write transaction of the register: its statements on the server.
+class CPostgresRecording final : public CRecording {
 public:
     CPostgresRecording(CPostgresRegister& owner, CPgTransaction transaction)
-        : m_register(owner)
+        : CRecording(owner)
+        , m_register(owner)
         , m_transaction(std::move(transaction))
     {
         m_register.m_recording = true;
@@ -178,46 +172,46 @@ public:
         m_register.m_inTransaction = false;
     }
 
-    Result<std::int64_t> AddWrite(const WriteHeader& header) override;
-    Result<AddedRecord> AddRecord(std::int64_t writeId, const NewRecord& record) override;
-    Result<void> Commit() override;
-
 private:
-    // Keeps the first failure: a recording that failed commits nothing (the
-    // server would refuse every further statement of the transaction).
-    template <class T> Result<T> Failed(Failure failure)
+    Result<std::int64_t> InsertWrite(const WriteHeader& header) override;
+    Result<bool> FileWrittenBefore(const std::string& file, std::int64_t writeId) override;
+    Result<std::optional<SameRecord>> FindSame(
+        std::int64_t digest, const std::string& file, const NewRecord& record) override;
+    Result<void> MoveRecord(std::int64_t recordId, std::int64_t writeId) override;
+    Result<bool> LockRecord(std::int64_t id) override;
+    Result<std::vector<std::int64_t>> RenewalsOf(std::int64_t id) override;
+    Result<std::int64_t> InsertRecord(std::int64_t writeId, std::int64_t digest,
+        const NewRecord& record, const std::optional<std::string>& expiresOn,
+        const std::optional<std::string>& hostKey) override;
+    Result<void> DropWriteIfEmpty(std::int64_t writeId) override;
+    Result<void> CommitTransaction() override;
+    Failure WriteFailure(Failure failure) const override
     {
-        if (!m_failure)
-            m_failure = m_register.WriteFailure(std::move(failure));
-        return *m_failure;
+        return m_register.WriteFailure(std::move(failure));
     }
-    Result<void> CheckRenewal(const NewRecord& record);
+
+    // Runs a prepared statement that returns no rows the recording needs.
+    Result<void> Run(const char* statement, const CPgParams& params)
+    {
+        Result<CPgResult> ran = m_register.m_db.ExecutePrepared(statement, params);
+        if (!ran)
+            return ran.failure();
+        return {};
+    }
 
     CPostgresRegister& m_register;
     CPgTransaction m_transaction;
-    std::optional<Failure> m_failure;
-    struct Write {
-        std::string file;
-        // Whether an earlier write went to the same file: only then can an
-        // entry's lines have been recorded for it before.
-        bool fileWrittenBefore = true;
-        std::unordered_set<std::int64_t> digests;
-    };
-    std::unordered_map<std::int64_t, Write> m_writes;
-    std::unordered_set<std::int64_t> m_added; // records new in this recording
 };
 
-Result<std::int64_t> CPostgresRecording::AddWrite(const WriteHeader& header)
+Result<std::int64_t> CPostgresRecording::InsertWrite(const WriteHeader& header)
 {
-    if (m_failure)
-        return *m_failure;
-    CPgConnection& db = m_register.m_db;
-    if (auto locked = db.ExecutePrepared("lock_file",
+    // One recording of a file at a time, across every desk (see lock_file).
+    if (auto locked = Run("lock_file",
             CPgParams().Integer(kRegisterApplicationId).Integer(FileLockKey(header.file)));
         !locked)
-        return Failed<std::int64_t>(locked.failure());
+        return locked.failure();
     const std::string state(StateWord(header.state));
-    Result<CPgResult> inserted = db.ExecutePrepared("insert_write",
+    Result<CPgResult> inserted = m_register.m_db.ExecutePrepared("insert_write",
         CPgParams()
             .Text(header.file)
             .Text(header.customer)
@@ -227,127 +221,90 @@ Result<std::int64_t> CPostgresRecording::AddWrite(const WriteHeader& header)
             .Text(header.writer)
             .Text(state));
     if (!inserted)
-        return Failed<std::int64_t>(inserted.failure());
-    const std::int64_t id = inserted->Integer(0, 0);
-    Result<CPgResult> before = db.ExecutePrepared(
-        "file_written_before", CPgParams().Text(header.file).Integer(id));
-    if (!before)
-        return Failed<std::int64_t>(before.failure());
-    m_writes.emplace(id, Write { header.file, before->Rows() > 0, {} });
-    return id;
+        return inserted.failure();
+    return inserted->Integer(0, 0);
 }
 
-Result<void> CPostgresRecording::CheckRenewal(const NewRecord& record)
+Result<bool> CPostgresRecording::FileWrittenBefore(const std::string& file, std::int64_t writeId)
 {
-    const std::int64_t renewed = *record.renews;
-    CPgConnection& db = m_register.m_db;
-    Result<CPgResult> exists = db.ExecutePrepared("lock_record", CPgParams().Integer(renewed));
+    Result<CPgResult> before = m_register.m_db.ExecutePrepared(
+        "file_written_before", CPgParams().Text(file).Integer(writeId));
+    if (!before)
+        return before.failure();
+    return before->Rows() > 0;
+}
+
+Result<std::optional<CRecording::SameRecord>> CPostgresRecording::FindSame(
+    std::int64_t digest, const std::string& file, const NewRecord& record)
+{
+    Result<CPgResult> same = m_register.m_db.ExecutePrepared("find_same",
+        CPgParams()
+            .Integer(digest)
+            .Text(file)
+            .Text(record.lines)
+            .Text(FieldOf(record.fields, EntryField::kFeature)));
+    if (!same)
+        return same.failure();
+    if (same->Rows() == 0)
+        return std::optional<SameRecord>();
+    return std::optional(SameRecord { same->Integer(0, 0), same->Integer(0, 1),
+        same->Text(0, 2) == StateWord(RecordState::kIssued) });
+}
+
+Result<void> CPostgresRecording::MoveRecord(std::int64_t recordId, std::int64_t writeId)
+{
+    return Run("move_record", CPgParams().Integer(writeId).Integer(recordId));
+}
+
+Result<bool> CPostgresRecording::LockRecord(std::int64_t id)
+{
+    Result<CPgResult> exists
+        = m_register.m_db.ExecutePrepared("lock_record", CPgParams().Integer(id));
     if (!exists)
         return exists.failure();
-    if (exists->Rows() == 0)
-        return Fail("there is no record " + std::to_string(renewed) + " to renew");
-    if (!record.refuseRenewalsMeanwhile)
-        return {};
-
-    Result<CPgResult> renewals = db.ExecutePrepared("renewals_of", CPgParams().Integer(renewed));
-    if (!renewals)
-        return renewals.failure();
-    std::optional<std::int64_t> meanwhile;
-    for (int row = 0; row < renewals->Rows() && !meanwhile; ++row) {
-        const std::int64_t id = renewals->Integer(row, 0);
-        const bool known = std::find(record.knownRenewals.begin(), record.knownRenewals.end(), id)
-            != record.knownRenewals.end();
-        if (!known && !m_added.count(id))
-            meanwhile = id;
-    }
-    if (!meanwhile)
-        return {};
-    std::string reason = "record " + std::to_string(renewed)
-        + " was renewed a moment ago by record " + std::to_string(*meanwhile);
-    if (auto later = m_register.Find(*meanwhile); later && *later) {
-        const IssuedRecord& other = **later;
-        reason += " (" + Printable(other.user) + " on " + Printable(other.host) + ", "
-            + other.issuedAt + ")";
-    }
-    return Fail(reason + "; look at it with `pellam-cli issued show " + std::to_string(*meanwhile)
-        + "` before renewing again");
+    return exists->Rows() > 0;
 }
 
-Result<AddedRecord> CPostgresRecording::AddRecord(std::int64_t writeId, const NewRecord& record)
+Result<std::vector<std::int64_t>> CPostgresRecording::RenewalsOf(std::int64_t id)
 {
-    if (m_failure)
-        return *m_failure;
-    const auto write = m_writes.find(writeId);
-    if (write == m_writes.end())
-        return Failed<AddedRecord>(Fail("a record was added to a write of another recording"));
-    CPgConnection& db = m_register.m_db;
-    const std::int64_t digest = FieldsDigest(record.fields);
-    const std::optional<std::string>& feature = FieldOf(record.fields, EntryField::kFeature);
+    Result<CPgResult> renewals
+        = m_register.m_db.ExecutePrepared("renewals_of", CPgParams().Integer(id));
+    if (!renewals)
+        return renewals.failure();
+    std::vector<std::int64_t> ids;
+    for (int row = 0; row < renewals->Rows(); ++row)
+        ids.push_back(renewals->Integer(row, 0));
+    return ids;
+}
 
-    // The same lines for the same file are one record.
-    const bool seen = !write->second.digests.insert(digest).second;
-    if (write->second.fileWrittenBefore || seen) {
-        Result<CPgResult> same = db.ExecutePrepared("find_same",
-            CPgParams()
-                .Integer(digest)
-                .Text(write->second.file)
-                .Text(record.lines)
-                .Text(feature));
-        if (!same)
-            return Failed<AddedRecord>(same.failure());
-        if (same->Rows() > 0) {
-            const std::int64_t id = same->Integer(0, 0);
-            const std::int64_t oldWrite = same->Integer(0, 1);
-            const bool issued = same->Text(0, 2) == StateWord(RecordState::kIssued);
-            if (!issued && oldWrite != writeId) {
-                if (auto moved
-                    = db.ExecutePrepared("move_record", CPgParams().Integer(writeId).Integer(id));
-                    !moved)
-                    return Failed<AddedRecord>(moved.failure());
-            }
-            return AddedRecord { id, false };
-        }
-    }
-
-    if (record.renews) {
-        if (auto checked = CheckRenewal(record); !checked)
-            return Failed<AddedRecord>(checked.failure());
-    }
-
-    const RecordFields& fields = record.fields;
-    if (!feature || !FieldOf(fields, EntryField::kType))
-        return Failed<AddedRecord>(Fail("a record needs a feature name and a licence type"));
+Result<std::int64_t> CPostgresRecording::InsertRecord(std::int64_t writeId, std::int64_t digest,
+    const NewRecord& record, const std::optional<std::string>& expiresOn,
+    const std::optional<std::string>& hostKey)
+{
     CPgParams params;
     params.Integer(writeId);
     if (record.renews)
         params.Integer(*record.renews);
     else
         params.Null();
-    for (const std::optional<std::string>& field : fields)
+    for (const std::optional<std::string>& field : record.fields)
         params.Text(field);
-    const std::optional<std::string> expiresOn = ExpiresOn(fields);
-    const std::optional<std::string> hostKey = HostKeyOf(fields);
     params.Text(expiresOn).Text(hostKey).Text(record.lines).Integer(digest);
-    Result<CPgResult> inserted = db.ExecutePrepared("insert_record", params);
+    Result<CPgResult> inserted = m_register.m_db.ExecutePrepared("insert_record", params);
     if (!inserted)
-        return Failed<AddedRecord>(inserted.failure());
-    const std::int64_t id = inserted->Integer(0, 0);
-    m_added.insert(id);
-    return AddedRecord { id, true };
+        return inserted.failure();
+    return inserted->Integer(0, 0);
 }
 
-Result<void> CPostgresRecording::Commit()
+Result<void> CPostgresRecording::DropWriteIfEmpty(std::int64_t writeId)
 {
-    if (m_failure)
-        return *m_failure;
-    // A write whose entries were all recorded before leaves no row behind.
-    for (const auto& [id, write] : m_writes) {
-        if (auto dropped = m_register.m_db.ExecutePrepared("drop_empty_write", CPgParams().Integer(id));
-            !dropped)
-            return Failed<void>(dropped.failure());
-    }
+    return Run("drop_empty_write", CPgParams().Integer(writeId));
+}
+
+Result<void> CPostgresRecording::CommitTransaction()
+{
     if (auto committed = m_transaction.Commit(); !committed)
-        return Failed<void>(committed.failure());
+        return committed.failure();
     m_register.m_inTransaction = false;
     return {};
 }
@@ -396,8 +353,8 @@ Result<std::unique_ptr<CPostgresRegister>> CPostgresRegister::Open(
         = db.Connect(parameters.keywords, parameters.values, address->secrets);
     const std::string name = db.ServerName();
     if (!connected) {
-        Failure failure = FailInput(
-            doing + "the PostgreSQL server cannot be reached: " + connected.reason());
+        Failure failure
+            = FailInput(doing + "the PostgreSQL server cannot be reached: " + connected.reason());
         failure.file = name;
         return failure;
     }
@@ -466,8 +423,8 @@ std::optional<Failure> Refusal(const SchemaState& state)
                     "names none that exists)");
     if (state.versioned && state.version > known)
         return Fail("it was written by a newer version of Pellam (register schema "
-            + std::to_string(state.version) + "; this version knows up to "
-            + std::to_string(known) + "); it is left as it is");
+            + std::to_string(state.version) + "; this version knows up to " + std::to_string(known)
+            + "); it is left as it is");
     if (!state.versioned && state.otherTables > 0)
         return Fail("it is not a register: the schema " + Quote(*state.schema)
             + " of the database holds another program's tables; give the register a database "
@@ -493,8 +450,8 @@ Result<void> CPostgresRegister::Migrate()
     CPgTransaction transaction;
     if (auto begun = transaction.Begin(m_db); !begun)
         return begun.failure();
-    if (auto locked = m_db.Execute(
-            "SELECT pg_advisory_xact_lock($1::bigint)", CPgParams().Integer(kRegisterApplicationId));
+    if (auto locked = m_db.Execute("SELECT pg_advisory_xact_lock($1::bigint)",
+            CPgParams().Integer(kRegisterApplicationId));
         !locked)
         return locked.failure();
     state = InspectSchema(m_db);
@@ -636,30 +593,12 @@ Result<std::vector<IssuedRecord>> CPostgresRegister::FindEqual(const RecordField
 Result<std::vector<IssuedRecord>> CPostgresRegister::FindSimilar(
     const RecordFields& fields, std::size_t limit)
 {
-    std::vector<IssuedRecord> similar;
-    std::unordered_set<std::int64_t> seen;
-    const std::optional<std::string> expiresOn = ExpiresOn(fields);
-    const std::optional<std::string> hostKey = HostKeyOf(fields);
-    const std::pair<const char*, const std::optional<std::string>*> kinds[] = {
-        { "similar_feature", &FieldOf(fields, EntryField::kFeature) },
-        { "similar_host", &hostKey },
-        { "similar_expiry", &expiresOn },
-    };
-    for (const auto& [statement, key] : kinds) {
-        if (!*key)
-            continue;
-        Result<std::vector<IssuedRecord>> found
-            = Records(statement, CPgParams().Text(**key).Integer(std::int64_t(limit)));
-        if (!found)
-            return found.failure();
-        for (IssuedRecord& record : *found) {
-            if (seen.insert(record.id).second)
-                similar.push_back(std::move(record));
-        }
-    }
-    std::sort(similar.begin(), similar.end(),
-        [](const IssuedRecord& a, const IssuedRecord& b) { return a.id > b.id; });
-    return similar;
+    return GatherSimilar(fields, [&](SimilarKey key, const std::string& value) {
+        const char* statement = key == SimilarKey::kFeature ? "similar_feature"
+            : key == SimilarKey::kHost                      ? "similar_host"
+                                                            : "similar_expiry";
+        return Records(statement, CPgParams().Text(value).Integer(std::int64_t(limit)));
+    });
 }
 
 Result<std::unique_ptr<IRecording>> CPostgresRegister::BeginRecording()
@@ -676,7 +615,8 @@ Result<std::unique_ptr<IRecording>> CPostgresRegister::BeginRecording()
     return std::unique_ptr<IRecording>(new CPostgresRecording(*this, std::move(transaction)));
 }
 
-Result<bool> CPostgresRegister::SetWriteState(std::int64_t writeId, RecordState from, RecordState to)
+Result<bool> CPostgresRegister::SetWriteState(
+    std::int64_t writeId, RecordState from, RecordState to)
 {
     if (auto connected = EnsureConnected(true); !connected)
         return connected.failure();

@@ -4,8 +4,9 @@
 // parameter; no text is ever spliced into a statement.
 #pragma once
 
-#include "io/Result.h"
 #include "register/SqlText.h"
+
+#include "io/Result.h"
 
 #include <chrono>
 #include <cstdint>
@@ -64,7 +65,10 @@ public:
     CSqliteStatement& operator=(const CSqliteStatement&) = delete;
 
     // Compiles one statement of `sql`; it stays ready to be run again.
-    Result<void> Prepare(CSqliteDatabase& db, SqlLiteral sql) { return PrepareText(db, sql.View()); }
+    Result<void> Prepare(CSqliteDatabase& db, SqlLiteral sql)
+    {
+        return PrepareText(db, sql.View());
+    }
     Result<void> Prepare(CSqliteDatabase& db, const SqlText& sql)
     {
         return PrepareText(db, sql.View());

@@ -3,6 +3,7 @@
 // `issued` and `verify`.
 #include "register/SqliteRegister.h"
 
+#include "register/BackEnd.h"
 #include "register/ListingFilter.h"
 #include "register/Migrations.h"
 #include "text/Printable.h"
@@ -22,8 +23,6 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -301,11 +300,13 @@ Result<void> MigrateSchema(CSqliteDatabase& db, int known)
 
 } // namespace
 
-// One write transaction of the register.
-class CSqliteRecording final : public IRecording {
+// One write transaction of the register: its statements, in the one
+// transaction that holds the file's write lock throughout.
+class CSqliteRecording final : public CRecording {
 public:
     CSqliteRecording(CSqliteRegister& owner, CSqliteTransaction transaction)
-        : m_register(owner)
+        : CRecording(owner)
+        , m_register(owner)
         , m_transaction(std::move(transaction))
     {
         m_register.m_recording = true;
@@ -316,45 +317,30 @@ public:
         m_register.m_recording = false;
     }
 
-    Result<std::int64_t> AddWrite(const WriteHeader& header) override;
-    Result<AddedRecord> AddRecord(std::int64_t writeId, const NewRecord& record) override;
-    Result<void> Commit() override;
-
 private:
-    // Keeps the first failure: a recording that failed commits nothing.
-    template <class T> Result<T> Failed(Failure failure)
+    Result<std::int64_t> InsertWrite(const WriteHeader& header) override;
+    Result<bool> FileWrittenBefore(const std::string& file, std::int64_t writeId) override;
+    Result<std::optional<SameRecord>> FindSame(
+        std::int64_t digest, const std::string& file, const NewRecord& record) override;
+    Result<void> MoveRecord(std::int64_t recordId, std::int64_t writeId) override;
+    Result<bool> LockRecord(std::int64_t id) override;
+    Result<std::vector<std::int64_t>> RenewalsOf(std::int64_t id) override;
+    Result<std::int64_t> InsertRecord(std::int64_t writeId, std::int64_t digest,
+        const NewRecord& record, const std::optional<std::string>& expiresOn,
+        const std::optional<std::string>& hostKey) override;
+    Result<void> DropWriteIfEmpty(std::int64_t writeId) override;
+    Result<void> CommitTransaction() override { return m_transaction.Commit(); }
+    Failure WriteFailure(Failure failure) const override
     {
-        if (!m_failure)
-            m_failure = m_register.WriteFailure(std::move(failure));
-        return *m_failure;
+        return m_register.WriteFailure(std::move(failure));
     }
-    Result<void> CheckRenewal(const NewRecord& record);
-    // The record already held for the same lines in the same file, moved
-    // into this write when its own write was never confirmed; nothing when
-    // there is none.
-    Result<std::optional<AddedRecord>> FindSame(std::int64_t writeId, const std::string& file,
-        std::int64_t digest, const NewRecord& record);
-    Result<AddedRecord> Insert(std::int64_t writeId, std::int64_t digest, const NewRecord& record);
 
     CSqliteRegister& m_register;
     CSqliteTransaction m_transaction;
-    std::optional<Failure> m_failure;
-    struct Write {
-        std::string file;
-        // Whether an earlier write went to the same file: only then can an
-        // entry's lines have been recorded for it before. Otherwise only the
-        // digests recorded in this write need a look.
-        bool fileWrittenBefore = true;
-        std::unordered_set<std::int64_t> digests;
-    };
-    std::unordered_map<std::int64_t, Write> m_writes;
-    std::unordered_set<std::int64_t> m_added; // records new in this recording
 };
 
-Result<std::int64_t> CSqliteRecording::AddWrite(const WriteHeader& header)
+Result<std::int64_t> CSqliteRecording::InsertWrite(const WriteHeader& header)
 {
-    if (m_failure)
-        return *m_failure;
     CSqliteStatement& insert = m_register.m_insertWrite;
     insert.Reset();
     insert.Bind(1, header.file);
@@ -365,96 +351,23 @@ Result<std::int64_t> CSqliteRecording::AddWrite(const WriteHeader& header)
     insert.Bind(6, header.writer);
     insert.Bind(7, StateWord(header.state));
     if (auto ran = insert.Run(); !ran)
-        return Failed<std::int64_t>(ran.failure());
-    const std::int64_t id = m_register.m_db.LastInsertId();
+        return ran.failure();
+    return m_register.m_db.LastInsertId();
+}
+
+Result<bool> CSqliteRecording::FileWrittenBefore(const std::string& file, std::int64_t writeId)
+{
     CSqliteStatement& before = m_register.m_fileWrittenBefore;
     before.Reset();
-    before.Bind(1, header.file);
-    before.Bind(2, id);
+    before.Bind(1, file);
+    before.Bind(2, writeId);
     const Result<bool> found = before.Step();
     before.Reset();
-    if (!found)
-        return Failed<std::int64_t>(found.failure());
-    m_writes.emplace(id, Write { header.file, *found, {} });
-    return id;
+    return found;
 }
 
-Result<void> CSqliteRecording::CheckRenewal(const NewRecord& record)
-{
-    const std::int64_t renewed = *record.renews;
-    CSqliteStatement& exists = m_register.m_recordExists;
-    exists.Reset();
-    exists.Bind(1, renewed);
-    const Result<bool> found = exists.Step();
-    exists.Reset();
-    if (!found)
-        return found.failure();
-    if (!*found)
-        return Fail("there is no record " + std::to_string(renewed) + " to renew");
-    if (!record.refuseRenewalsMeanwhile)
-        return {};
-
-    CSqliteStatement& renewals = m_register.m_renewalsOf;
-    renewals.Reset();
-    renewals.Bind(1, renewed);
-    std::optional<std::int64_t> meanwhile;
-    for (;;) {
-        const Result<bool> row = renewals.Step();
-        if (!row)
-            return row.failure();
-        if (!*row)
-            break;
-        const std::int64_t id = renewals.Integer(0);
-        const bool known = std::find(record.knownRenewals.begin(), record.knownRenewals.end(), id)
-            != record.knownRenewals.end();
-        if (!known && !m_added.count(id)) {
-            meanwhile = id;
-            break;
-        }
-    }
-    renewals.Reset();
-    if (!meanwhile)
-        return {};
-    std::string reason = "record " + std::to_string(renewed)
-        + " was renewed a moment ago by record " + std::to_string(*meanwhile);
-    if (auto later = m_register.Find(*meanwhile); later && *later) {
-        const IssuedRecord& other = **later;
-        reason += " (" + Printable(other.user) + " on " + Printable(other.host) + ", "
-            + other.issuedAt + ")";
-    }
-    return Fail(reason + "; look at it with `pellam-cli issued show " + std::to_string(*meanwhile)
-        + "` before renewing again");
-}
-
-Result<AddedRecord> CSqliteRecording::AddRecord(std::int64_t writeId, const NewRecord& record)
-{
-    if (m_failure)
-        return *m_failure;
-    const auto write = m_writes.find(writeId);
-    if (write == m_writes.end())
-        return Failed<AddedRecord>(Fail("a record was added to a write of another recording"));
-    const std::int64_t digest = FieldsDigest(record.fields);
-
-    // The same lines for the same file are one record.
-    const bool seen = !write->second.digests.insert(digest).second;
-    if (write->second.fileWrittenBefore || seen) {
-        const Result<std::optional<AddedRecord>> same
-            = FindSame(writeId, write->second.file, digest, record);
-        if (!same)
-            return same.failure();
-        if (*same)
-            return **same;
-    }
-
-    if (record.renews) {
-        if (auto checked = CheckRenewal(record); !checked)
-            return Failed<AddedRecord>(checked.failure());
-    }
-    return Insert(writeId, digest, record);
-}
-
-Result<std::optional<AddedRecord>> CSqliteRecording::FindSame(
-    std::int64_t writeId, const std::string& file, std::int64_t digest, const NewRecord& record)
+Result<std::optional<CRecording::SameRecord>> CSqliteRecording::FindSame(
+    std::int64_t digest, const std::string& file, const NewRecord& record)
 {
     CSqliteStatement& same = m_register.m_findSame;
     same.Reset();
@@ -463,33 +376,60 @@ Result<std::optional<AddedRecord>> CSqliteRecording::FindSame(
     same.BindStatic(3, record.lines);
     same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
     const Result<bool> found = same.Step();
+    std::optional<SameRecord> held;
+    if (found && *found)
+        held = SameRecord { same.Integer(0), same.Integer(1),
+            same.Text(2) == StateWord(RecordState::kIssued) };
+    same.Reset(); // lets go of the texts bound without a copy
     if (!found)
-        return Failed<std::optional<AddedRecord>>(found.failure());
-    if (!*found) {
-        same.Reset();
-        return std::optional<AddedRecord>();
-    }
-    const std::int64_t id = same.Integer(0);
-    const std::int64_t oldWrite = same.Integer(1);
-    const bool issued = same.Text(2) == StateWord(RecordState::kIssued);
-    same.Reset();
-    if (!issued && oldWrite != writeId) {
-        CSqliteStatement& move = m_register.m_moveRecord;
-        move.Reset();
-        move.Bind(1, writeId);
-        move.Bind(2, id);
-        if (auto moved = move.Run(); !moved)
-            return Failed<std::optional<AddedRecord>>(moved.failure());
-    }
-    return std::optional(AddedRecord { id, false });
+        return found.failure();
+    return held;
 }
 
-Result<AddedRecord> CSqliteRecording::Insert(
-    std::int64_t writeId, std::int64_t digest, const NewRecord& record)
+Result<void> CSqliteRecording::MoveRecord(std::int64_t recordId, std::int64_t writeId)
 {
-    const RecordFields& fields = record.fields;
-    if (!FieldOf(fields, EntryField::kFeature) || !FieldOf(fields, EntryField::kType))
-        return Failed<AddedRecord>(Fail("a record needs a feature name and a licence type"));
+    CSqliteStatement& move = m_register.m_moveRecord;
+    move.Reset();
+    move.Bind(1, writeId);
+    move.Bind(2, recordId);
+    return move.Run();
+}
+
+Result<bool> CSqliteRecording::LockRecord(std::int64_t id)
+{
+    // The recording's transaction holds the whole file already.
+    CSqliteStatement& exists = m_register.m_recordExists;
+    exists.Reset();
+    exists.Bind(1, id);
+    const Result<bool> found = exists.Step();
+    exists.Reset();
+    return found;
+}
+
+Result<std::vector<std::int64_t>> CSqliteRecording::RenewalsOf(std::int64_t id)
+{
+    CSqliteStatement& renewals = m_register.m_renewalsOf;
+    renewals.Reset();
+    renewals.Bind(1, id);
+    std::vector<std::int64_t> ids;
+    for (;;) {
+        const Result<bool> row = renewals.Step();
+        if (!row) {
+            renewals.Reset();
+            return row.failure();
+        }
+        if (!*row)
+            break;
+        ids.push_back(renewals.Integer(0));
+    }
+    renewals.Reset();
+    return ids;
+}
+
+Result<std::int64_t> CSqliteRecording::InsertRecord(std::int64_t writeId, std::int64_t digest,
+    const NewRecord& record, const std::optional<std::string>& expiresOn,
+    const std::optional<std::string>& hostKey)
+{
     CSqliteStatement& insert = m_register.m_insertRecord;
     insert.Reset();
     insert.Bind(1, writeId);
@@ -497,11 +437,7 @@ Result<AddedRecord> CSqliteRecording::Insert(
         insert.Bind(2, *record.renews);
     else
         insert.BindNull(2);
-    BindFields(insert, 3, fields);
-    const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
-    const std::optional<std::string> expiresOn
-        = expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt;
-    const std::optional<std::string> hostKey = HostKeyOf(fields);
+    BindFields(insert, 3, record.fields);
     insert.BindStatic(18, expiresOn);
     insert.BindStatic(19, hostKey);
     insert.BindStatic(20, record.lines);
@@ -509,27 +445,16 @@ Result<AddedRecord> CSqliteRecording::Insert(
     const Result<void> ran = insert.Run();
     insert.Reset(); // lets go of the texts bound without a copy
     if (!ran)
-        return Failed<AddedRecord>(ran.failure());
-    const std::int64_t id = m_register.m_db.LastInsertId();
-    m_added.insert(id);
-    return AddedRecord { id, true };
+        return ran.failure();
+    return m_register.m_db.LastInsertId();
 }
 
-Result<void> CSqliteRecording::Commit()
+Result<void> CSqliteRecording::DropWriteIfEmpty(std::int64_t writeId)
 {
-    if (m_failure)
-        return *m_failure;
-    // A write whose entries were all recorded before leaves no row behind.
     CSqliteStatement& drop = m_register.m_dropEmptyWrite;
-    for (const auto& [id, write] : m_writes) {
-        drop.Reset();
-        drop.Bind(1, id);
-        if (auto ran = drop.Run(); !ran)
-            return Failed<void>(ran.failure());
-    }
-    if (auto committed = m_transaction.Commit(); !committed)
-        return Failed<void>(committed.failure());
-    return {};
+    drop.Reset();
+    drop.Bind(1, writeId);
+    return drop.Run();
 }
 
 CSqliteRegister::CSqliteRegister(std::string name, CSqliteDatabase db, bool writable)
@@ -748,36 +673,15 @@ Result<std::vector<IssuedRecord>> CSqliteRegister::FindEqual(const RecordFields&
 Result<std::vector<IssuedRecord>> CSqliteRegister::FindSimilar(
     const RecordFields& fields, std::size_t limit)
 {
-    std::vector<IssuedRecord> similar;
-    std::unordered_set<std::int64_t> seen;
-    auto gather
-        = [&](CSqliteStatement& statement, const std::optional<std::string>& key) -> Result<void> {
-        if (!key)
-            return {};
+    return GatherSimilar(fields, [&](SimilarKey key, const std::string& value) {
+        CSqliteStatement& statement = key == SimilarKey::kFeature ? m_similarFeature
+            : key == SimilarKey::kHost                            ? m_similarHost
+                                                                  : m_similarExpiry;
         statement.Reset();
-        statement.Bind(1, std::string_view(*key));
+        statement.Bind(1, std::string_view(value));
         statement.Bind(2, std::int64_t(limit));
-        Result<std::vector<IssuedRecord>> found = Records(statement);
-        if (!found)
-            return found.failure();
-        for (IssuedRecord& record : *found) {
-            if (seen.insert(record.id).second)
-                similar.push_back(std::move(record));
-        }
-        return {};
-    };
-    const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
-    for (auto [statement, key] :
-        { std::pair { &m_similarFeature, FieldOf(fields, EntryField::kFeature) },
-            std::pair { &m_similarHost, HostKeyOf(fields) },
-            std::pair { &m_similarExpiry,
-                expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt } }) {
-        if (auto gathered = gather(*statement, key); !gathered)
-            return gathered.failure();
-    }
-    std::sort(similar.begin(), similar.end(),
-        [](const IssuedRecord& a, const IssuedRecord& b) { return a.id > b.id; });
-    return similar;
+        return Records(statement);
+    });
 }
 
 Result<std::unique_ptr<IRecording>> CSqliteRegister::BeginRecording()
