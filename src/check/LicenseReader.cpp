@@ -2,10 +2,11 @@
 // wrote, saying where a line departs from that syntax.
 #include "check/LicenseReader.h"
 
+#include "text/Utf8.h"
+
 #include "license/DateText.h"
 #include "license/FieldRules.h"
 #include "license/LineSyntax.h"
-#include "text/Utf8.h"
 
 #include <array>
 #include <bit>
@@ -156,9 +157,9 @@ void AddError(std::vector<Finding>& findings, const LicenseLine& line, std::size
 
 // The error for a line that ends (or reaches its options) before `field`:
 // either an empty field written as a word, or a missing one.
-void AddMissing(std::vector<Finding>& findings, LicenseLine& line,
-    const CWordList& words, std::size_t end, const Words& sorted,
-    const EntryField* order, std::size_t orderSize, std::size_t endColumn)
+void AddMissing(std::vector<Finding>& findings, LicenseLine& line, const CWordList& words,
+    std::size_t end, const Words& sorted, const EntryField* order, std::size_t orderSize,
+    std::size_t endColumn)
 {
     line.readable = false;
     if (sorted.firstEmpty != std::string_view::npos && sorted.firstEmpty < orderSize) {
@@ -182,9 +183,8 @@ void AddMissing(std::vector<Finding>& findings, LicenseLine& line,
 // The error for two blanks in a row between the fields of a line that
 // otherwise reads as it should: the builder writes one blank between fields,
 // so one of them begins or ends with a blank.
-void AddDoubleBlank(std::vector<Finding>& findings, const LicenseLine& line,
-    const CWordList& words, const Words& sorted, const EntryField* order,
-    std::size_t orderSize)
+void AddDoubleBlank(std::vector<Finding>& findings, const LicenseLine& line, const CWordList& words,
+    const Words& sorted, const EntryField* order, std::size_t orderSize)
 {
     std::string text = "two blanks in a row";
     if (sorted.countBeforeEmpty >= 1 && sorted.countBeforeEmpty <= orderSize) {
@@ -267,9 +267,9 @@ bool HoldsOnlyPlainBytes(std::string_view text)
         if (_mm_movemask_epi8(control) == 0)
             continue;
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i allowed = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)),
-            _mm_and_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(next, lf)));
+        const __m128i allowed
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)),
+                _mm_and_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(next, lf)));
         if (_mm_movemask_epi8(_mm_andnot_si128(allowed, control)) != 0)
             return false;
     }
@@ -490,8 +490,8 @@ std::string_view CLicenseReader::TakeVendorString(
             "expected a double quote after VENDOR_STRING=");
     } else if (close == 0) {
         line.readable = false;
-        AddError(findings, line, ColumnOf(after, line.text) + after.size(),
-            EntryField::kVendorInfo, "the vendor string has no closing double quote");
+        AddError(findings, line, ColumnOf(after, line.text) + after.size(), EntryField::kVendorInfo,
+            "the vendor string has no closing double quote");
     } else {
         feature.hasVendorInfo = true;
         feature.vendorInfo = { after.substr(1, close - 1), ColumnOf(after, line.text) + 1 };
@@ -530,8 +530,8 @@ void CLicenseReader::ReadFeature(
     }
     if (optionsStart == 6 && !anyEmpty) {
         // The line as the builder writes it: one blank between the fields.
-        ReadFeatureFields(line, m_words[0], m_words[1], m_words[2], m_words[3], m_words[4],
-            m_words[5], findings);
+        ReadFeatureFields(
+            line, m_words[0], m_words[1], m_words[2], m_words[3], m_words[4], m_words[5], findings);
         ReadFeatureOptions(line, optionsStart, findings);
         return;
     }
@@ -617,8 +617,8 @@ void CLicenseReader::ReadOption(
 // A word at `first` that is no option: the host id before it held a blank,
 // or the line holds something the builder never writes. One finding for the
 // words up to the next option; returns the index of the last of them.
-std::size_t CLicenseReader::ReportStrayWords(LicenseLine& line, std::size_t optionsStart,
-    std::size_t first, std::vector<Finding>& findings)
+std::size_t CLicenseReader::ReportStrayWords(
+    LicenseLine& line, std::size_t optionsStart, std::size_t first, std::vector<Finding>& findings)
 {
     line.readable = false;
     std::size_t last = first;

@@ -146,7 +146,8 @@ template <class OnLine> void ForEachLine(std::string_view text, const OnLine& on
     const char* at = text.data();
     const char* const end = at + text.size();
     while (at < end) {
-        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        const auto* newline
+            = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
         if (newline == nullptr) {
             onLine(std::string_view(at, std::size_t(end - at)), LineEnd::kNone);
             return;
