@@ -4,6 +4,7 @@
 // the details of a failure are worked out only when a message needs them.
 #include "cli/JsonLinesReader.h"
 
+#include "text/HexDigit.h"
 #include "text/Printable.h"
 #include "text/Utf8.h"
 
@@ -61,18 +62,13 @@ bool IsBlank(std::string_view line)
         line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The number of the \uXXXX escape at `at`, or none when four hex digits do
 // not follow the \u.
 std::optional<unsigned> UnicodeEscapeAt(std::string_view text, std::size_t at)
 {
     if (at + 6 > text.size() || text.compare(at, 2, "\\u") != 0
         || !std::all_of(text.begin() + std::ptrdiff_t(at + 2),
-            text.begin() + std::ptrdiff_t(at + 6), IsHexDigit))
+            text.begin() + std::ptrdiff_t(at + 6), [](char c) { return HexDigitValue(c) >= 0; }))
         return std::nullopt;
     return unsigned(std::stoul(std::string(text.substr(at + 2, 4)), nullptr, 16));
 }
@@ -100,7 +96,7 @@ std::optional<std::string> EscapeProblem(std::string_view text, std::size_t at, 
     const std::optional<unsigned> unit = UnicodeEscapeAt(text, at);
     if (!unit) {
         std::size_t end = at + 2;
-        while (end < text.size() && end < at + 6 && IsHexDigit(text[end]))
+        while (end < text.size() && end < at + 6 && HexDigitValue(text[end]) >= 0)
             ++end;
         return Quote(text.substr(at, end - at)) + " is a \\u escape without its four hex digits";
     }

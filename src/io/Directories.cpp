@@ -1,9 +1,11 @@
-// Making a chain of directories.
+// Making a chain of directories, and finding the user's base folders.
 #include "io/Directories.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -77,4 +79,27 @@ Result<void> MakeDirectories(
         }
     }
     return {};
+}
+
+std::optional<std::string> UserBaseFolder(const char* variable, std::string_view underHome)
+{
+    std::string base;
+    const char* chosen = std::getenv(variable);
+    if (chosen != nullptr && chosen[0] == '/') {
+        base = chosen;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            const passwd* entry = ::getpwuid(::geteuid());
+            home = entry != nullptr ? entry->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] != '/')
+            return std::nullopt;
+        base = std::string(home) + '/' + std::string(underHome);
+    }
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (base == "/")
+        base.clear();
+    return base;
 }

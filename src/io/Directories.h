@@ -1,4 +1,4 @@
-// Making a chain of directories.
+// Making a chain of directories, and finding the user's base folders.
 #pragma once
 
 #include "io/Result.h"
@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Whom a file or folder new to the disk belongs to.
 enum class NewOwner {
@@ -31,3 +33,10 @@ Result<void> MakeDirectories(const std::string& path, mode_t mode,
 // made on behalf of another user: the program runs as root, and the folder
 // belongs to someone else.
 bool CreatesForAnotherUser(const struct stat& folder);
+
+// The user's base folder of one kind: the folder the environment variable
+// `variable` names when it holds an absolute path (XDG_CONFIG_HOME,
+// XDG_DATA_HOME), otherwise `underHome` (".config", ".local/share") in the
+// home folder (HOME, or the user's entry in the password database). No
+// trailing slash; the root folder is "". None when there is no home.
+std::optional<std::string> UserBaseFolder(const char* variable, std::string_view underHome);

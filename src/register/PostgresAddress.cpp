@@ -2,6 +2,8 @@
 // texts that must stay out of messages.
 #include "register/PostgresAddress.h"
 
+#include "text/HexDigit.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -13,24 +15,13 @@ namespace {
 
 constexpr std::string_view kSchemes[] = { "postgresql://", "postgres://" };
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // `text` with its %XX sequences decoded; a broken one is kept as it stands.
 std::string PercentDecoded(std::string_view text)
 {
     std::string decoded;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+            const int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 decoded += char(high * 16 + low);
                 i += 2;
@@ -221,8 +212,7 @@ Result<ServerAddress> ReadServerAddress(std::string_view uri)
 std::string ShownServerAddress(std::string_view uri)
 {
     Result<ServerAddress> address = ReadServerAddress(uri);
-    return WithoutSecrets(
-        std::string(uri), address ? address->secrets : SecretsByHand(uri));
+    return WithoutSecrets(std::string(uri), address ? address->secrets : SecretsByHand(uri));
 }
 
 std::optional<std::string> StoredRegisterRefusal(std::string_view text)

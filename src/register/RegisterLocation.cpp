@@ -3,14 +3,12 @@
 
 #include "register/PendingWrites.h"
 #include "register/PostgresRegister.h"
-
-#include "form/StoredForm.h"
-#include "settings/HiveRegistry.h"
-#include "settings/RegSettings.h"
 #include "text/Printable.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "form/StoredForm.h"
+#include "io/Directories.h"
+#include "settings/HiveRegistry.h"
+#include "settings/RegSettings.h"
 
 #include <cstdlib>
 
@@ -18,26 +16,10 @@ namespace {
 
 Result<std::string> DefaultRegisterFile()
 {
-    std::string base;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') {
-        base = dataHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') {
-            const passwd* entry = ::getpwuid(::geteuid());
-            home = entry != nullptr ? entry->pw_dir : nullptr;
-        }
-        if (home == nullptr || home[0] != '/')
-            return Fail("the register has no place: HOME is not set; PELLAM_REGISTER names its "
-                        "file");
-        base = std::string(home) + "/.local/share";
-    }
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    if (base == "/")
-        base.clear();
-    return base + "/pellam/register.db";
+    const std::optional<std::string> base = UserBaseFolder("XDG_DATA_HOME", ".local/share");
+    if (!base)
+        return Fail("the register has no place: HOME is not set; PELLAM_REGISTER names its file");
+    return *base + "/pellam/register.db";
 }
 
 // The stored value "Register", none when it is not stored (or stored empty).
@@ -105,8 +87,8 @@ Result<std::unique_ptr<IRegister>> OpenRegister(
     if (IsServerLocation(location)) {
         CPostgresRegister::Options serverOptions;
         serverOptions.lockTimeout = options.busyTimeout;
-        Result<std::unique_ptr<CPostgresRegister>> opened = CPostgresRegister::Open(
-            location, access == RegisterAccess::kWrite, serverOptions);
+        Result<std::unique_ptr<CPostgresRegister>> opened
+            = CPostgresRegister::Open(location, access == RegisterAccess::kWrite, serverOptions);
         if (!opened)
             return opened.failure();
         reg = std::move(*opened);

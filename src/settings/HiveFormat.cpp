@@ -1,9 +1,11 @@
 // Parsing and writing the hive file's REGEDIT4 text.
 #include "settings/HiveFormat.h"
 
-#include "settings/Registry.h"
 #include "text/AsciiCase.h"
+#include "text/HexDigit.h"
 #include "text/Utf8.h"
+
+#include "settings/Registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,17 +15,6 @@ namespace {
 
 constexpr std::string_view kFirstLine = "REGEDIT4";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view TrimRight(std::string_view text)
 {
@@ -88,9 +79,10 @@ Result<void> ParseQuoted(std::string_view line, std::size_t& pos, std::string& o
 Result<void> ParseHexBytes(std::string_view list, std::string& out)
 {
     for (std::size_t pos = 0; pos < list.size();) {
-        if (pos + 2 > list.size() || HexDigit(list[pos]) < 0 || HexDigit(list[pos + 1]) < 0)
+        if (pos + 2 > list.size() || HexDigitValue(list[pos]) < 0
+            || HexDigitValue(list[pos + 1]) < 0)
             return Fail("a byte list that is not pairs of hex digits separated by commas");
-        out += char(HexDigit(list[pos]) * 16 + HexDigit(list[pos + 1]));
+        out += char(HexDigitValue(list[pos]) * 16 + HexDigitValue(list[pos + 1]));
         pos += 2;
         if (pos == list.size())
             break;
@@ -103,7 +95,7 @@ Result<void> ParseHexBytes(std::string_view list, std::string& out)
 
 bool AllHexDigits(std::string_view digits)
 {
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; });
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; });
 }
 
 // Reads "dword:" followed by eight hex digits into the number's four bytes,
@@ -115,7 +107,7 @@ Result<void> ParseDword(std::string_view data, HiveValue& value)
         return Fail("a dword that is not eight hex digits");
     std::uint32_t number = 0;
     for (char c : digits)
-        number = number * 16 + std::uint32_t(HexDigit(c));
+        number = number * 16 + std::uint32_t(HexDigitValue(c));
     value.type = kRegDword;
     value.data.clear();
     for (int i = 0; i < 4; ++i)
@@ -138,7 +130,7 @@ Result<std::uint32_t> ParseHexType(std::string_view& data)
         return Fail("a hex(N): type that is not a hex number");
     std::uint32_t type = 0;
     for (char c : digits)
-        type = type * 16 + std::uint32_t(HexDigit(c));
+        type = type * 16 + std::uint32_t(HexDigitValue(c));
     data.remove_prefix(close + 2);
     return type;
 }
@@ -513,7 +505,7 @@ Result<void> CHiveParser::ParseHexData(std::string_view data, HiveValue& value)
         if (!m_lines.Next(next))
             return LineFailure(line, "a continued byte list that ends with the file");
         list = TrimLeft(TrimRight(next));
-        if (list.empty() || HexDigit(list.front()) < 0)
+        if (list.empty() || HexDigitValue(list.front()) < 0)
             return LineFailure(m_lines.Number(),
                 "a continued byte list whose next line does not start with a byte");
     }
@@ -587,7 +579,6 @@ void CHiveParser::DropRemoved()
 }
 
 } // namespace
-
 
 HiveKey* FindHiveKey(Hive& hive, std::string_view path)
 {

@@ -2,14 +2,14 @@
 // safely under a lock when a value or key changes.
 #include "settings/HiveRegistry.h"
 
-#include "io/AtomicFile.h"
-#include "io/Directories.h"
-#include "io/FileRead.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 #include "text/Utf8.h"
 
-#include <pwd.h>
+#include "io/AtomicFile.h"
+#include "io/Directories.h"
+#include "io/FileRead.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -518,23 +518,8 @@ void CHiveRegistry::CloseKey(RegKey key)
 
 std::string DefaultHivePath()
 {
-    std::string base;
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/') {
-        base = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') {
-            const passwd* entry = ::getpwuid(::geteuid());
-            home = entry != nullptr ? entry->pw_dir : nullptr;
-        }
-        if (home == nullptr || home[0] != '/')
-            return {};
-        base = std::string(home) + "/.config";
-    }
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    if (base == "/")
-        base.clear();
-    return base + "/pellam32/system.reg";
+    const std::optional<std::string> base = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+    if (!base)
+        return {};
+    return *base + "/pellam32/system.reg";
 }
