@@ -14,45 +14,12 @@ on an input of N entries (stable where wall time is not).
 """
 import argparse
 import filecmp
-import json
-import os
 import pathlib
-import re
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
-HERE = pathlib.Path(__file__).resolve().parent
-
-
-def run(command, env):
-    """Runs `command`; returns (seconds, max RSS in bytes). What it says on
-    standard error (make's warnings about the input) is shown only when it
-    fails."""
-    with tempfile.TemporaryFile() as messages:
-        start = time.perf_counter()
-        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=messages)
-        _, status, usage = os.wait4(process.pid, 0)
-        seconds = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode != 0:
-            messages.seek(0)
-            sys.stderr.write(messages.read().decode(errors="replace"))
-            sys.exit(f"{command[0]} failed with exit status {process.returncode}")
-    return seconds, usage.ru_maxrss * 1024
-
-
-def instructions(command, env, scratch):
-    """Instructions executed by `command`, counted by callgrind."""
-    out = scratch / "callgrind.out"
-    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *command],
-                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for line in out.read_text().splitlines():
-        if line.startswith("summary:") or line.startswith("totals:"):
-            return int(line.split()[1])
-    sys.exit("callgrind wrote no totals")
+import benchtools
 
 
 def main():
@@ -69,39 +36,33 @@ def main():
         scratch = pathlib.Path(name)
         # make records what it writes: into a register of the scratch folder,
         # never the user's.
-        env = dict(os.environ, XDG_CONFIG_HOME=str(scratch / "config"),
-                   XDG_DATA_HOME=str(scratch / "data"))
-        env.pop("PELLAM_REGISTER", None)
+        env = benchtools.environment(scratch)
         source = scratch / "entries.jsonl"
-        subprocess.run([sys.executable, HERE / "make_input.py", str(args.count), source],
-                       check=True)
+        benchtools.make_input(args.count, source)
         input_size = source.stat().st_size
         made, floor = scratch / "made.lic", scratch / "floor.lic"
-        # make alone: what recording adds is bench/make_record_bench.py's.
-        make = [args.cli, "make", "--input", str(source), "-o", str(made), "--yes", "--no-record"]
-        bare = [args.floor, str(source), str(floor)]
 
-        times = {"make": [], "floor": []}
-        rss = {"make": 0, "floor": 0}
-        for i in range(args.runs):
-            order = [("make", make), ("floor", bare)]
-            if i % 2:
-                order.reverse()
-            for which, command in order:
-                seconds, peak = run(command, env)
-                times[which].append(seconds)
-                rss[which] = max(rss[which], peak)
+        def commands(entries):
+            # make alone: what recording adds is bench/make_record_bench.py's.
+            return {"make": [args.cli, "make", "--input", str(entries), "-o", str(made), "--yes",
+                             "--no-record"],
+                    "floor": [args.floor, str(entries), str(floor)]}
+
+        timed = commands(source)
+        runs = benchtools.alternate(args.runs, ["make", "floor"],
+                                    lambda which, _: benchtools.run(timed[which], env))
         if not filecmp.cmp(made, floor, shallow=False):
             sys.exit("make and its floor wrote different bytes")
         output_size = made.stat().st_size
+        rss = {which: max(run.max_rss for run in runs[which]) for which in runs}
 
         result = {
             "entries": args.count,
             "input_bytes": input_size,
             "output_bytes": output_size,
             "runs": args.runs,
-            "make_s": statistics.median(times["make"]),
-            "floor_s": statistics.median(times["floor"]),
+            "make_s": statistics.median(run.wall for run in runs["make"]),
+            "floor_s": statistics.median(run.wall for run in runs["floor"]),
             "make_rss": rss["make"],
             "floor_rss": rss["floor"],
         }
@@ -118,21 +79,17 @@ def main():
 
         if args.callgrind:
             small = scratch / "small.jsonl"
-            subprocess.run([sys.executable, HERE / "make_input.py", str(args.callgrind), small],
-                           check=True)
-            made_instr = instructions(
-                [args.cli, "make", "--input", str(small), "-o", str(made), "--yes", "--no-record"],
-                env, scratch)
-            floor_instr = instructions([args.floor, str(small), str(floor)], env, scratch)
-            result.update(callgrind_entries=args.callgrind, make_instructions=made_instr,
-                          floor_instructions=floor_instr)
+            benchtools.make_input(args.callgrind, small)
+            counted = {which: benchtools.instructions(command, scratch, env)
+                       for which, command in commands(small).items()}
+            result.update(callgrind_entries=args.callgrind, make_instructions=counted["make"],
+                          floor_instructions=counted["floor"])
             print(f"Instructions (callgrind) for {args.callgrind:,} entries: "
-                  f"{made_instr / args.callgrind:.0f} per entry for make, "
-                  f"{floor_instr / args.callgrind:.0f} for the floor; "
-                  f"ratio {made_instr / floor_instr:.2f}")
+                  f"{counted['make'] / args.callgrind:.0f} per entry for make, "
+                  f"{counted['floor'] / args.callgrind:.0f} for the floor; "
+                  f"ratio {counted['make'] / counted['floor']:.2f}")
 
-    if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(result, indent=1))
+    benchtools.write_json(args.json, result)
 
 
 if __name__ == "__main__":

@@ -13,36 +13,11 @@ what recording costs per entry.
                          [--callgrind 10000] [--json FILE]
 """
 import argparse
-import json
-import os
 import pathlib
 import statistics
-import subprocess
-import sys
 import tempfile
-import time
 
-HERE = pathlib.Path(__file__).resolve().parent
-
-
-def run(command, env):
-    start = time.perf_counter()
-    done = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    if done.returncode != 0:
-        sys.stderr.write(done.stderr.decode(errors="replace"))
-        sys.exit(f"{command[0]} failed with exit status {done.returncode}")
-    return seconds
-
-
-def instructions(command, env, scratch):
-    out = scratch / "callgrind.out"
-    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *command],
-                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for line in out.read_text().splitlines():
-        if line.startswith("summary:") or line.startswith("totals:"):
-            return int(line.split()[1])
-    sys.exit("callgrind wrote no totals")
+import benchtools
 
 
 def main():
@@ -57,26 +32,27 @@ def main():
     with tempfile.TemporaryDirectory(prefix="make_record_bench-") as name:
         scratch = pathlib.Path(name)
         register = scratch / "register.db"
-        env = dict(os.environ, XDG_CONFIG_HOME=str(scratch / "config"),
-                   PELLAM_REGISTER=str(register))
+        env = benchtools.environment(scratch, register)
 
         def fresh_register():
             for suffix in ("", "-wal", "-shm"):
                 pathlib.Path(str(register) + suffix).unlink(missing_ok=True)
 
-        source = scratch / "entries.jsonl"
-        subprocess.run([sys.executable, HERE / "make_input.py", str(args.count), source],
-                       check=True)
         made = scratch / "made.lic"
-        make = [args.cli, "make", "--input", str(source), "-o", str(made), "--yes"]
-        commands = {"record": make, "no-record": make + ["--no-record"]}
 
-        times = {"record": [], "no-record": []}
-        for i in range(args.runs):
-            order = ["record", "no-record"] if i % 2 == 0 else ["no-record", "record"]
-            for which in order:
-                fresh_register()
-                times[which].append(run(commands[which], env))
+        def commands(entries):
+            make = [args.cli, "make", "--input", str(entries), "-o", str(made), "--yes"]
+            return {"record": make, "no-record": make + ["--no-record"]}
+
+        source = scratch / "entries.jsonl"
+        benchtools.make_input(args.count, source)
+        timed = commands(source)
+
+        def measure(which, _):
+            fresh_register()
+            return benchtools.run(timed[which], env).wall
+
+        times = benchtools.alternate(args.runs, ["record", "no-record"], measure)
         result = {"entries": args.count, "runs": args.runs,
                   "record_s": statistics.median(times["record"]),
                   "no_record_s": statistics.median(times["no-record"])}
@@ -88,15 +64,11 @@ def main():
 
         if args.callgrind:
             small = scratch / "small.jsonl"
-            subprocess.run([sys.executable, HERE / "make_input.py", str(args.callgrind), small],
-                           check=True)
+            benchtools.make_input(args.callgrind, small)
             counted = {}
-            for which in ("record", "no-record"):
+            for which, command in commands(small).items():
                 fresh_register()
-                command = [args.cli, "make", "--input", str(small), "-o", str(made), "--yes"]
-                if which == "no-record":
-                    command.append("--no-record")
-                counted[which] = instructions(command, env, scratch)
+                counted[which] = benchtools.instructions(command, scratch, env)
             n = args.callgrind
             result.update(callgrind_entries=n, record_instructions=counted["record"],
                           no_record_instructions=counted["no-record"])
@@ -106,8 +78,7 @@ def main():
                   f"(recording adds {(counted['record'] - counted['no-record']) / n:.0f}); "
                   f"ratio {counted['record'] / counted['no-record']:.2f}")
 
-    if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(result, indent=1))
+    benchtools.write_json(args.json, result)
 
 
 if __name__ == "__main__":

@@ -20,37 +20,17 @@ entries).
 import argparse
 import datetime
 import json
-import os
 import pathlib
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
+import benchtools
 
-def wall(command, env):
-    start = time.perf_counter()
-    process = subprocess.run(command, env=env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    # verify exits 1: the file holds changed and never-issued entries.
-    if process.returncode not in (0, 1):
-        sys.stderr.write(process.stderr.decode(errors="replace"))
-        sys.exit(f"{command} failed with exit status {process.returncode}")
-    return seconds
-
-
-def instructions(command, env, out, collect=None):
-    options = [f"--callgrind-out-file={out}"]
-    if collect:
-        options += [f"--toggle-collect={collect}"]
-    subprocess.run(["valgrind", "--tool=callgrind", *options, *command], env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for line in pathlib.Path(out).read_text().splitlines():
-        if line.startswith("summary:") or line.startswith("totals:"):
-            return int(line.split()[1])
-    sys.exit("callgrind wrote no totals")
+# The exit statuses of a run that worked: verify exits 1, since the file holds
+# changed and never-issued entries.
+PASSED = (0, 1)
 
 
 def main():
@@ -82,8 +62,7 @@ def main():
         registers[size] = (db, lic)
 
     def env(size):
-        return dict(os.environ, PELLAM_REGISTER=str(registers[size][0]),
-                    XDG_CONFIG_HOME=str(scratch / "config"))
+        return benchtools.environment(scratch, registers[size][0])
 
     commands = {
         "issued --expiring-within 30": lambda size: [args.cli, "issued", "--expiring-within",
@@ -92,13 +71,11 @@ def main():
     }
     result = {"small": args.small, "big": args.big, "runs": args.runs}
     for label, command in commands.items():
-        times = {args.small: [], args.big: []}
-        for i in range(args.runs):
-            order = [args.small, args.big] if i % 2 == 0 else [args.big, args.small]
-            for size in order:
-                times[size].append(wall(command(size), env(size)))
+        times = benchtools.alternate(
+            args.runs, [args.small, args.big],
+            lambda size, _: benchtools.run(command(size), env(size), ok=PASSED).wall)
         small, big = (statistics.median(times[s]) for s in (args.small, args.big))
-        counts = {size: instructions(command(size), env(size), scratch / "callgrind.out")
+        counts = {size: benchtools.instructions(command(size), scratch, env(size), ok=PASSED)
                   for size in (args.small, args.big)}
         result[label] = {"small_s": small, "big_s": big, "ratio": big / small,
                          "small_instructions": counts[args.small],
@@ -123,8 +100,8 @@ def main():
     per_entry = {}
     for name, pattern in (("BM_Compose", "*BM_Compose(*"),
                           ("BM_ComposeAndRecord", "*BM_ComposeAndRecord(*")):
-        counted = instructions([args.record, f"--benchmark_filter={name}/10000/"], None,
-                               scratch / "callgrind.out", pattern)
+        counted = benchtools.instructions([args.record, f"--benchmark_filter={name}/10000/"],
+                                          scratch, collect=pattern)
         per_entry[name] = counted / (3 * 10000)
     result["record"] = {"compose_ms": compose, "compose_and_record_ms": record,
                         "ratio": record / compose,
@@ -136,8 +113,7 @@ def main():
           f"instructions per entry {per_entry['BM_Compose']:.0f} and "
           f"{per_entry['BM_ComposeAndRecord']:.0f}")
 
-    if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(result, indent=1))
+    benchtools.write_json(args.json, result)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,6 @@ of pellam-cli alone would not say what the server costs.
 """
 import argparse
 import datetime
-import json
 import os
 import pathlib
 import statistics
@@ -31,6 +30,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import benchtools
 
 
 def server(dbname):
@@ -42,17 +43,6 @@ def create_database(dbname):
     subprocess.run(["psql", "-q", "-X", "-v", "ON_ERROR_STOP=1", server("postgres"), "-c",
                     f"CREATE DATABASE {dbname}"], check=True, stdout=subprocess.DEVNULL)
     return server(dbname)
-
-
-def timed(command, env=None):
-    start = time.perf_counter()
-    process = subprocess.run(command, env=env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    if process.returncode != 0:
-        sys.stderr.write(process.stderr.decode(errors="replace"))
-        sys.exit(f"{command[:2]} failed with exit status {process.returncode}")
-    return seconds
 
 
 def main():
@@ -74,18 +64,17 @@ def main():
     result = {"record": args.record, "big": args.big, "runs": args.runs}
 
     # Recording: a fresh register each run, the two back ends in turns.
-    times = {"file": [], "server": []}
-    for i in range(args.runs):
-        order = ["file", "server"] if i % 2 == 0 else ["server", "file"]
-        for kind in order:
-            if kind == "file":
-                location = scratch / f"record-{i}.db"
-                for old in scratch.glob(f"record-{i}.db*"):
-                    old.unlink()
-            else:
-                location = create_database(f"record_{i}")
-            times[kind].append(timed([args.fill, str(location), str(args.record), today,
-                                      str(scratch / "record.lic")]))
+    def record(kind, i):
+        if kind == "file":
+            location = scratch / f"record-{i}.db"
+            for old in scratch.glob(f"record-{i}.db*"):
+                old.unlink()
+        else:
+            location = create_database(f"record_{i}")
+        return benchtools.run([args.fill, str(location), str(args.record), today,
+                               str(scratch / "record.lic")]).wall
+
+    times = benchtools.alternate(args.runs, ["file", "server"], record)
     file_s, server_s = (statistics.median(times[k]) for k in ("file", "server"))
     result["recording"] = {"file_s": file_s, "server_s": server_s, "ratio": server_s / file_s}
     print(f"Recording {args.record:,} entries (writes of 1,000, one transaction each), median "
@@ -115,21 +104,16 @@ def main():
 
     listing = [args.cli, "issued", "--expiring-within", "30"]
     locations = {"file": str(big_file), "server": big_server}
-    times = {"file": [], "server": []}
-    for i in range(args.runs):
-        order = ["file", "server"] if i % 2 == 0 else ["server", "file"]
-        for kind in order:
-            env = dict(os.environ, PELLAM_REGISTER=locations[kind],
-                       XDG_CONFIG_HOME=str(scratch / "config"))
-            times[kind].append(timed(listing, env))
+    envs = {kind: benchtools.environment(scratch, location) for kind, location in locations.items()}
+    times = benchtools.alternate(args.runs, ["file", "server"],
+                                 lambda kind, _: benchtools.run(listing, envs[kind]).wall)
     file_s, server_s = (statistics.median(times[k]) for k in ("file", "server"))
     result["expiring"] = {"file_s": file_s, "server_s": server_s, "ratio": server_s / file_s}
     print(f"issued --expiring-within 30 over {args.big:,} records, median of {args.runs} "
           f"alternating runs: {file_s * 1000:.0f} ms on a register file, {server_s * 1000:.0f} ms "
           f"on PostgreSQL; ratio {server_s / file_s:.2f}")
 
-    if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(result, indent=1))
+    benchtools.write_json(args.json, result)
 
 
 if __name__ == "__main__":

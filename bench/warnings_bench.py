@@ -16,27 +16,13 @@ time is not).
                       [--callgrind 100000] [--json FILE]
 """
 import argparse
-import json
-import os
 import pathlib
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 
-HERE = pathlib.Path(__file__).resolve().parent
-
-
-def cpu_seconds(command, env, messages):
-    """Runs `command` with standard error into the file `messages`; returns
-    the CPU time it used, user and system."""
-    with open(messages, "wb") as err:
-        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=err)
-        _, status, usage = os.wait4(process.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{command} failed:\n{pathlib.Path(messages).read_text()[-2000:]}")
-    return usage.ru_utime + usage.ru_stime
+import benchtools
 
 
 def write_calls(command, env, scratch, messages):
@@ -54,24 +40,12 @@ def write_calls(command, env, scratch, messages):
     return calls
 
 
-def instructions(command, env, scratch):
-    """Instructions executed by `command`, counted by callgrind."""
-    out = scratch / "callgrind.out"
-    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *command],
-                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for line in out.read_text().splitlines():
-        if line.startswith("summary:") or line.startswith("totals:"):
-            return int(line.split()[1])
-    sys.exit("callgrind wrote no totals")
-
-
 def inputs(scratch, count):
     """The clean input and the one that warns, of `count` entries each."""
     made = {}
     for which, extra in (("clean", ["--clean"]), ("warning", [])):
         path = scratch / f"{which}-{count}.jsonl"
-        subprocess.run([sys.executable, HERE / "make_input.py", str(count), path, "--warn-every",
-                        "4", *extra], check=True)
+        benchtools.make_input(count, path, "--warn-every", "4", *extra)
         made[which] = path
     return made
 
@@ -89,20 +63,18 @@ def main():
         scratch = pathlib.Path(name)
         # make records what it writes: into a register of the scratch folder,
         # never the user's.
-        env = dict(os.environ, XDG_CONFIG_HOME=str(scratch / "config"),
-                   XDG_DATA_HOME=str(scratch / "data"))
-        env.pop("PELLAM_REGISTER", None)
-        batch = inputs(scratch, args.count)
+        env = benchtools.environment(scratch)
         made, messages = scratch / "made.lic", scratch / "messages.txt"
-        command = {which: [args.cli, "make", "--input", str(path), "-o", str(made), "--yes",
-                           "--no-record"]
-                   for which, path in batch.items()}
 
-        times = {"clean": [], "warning": []}
-        for i in range(args.runs):
-            order = ["clean", "warning"] if i % 2 == 0 else ["warning", "clean"]
-            for which in order:
-                times[which].append(cpu_seconds(command[which], env, messages))
+        def commands(batch):
+            return {which: [args.cli, "make", "--input", str(path), "-o", str(made), "--yes",
+                            "--no-record"]
+                    for which, path in batch.items()}
+
+        command = commands(inputs(scratch, args.count))
+        times = benchtools.alternate(
+            args.runs, ["clean", "warning"],
+            lambda which, _: benchtools.run(command[which], env, messages).cpu)
         warnings = sum(1 for line in open(messages, "rb") if b"warning:" in line)
         result = {
             "entries": args.count,
@@ -125,11 +97,8 @@ def main():
                   f"{writes['clean']:,} clean")
 
         if args.callgrind:
-            small = inputs(scratch, args.callgrind)
-            counted = {which: instructions(
-                [args.cli, "make", "--input", str(path), "-o", str(made), "--yes",
-                 "--no-record"], env, scratch)
-                for which, path in small.items()}
+            counted = {which: benchtools.instructions(small, scratch, env)
+                       for which, small in commands(inputs(scratch, args.callgrind)).items()}
             result.update(callgrind_entries=args.callgrind,
                           clean_instructions=counted["clean"],
                           warning_instructions=counted["warning"])
@@ -138,8 +107,7 @@ def main():
                   f"{counted['clean'] / args.callgrind:.0f} clean; "
                   f"ratio {counted['warning'] / counted['clean']:.2f}")
 
-    if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(result, indent=1))
+    benchtools.write_json(args.json, result)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,8 @@ register_big=1000000
 results="$build/results"
 mkdir -p "$results"
 export PELLAM_BENCH_OUT="$results"
+# The scripts import bench/benchtools.py: no bytecode cache in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 run_all() {
     echo "Run at $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores" \

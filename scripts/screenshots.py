@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Takes the pictures of docs/screenshots from the real program.
 
-Run by scripts/screenshots.sh on a virtual X server with a D-Bus session:
-    screenshots.py PELLAM PELLAM_CLI OUTPUT_DIR
+Run by scripts/screenshots.sh on a virtual X server with a D-Bus session,
+with tests/support (the window's driver) on the module path:
+    PYTHONPATH=tests/support dbus-run-session -- xvfb-run -a \
+        -s "-screen 0 1280x1024x24 -dpi 96" \
+        /usr/bin/python3 scripts/screenshots.py PELLAM PELLAM_CLI OUTPUT_DIR
 The vendor name is stored with pellam-cli, as a vendor does; everything else
 is typed into the window and clicked (found through the accessibility tree,
 as a screen reader finds it). Each picture shows what the captions in the
@@ -21,9 +24,11 @@ import sys
 import tempfile
 import time
 
-import pyatspi
+# First: it says which packages to install when pyatspi is missing.
+from window_driver import (TimedOut, click, environment, find, main_window, running,
+                           text_of, type_into, wait_for)
 
-TIMEOUT = 20.0
+import pyatspi
 
 # One font, whatever the machine has besides: the pictures come out the same.
 # fontconfig sees only DejaVu Sans (Debian's fonts-dejavu-core), so every
@@ -37,64 +42,6 @@ FONTCONFIG = """<?xml version="1.0"?>
   <cachedir>{cache}</cachedir>
 </fontconfig>
 """
-
-
-def wait_for(what, probe):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise SystemExit("screenshots: timed out waiting for " + what)
-
-
-def find_app(pid):
-    def probe():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == pid and app.childCount > 0:
-                    return app
-            except Exception:
-                pass
-        return None
-    return wait_for("the window in the accessibility tree", probe)
-
-
-def find(root, role, name):
-    """The control of that role and caption on the tab being shown."""
-    return wait_for("%s %r" % (role, name), lambda: pyatspi.findDescendant(
-        root, lambda o: o is not None and o.getRoleName() == role and o.name == name
-        and o.getState().contains(pyatspi.STATE_SHOWING)))
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
-
-
-def click(control, at_left=False):
-    box = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x = box.x + (min(8, box.width // 2) if at_left else box.width // 2)
-    xdotool("mousemove", "--sync", x, box.y + box.height // 2)
-    xdotool("click", "1")
-
-
-def type_into(control, text, at_left=False):
-    click(control, at_left)
-    wait_for("the focus in " + control.name,
-             lambda: control.getState().contains(pyatspi.STATE_FOCUSED)
-             or any(control.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSED)
-                    for i in range(control.childCount)))
-    xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
-    if text:
-        xdotool("type", "--delay", "5", text)
-
-
-def text_of(control):
-    text = control.queryText()
-    return text.getText(0, text.characterCount)
 
 
 def picture(window_id, path):
@@ -114,26 +61,21 @@ def main():
         fonts = os.path.join(work, "fonts.conf")
         with open(fonts, "w") as f:
             f.write(FONTCONFIG.format(fonts=font_dir, cache=os.path.join(work, "fontcache")))
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   FONTCONFIG_FILE=fonts, QT_QPA_PLATFORM="xcb", QT_QPA_PLATFORMTHEME="",
-                   QT_STYLE_OVERRIDE="Fusion", QT_SCALE_FACTOR="1",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8",
-                   XDG_DATA_HOME=os.path.join(work, "data"))
-        env.pop("PELLAM_REGISTER", None)
+        env = environment(work, FONTCONFIG_FILE=fonts, QT_QPA_PLATFORMTHEME="",
+                          QT_STYLE_OVERRIDE="Fusion", QT_SCALE_FACTOR="1", LC_ALL="C.UTF-8")
         subprocess.run([cli, "settings", "set", "Vendor Name", "kestrel"], env=env, check=True)
         os.mkdir(os.path.join(work, "licences"))
-        process = subprocess.Popen([pellam, "licences/blueharbor.lic"], env=env, cwd=work)
-        try:
-            take(process, env, out, lambda *args: subprocess.run(
-                [cli] + list(args), env=env, cwd=work, check=True, stdout=subprocess.DEVNULL))
-        finally:
-            process.kill()
-            process.wait()
+        with running([pellam, "licences/blueharbor.lic"], env, cwd=work) as process:
+            try:
+                take(process, env, out, lambda *args: subprocess.run(
+                    [cli] + list(args), env=env, cwd=work, check=True,
+                    stdout=subprocess.DEVNULL))
+            except TimedOut as error:
+                sys.exit(f"screenshots: {error}")
 
 
 def take(process, env, out, run_cli):
-    app = find_app(process.pid)
-    window = wait_for("the main window", lambda: app.getChildAtIndex(0))
+    window = main_window(process.pid)
     window_id = wait_for("the window's X id", lambda: subprocess.run(
         ["xdotool", "search", "--pid", str(process.pid), "--name", window.name],
         capture_output=True, text=True).stdout.split()[-1:])[0]

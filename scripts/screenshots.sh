@@ -10,6 +10,9 @@ out=$(realpath -m "${1:-$root/docs/screenshots}")
 "$root/scripts/setup.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release \
     -DPELLAM_BUILD_TESTS=OFF
 mkdir -p "$out"
-dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+# screenshots.py drives the window with tests/support/window_driver.py (and
+# leaves no bytecode cache beside it).
+PYTHONPATH="$root/tests/support${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1 \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
     /usr/bin/python3 "$root/scripts/screenshots.py" "$root/build/release/src/app/pellam" \
     "$root/build/release/src/cli/pellam-cli" "$out"

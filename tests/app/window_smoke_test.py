@@ -8,76 +8,20 @@ entry (its type ticked through the accessibility interface), one Demo entry,
 one Floating entry made with the keyboard alone, Save, Quit. Checks the saved
 file's bytes and that the process ends cleanly.
 
-Run it under an X server and a D-Bus session, e.g.
-    dbus-run-session -- xvfb-run -a python3 window_smoke_test.py PELLAM
+Run it under an X server and a D-Bus session, with tests/support (the
+window's driver) on the module path, e.g.
+    PYTHONPATH=tests/support dbus-run-session -- xvfb-run -a \
+        /usr/bin/python3 tests/app/window_smoke_test.py PELLAM
 """
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
-try:
-    import pyatspi
-except ImportError:
-    sys.exit("window smoke test: needs the Debian packages python3-pyatspi and at-spi2-core")
+# First: it says which packages to install when pyatspi is missing.
+from window_driver import (TIMEOUT, click, environment, find, main_window, running, text_of,
+                           type_into, wait_for, xdotool)
 
-TIMEOUT = 20.0
-
-
-def wait_for(what, probe, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def find_app(pid):
-    def probe():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == pid and app.childCount > 0:
-                    return app
-            except Exception:
-                pass
-        return None
-    return wait_for("the window in the accessibility tree", probe)
-
-
-def find(root, role, name):
-    """The control on the page being shown (two pages have a "Save")."""
-    def probe():
-        return pyatspi.findDescendant(
-            root, lambda o: o is not None and o.getRoleName() == role and o.name == name
-            and o.getState().contains(pyatspi.STATE_SHOWING))
-    return wait_for("%s %r" % (role, name), probe)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
-
-
-def click(control, at_left=False):
-    box = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x = box.x + (min(8, box.width // 2) if at_left else box.width // 2)
-    y = box.y + box.height // 2
-    xdotool("mousemove", "--sync", x, y)
-    xdotool("click", "1")
-
-
-def type_into(control, text, at_left=False):
-    click(control, at_left)
-    wait_for("the focus in " + control.name,
-             lambda: control.getState().contains(pyatspi.STATE_FOCUSED)
-             or any(control.getChildAtIndex(i).getState().contains(pyatspi.STATE_FOCUSED)
-                    for i in range(control.childCount)))
-    xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
-    xdotool("type", "--delay", "5", text)
+import pyatspi
 
 
 def do_action(control, name):
@@ -99,11 +43,6 @@ def wait_state(control, state, what):
     wait_for(what, lambda: control.getState().contains(state))
 
 
-def text_of(control):
-    text = control.queryText()
-    return text.getText(0, text.characterCount)
-
-
 def main():
     with tempfile.TemporaryDirectory(prefix="pellam-smoke-") as workdir:
         run(sys.argv[1], workdir)
@@ -112,14 +51,8 @@ def main():
 
 def run(pellam, workdir):
     target = os.path.join(workdir, "smoke.lic")
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               XDG_CONFIG_HOME=os.path.join(workdir, "config"),
-               XDG_DATA_HOME=os.path.join(workdir, "data"))
-    env.pop("PELLAM_REGISTER", None)
-    process = subprocess.Popen([pellam, target], env=env)
-    try:
-        app = find_app(process.pid)
-        window = wait_for("the main window", lambda: app.getChildAtIndex(0))
+    with running([pellam, target], environment(workdir)) as process:
+        window = main_window(process.pid)
         assert window.name == "Evaluation License Generator", window.name
 
         edit = lambda name: find(window, "text", name)
@@ -183,10 +116,6 @@ def run(pellam, workdir):
         click(button("Quit"))
         code = process.wait(timeout=TIMEOUT)
         assert code == 0, "pellam ended with %d" % code
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
 
 
 if __name__ == "__main__":
