@@ -44,9 +44,12 @@ set(CPACK_PACKAGE_DESCRIPTION
 software vendor's customers: in a window, pellam, whose form composes one
 entry at a time, and on the command line, pellam-cli, which composes them
 from flags, JSON Lines or CSV, checks licence files and reads them back.")
+# The PostgreSQL client library is loaded when a server register is first
+# used, out of dpkg-shlibdeps' sight.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libpq5)
 if(PELLAM_BUILD_GUI)
     # Qt finds its window system plugin at run time, out of dpkg-shlibdeps' sight.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, qt6-qpa-plugins")
 endif()
 
 include(CPack)

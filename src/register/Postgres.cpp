@@ -1,10 +1,9 @@
 // The libpq owners: connection, result, parameters and transaction.
 #include "register/Postgres.h"
 
+#include "register/LibPq.h"
 #include "register/PostgresAddress.h"
 #include "text/Printable.h"
-
-#include <libpq-fe.h>
 
 #include <charconv>
 #include <cstring>
@@ -21,7 +20,7 @@ void IgnoreNotice(void*, const char*) { }
 
 CPgResult::~CPgResult()
 {
-    PQclear(m_result);
+    Pq().PQclear(m_result);
 }
 
 CPgResult::CPgResult(CPgResult&& other) noexcept
@@ -32,7 +31,7 @@ CPgResult::CPgResult(CPgResult&& other) noexcept
 CPgResult& CPgResult::operator=(CPgResult&& other) noexcept
 {
     if (this != &other) {
-        PQclear(m_result);
+        Pq().PQclear(m_result);
         m_result = std::exchange(other.m_result, nullptr);
     }
     return *this;
@@ -40,12 +39,12 @@ CPgResult& CPgResult::operator=(CPgResult&& other) noexcept
 
 int CPgResult::Rows() const
 {
-    return m_result ? PQntuples(m_result) : 0;
+    return m_result ? Pq().PQntuples(m_result) : 0;
 }
 
 std::int64_t CPgResult::ChangedRows() const
 {
-    const char* text = m_result ? PQcmdTuples(m_result) : "";
+    const char* text = m_result ? Pq().PQcmdTuples(m_result) : "";
     std::int64_t rows = 0;
     std::from_chars(text, text + std::strlen(text), rows);
     return rows;
@@ -53,12 +52,13 @@ std::int64_t CPgResult::ChangedRows() const
 
 bool CPgResult::IsNull(int row, int column) const
 {
-    return PQgetisnull(m_result, row, column) != 0;
+    return Pq().PQgetisnull(m_result, row, column) != 0;
 }
 
 std::string_view CPgResult::Text(int row, int column) const
 {
-    return { PQgetvalue(m_result, row, column), std::size_t(PQgetlength(m_result, row, column)) };
+    return { Pq().PQgetvalue(m_result, row, column),
+        std::size_t(Pq().PQgetlength(m_result, row, column)) };
 }
 
 std::optional<std::string> CPgResult::OptionalText(int row, int column) const
@@ -111,7 +111,7 @@ CPgParams& CPgParams::Null()
 CPgConnection::~CPgConnection()
 {
     if (m_conn != nullptr)
-        PQfinish(m_conn);
+        Pq().PQfinish(m_conn);
 }
 
 CPgConnection::CPgConnection(CPgConnection&& other) noexcept
@@ -124,7 +124,7 @@ CPgConnection& CPgConnection::operator=(CPgConnection&& other) noexcept
 {
     if (this != &other) {
         if (m_conn != nullptr)
-            PQfinish(m_conn);
+            Pq().PQfinish(m_conn);
         m_conn = std::exchange(other.m_conn, nullptr);
         m_secrets = std::move(other.m_secrets);
     }
@@ -134,8 +134,10 @@ CPgConnection& CPgConnection::operator=(CPgConnection&& other) noexcept
 Result<void> CPgConnection::Connect(const std::vector<std::string>& keywords,
     const std::vector<std::string>& values, std::vector<std::string> secrets)
 {
+    if (auto loaded = LoadLibPq(); !loaded)
+        return loaded.failure();
     if (m_conn != nullptr)
-        PQfinish(m_conn);
+        Pq().PQfinish(m_conn);
     m_secrets = std::move(secrets);
     std::vector<const char*> keywordList, valueList;
     for (std::size_t i = 0; i < keywords.size() && i < values.size(); ++i) {
@@ -144,11 +146,11 @@ Result<void> CPgConnection::Connect(const std::vector<std::string>& keywords,
     }
     keywordList.push_back(nullptr);
     valueList.push_back(nullptr);
-    m_conn = PQconnectdbParams(keywordList.data(), valueList.data(), 1);
+    m_conn = Pq().PQconnectdbParams(keywordList.data(), valueList.data(), 1);
     if (m_conn == nullptr)
         return Fail("out of memory");
-    PQsetNoticeProcessor(m_conn, IgnoreNotice, nullptr);
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    Pq().PQsetNoticeProcessor(m_conn, IgnoreNotice, nullptr);
+    if (Pq().PQstatus(m_conn) != CONNECTION_OK)
         return FailureOf(nullptr);
     return {};
 }
@@ -157,15 +159,15 @@ Result<void> CPgConnection::Reconnect()
 {
     if (m_conn == nullptr)
         return Fail("there is no connection to make again");
-    PQreset(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    Pq().PQreset(m_conn);
+    if (Pq().PQstatus(m_conn) != CONNECTION_OK)
         return FailureOf(nullptr);
     return {};
 }
 
 bool CPgConnection::IsConnected() const
 {
-    return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_OK;
+    return m_conn != nullptr && Pq().PQstatus(m_conn) == CONNECTION_OK;
 }
 
 std::string CPgConnection::ServerName() const
@@ -173,8 +175,8 @@ std::string CPgConnection::ServerName() const
     if (m_conn == nullptr)
         return "the PostgreSQL server";
     auto part = [](const char* text) { return Printable(text != nullptr ? text : ""); };
-    return WithoutSecrets(part(PQuser(m_conn)) + '@' + part(PQhost(m_conn)) + ':'
-            + part(PQport(m_conn)) + '/' + part(PQdb(m_conn)),
+    return WithoutSecrets(part(Pq().PQuser(m_conn)) + '@' + part(Pq().PQhost(m_conn)) + ':'
+            + part(Pq().PQport(m_conn)) + '/' + part(Pq().PQdb(m_conn)),
         m_secrets);
 }
 
@@ -182,13 +184,13 @@ Failure CPgConnection::FailureOf(const pg_result* result) const
 {
     std::string message;
     if (result != nullptr) {
-        if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
+        if (const char* primary = Pq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
             message = primary;
-        else if (const char* whole = PQresultErrorMessage(result))
+        else if (const char* whole = Pq().PQresultErrorMessage(result))
             message = whole;
     }
     if (message.empty() && m_conn != nullptr)
-        message = PQerrorMessage(m_conn);
+        message = Pq().PQerrorMessage(m_conn);
     if (message.empty())
         message = "libpq gave no reason";
     // The texts come from the server and the network: made printable.
@@ -200,7 +202,7 @@ Result<CPgResult> CPgConnection::Checked(pg_result* raw)
     CPgResult result(raw);
     if (raw == nullptr)
         return FailureOf(nullptr);
-    switch (PQresultStatus(raw)) {
+    switch (Pq().PQresultStatus(raw)) {
     case PGRES_COMMAND_OK:
     case PGRES_TUPLES_OK:
         return result;
@@ -213,7 +215,7 @@ Result<CPgResult> CPgConnection::ExecuteText(const char* sql, const CPgParams& p
 {
     if (m_conn == nullptr)
         return Fail("not connected");
-    return Checked(PQexecParams(m_conn, sql, params.Count(), nullptr, params.Values(),
+    return Checked(Pq().PQexecParams(m_conn, sql, params.Count(), nullptr, params.Values(),
         params.Lengths(), params.Formats(), 0));
 }
 
@@ -221,7 +223,7 @@ Result<void> CPgConnection::ExecuteScriptText(const char* sql)
 {
     if (m_conn == nullptr)
         return Fail("not connected");
-    Result<CPgResult> result = Checked(PQexec(m_conn, sql));
+    Result<CPgResult> result = Checked(Pq().PQexec(m_conn, sql));
     if (!result)
         return result.failure();
     return {};
@@ -231,7 +233,7 @@ Result<void> CPgConnection::Prepare(const char* name, SqlLiteral sql)
 {
     if (m_conn == nullptr)
         return Fail("not connected");
-    Result<CPgResult> result = Checked(PQprepare(m_conn, name, sql.CStr(), 0, nullptr));
+    Result<CPgResult> result = Checked(Pq().PQprepare(m_conn, name, sql.CStr(), 0, nullptr));
     if (!result)
         return result.failure();
     return {};
@@ -241,13 +243,13 @@ Result<CPgResult> CPgConnection::ExecutePrepared(const char* name, const CPgPara
 {
     if (m_conn == nullptr)
         return Fail("not connected");
-    return Checked(PQexecPrepared(
+    return Checked(Pq().PQexecPrepared(
         m_conn, name, params.Count(), params.Values(), params.Lengths(), params.Formats(), 0));
 }
 
 bool CPgConnection::LostConnection() const
 {
-    return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK;
+    return m_conn == nullptr || Pq().PQstatus(m_conn) != CONNECTION_OK;
 }
 
 CPgTransaction::~CPgTransaction()
@@ -289,7 +291,7 @@ Result<void> CPgTransaction::Commit()
         return committed.failure();
     // A transaction that failed part-way answers COMMIT with ROLLBACK, and no
     // error: it kept nothing.
-    if (std::string_view(PQcmdStatus(committed->Handle())) != "COMMIT")
+    if (std::string_view(Pq().PQcmdStatus(committed->Handle())) != "COMMIT")
         return Fail("the server rolled the transaction back");
     return {};
 }

@@ -2,9 +2,8 @@
 // texts that must stay out of messages.
 #include "register/PostgresAddress.h"
 
+#include "register/LibPq.h"
 #include "text/HexDigit.h"
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <charconv>
@@ -166,16 +165,18 @@ Result<ServerAddress> ReadServerAddress(std::string_view uri)
     if (!IsServerLocation(uri))
         return FailInput("the register's address does not start with postgresql://");
 
+    if (auto loaded = LoadLibPq(); !loaded)
+        return loaded.failure();
     char* message = nullptr;
     const std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(
-        PQconninfoParse(address.uri.c_str(), &message), PQconninfoFree);
+        Pq().PQconninfoParse(address.uri.c_str(), &message), Pq().PQconninfoFree);
     if (!options) {
         std::string reason = message != nullptr ? MessageLine(message) : "libpq cannot read it";
-        PQfreemem(message);
+        Pq().PQfreemem(message);
         return FailInput("the register's address cannot be read as a PostgreSQL connection URI: "
             + WithoutSecrets(std::move(reason), address.secrets));
     }
-    PQfreemem(message);
+    Pq().PQfreemem(message);
 
     std::optional<int> timeout;
     for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {

@@ -60,8 +60,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6core6 qt6-qpa-plugins libc6 libstdc++6; do
     grep -q "\b$needed\b" <<<"$depends" || fail "Depends does not name $needed: $depends"
 done
-# The register's SQLite library, found by dpkg-shlibdeps from pellam-cli.
+# The register's SQLite library, found by dpkg-shlibdeps from pellam-cli, and
+# the PostgreSQL client library that the programs load when they need it.
 grep -q "\blibsqlite3-0\b" <<<"$depends" || fail "Depends does not name libsqlite3-0: $depends"
+grep -q "\blibpq5\b" <<<"$depends" || fail "Depends does not name libpq5: $depends"
 
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
