@@ -4,9 +4,10 @@
 
 #include "check/LicenseChecker.h"
 #include "check/LicenseInput.h"
+#include "text/Printable.h"
+
 #include "cli/FindingsOutput.h"
 #include "io/ExitStatus.h"
-#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <ostream>
@@ -64,9 +65,11 @@ int CCheckCommand::Run(
         };
         CLicenseChecker checker(today, onFinding, nullptr, kKeptFindings);
         Result<CLicenseInput> input = CLicenseInput::Open(path, in);
-        Result<void> read = input ? input->ReadLines([&](std::string_view text, LineEnd ending,
-                                        bool plain) { checker.ReadLine(text, ending, plain); })
-                                  : Result<void>(input.failure());
+        Result<void> read = input
+            ? input->ReadLines([&](std::string_view text, LineEnd ending, bool plain) {
+                  checker.ReadLine(text, ending, plain);
+              })
+            : Result<void>(input.failure());
         if (!read) {
             // The findings before the failure stand; the file counts as unread.
             err << "pellam-cli: cannot read " << NamedInput(path) << ": " << read.reason() << '\n';

@@ -2,15 +2,17 @@
 // where a failure becomes a message and an exit status.
 #include "cli/Cli.h"
 
+#include "text/Printable.h"
+
 #include "cli/CheckCommand.h"
 #include "cli/IssuedCommand.h"
 #include "cli/MakeCommand.h"
 #include "cli/ReadCommand.h"
 #include "cli/RenewCommand.h"
 #include "cli/SettingsCommand.h"
+#include "cli/StandardOutput.h"
 #include "cli/VerifyCommand.h"
 #include "settings/HiveRegistry.h"
-#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -86,8 +88,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b)
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t above = row[j];
-            row[j] = std::min({ row[j] + 1, row[j - 1] + 1,
-                diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            row[j] = std::min(
+                { row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
             diagonal = above;
         }
     }
@@ -97,7 +99,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b)
 // The candidate that `word` most likely misspells: one that it begins, or
 // one at most two edits away that keeps more than half of it. None when no
 // candidate is that near.
-std::optional<std::string> Nearest(std::string_view word, const std::vector<std::string>& candidates)
+std::optional<std::string> Nearest(
+    std::string_view word, const std::vector<std::string>& candidates)
 {
     std::optional<std::string> nearest;
     std::size_t best = 3;
@@ -207,8 +210,8 @@ std::optional<int> Parse(
 
 // `pellam-cli help [COMMAND...]`: the help of the program, or of one command
 // ("help make", "help settings get").
-int ShowHelp(CLI::App& app, const std::vector<std::string>& command, std::ostream& out,
-    std::ostream& err)
+int ShowHelp(
+    CLI::App& app, const std::vector<std::string>& command, std::ostream& out, std::ostream& err)
 {
     // The formatter is asked directly: App::help() would show the help of
     // the command that was run, which is `help` itself.
@@ -337,9 +340,17 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     app.footer(kExamples);
     KeepArgumentsWhole(app);
 
-    if (const std::optional<int> status = Parse(app, argc, argv, out, err))
-        return *status;
-    if (help->parsed())
-        return ShowHelp(app, helpCommand, out, err);
-    return RunCommand(commands, in, out, err, today, terminal, outputIsTerminal);
+    int status = 0;
+    if (const std::optional<int> parsed = Parse(app, argc, argv, out, err))
+        status = *parsed;
+    else if (help->parsed())
+        status = ShowHelp(app, helpCommand, out, err);
+    else
+        status = RunCommand(commands, in, out, err, today, terminal, outputIsTerminal);
+    // What a command printed must have reached its reader: output that a
+    // full device or a closed pipe lost makes a run that had succeeded fail.
+    // A run that failed keeps its status (and may have said so already).
+    if (Result<void> written = FlushStandardOutput(out); !written && status == kExitOk)
+        status = ReportFailure(err, written.failure());
+    return status;
 }

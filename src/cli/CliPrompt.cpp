@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 
-
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -65,8 +64,8 @@ public:
 private:
     bool m_active = false;
     struct sigaction m_previous { };
-    sigset_t m_previousMask { };
-    sigset_t m_waitMask { };
+    sigset_t m_previousMask {};
+    sigset_t m_waitMask {};
 };
 
 // Standard input of a process whose standard input and standard error are
@@ -83,8 +82,7 @@ public:
             fd_set input;
             FD_ZERO(&input);
             FD_SET(STDIN_FILENO, &input);
-            if (::pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, nullptr,
-                    interrupt.WaitMask())
+            if (::pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, nullptr, interrupt.WaitMask())
                 < 0) {
                 if (errno == EINTR && !g_interrupted)
                     continue;

@@ -1,10 +1,11 @@
 // The refusals and findings of `make` for one entry.
 #include "cli/EntryRefusal.h"
 
-#include "license/FieldRules.h"
 #include "check/LicenseChecker.h"
-#include "form/EntryFields.h"
 #include "text/Printable.h"
+
+#include "form/EntryFields.h"
+#include "license/FieldRules.h"
 
 #include <ostream>
 

@@ -1,11 +1,11 @@
 // The two printed forms of the findings, and checked writing.
 #include "cli/FindingsOutput.h"
 
-#include "cli/JsonText.h"
 #include "text/Printable.h"
 
-#include <cerrno>
-#include <cstring>
+#include "cli/JsonText.h"
+#include "cli/StandardOutput.h"
+
 #include <ostream>
 
 namespace {
@@ -62,8 +62,7 @@ void AppendLeftOut(std::string& out, std::string_view file, const FindingCounts&
         return;
     const std::string text = Counted(counts.errorsLeftOut, "more error", "more errors") + " and "
         + Counted(counts.warningsLeftOut, "more warning", "more warnings")
-        + " not shown: only the first " + std::to_string(kKeptFindings)
-        + " of each are printed";
+        + " not shown: only the first " + std::to_string(kKeptFindings) + " of each are printed";
     if (json) {
         out += "{\"file\":";
         AppendJsonString(out, file);
@@ -81,12 +80,8 @@ void AppendLeftOut(std::string& out, std::string_view file, const FindingCounts&
 void COutputBuffer::Write()
 {
     if (!m_failure && !m_text.empty()) {
-        errno = 0;
-        m_out.write(m_text.data(), std::streamsize(m_text.size()));
-        if (!m_out) {
-            m_failure = Fail(std::string("cannot write to standard output: ")
-                + std::strerror(errno != 0 ? errno : EIO));
-        }
+        if (Result<void> written = WriteStandardOutput(m_out, m_text, false); !written)
+            m_failure = written.failure();
     }
     m_text.clear();
 }
@@ -95,12 +90,8 @@ Result<void> COutputBuffer::Flush()
 {
     Write();
     if (!m_failure) {
-        errno = 0;
-        m_out.flush();
-        if (!m_out) {
-            m_failure = Fail(std::string("cannot write to standard output: ")
-                + std::strerror(errno != 0 ? errno : EIO));
-        }
+        if (Result<void> flushed = FlushStandardOutput(m_out); !flushed)
+            m_failure = flushed.failure();
     }
     if (m_failure)
         return *m_failure;

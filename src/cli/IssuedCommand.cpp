@@ -5,6 +5,7 @@
 #include "register/RegisterLocation.h"
 #include "text/Printable.h"
 
+#include "cli/Cli.h"
 #include "cli/CommandInput.h"
 #include "cli/FindingsOutput.h"
 #include "cli/IssuedImport.h"
@@ -40,7 +41,8 @@ private:
     int WriteListing(
         IRegister& reg, const IssuedQuery& query, std::ostream& out, std::ostream& err) const;
     // The exit status of importing one file: 0 when it was imported.
-    int ImportOne(IRegister& reg, const std::string& path, std::istream& in, std::ostream& out,
+    // Imports one file; the line that says what it added goes to `out`.
+    int ImportOne(IRegister& reg, const std::string& path, std::istream& in, std::string& out,
         std::ostream& err, std::chrono::sys_days today) const;
 };
 
@@ -79,12 +81,6 @@ std::optional<std::chrono::sys_days> ReadDay(std::string_view text)
     if (std::optional<std::chrono::sys_days> iso = ReadIsoDay(text))
         return iso;
     return ExpirationDay(text);
-}
-
-void WriteOut(std::ostream& out, std::string& text)
-{
-    out.write(text.data(), std::streamsize(text.size()));
-    text.clear();
 }
 
 std::string RecordSummary(const IssuedRecord& record)
@@ -351,8 +347,8 @@ int IssuedOptions::WriteListing(
 {
     // JSON and CSV go out in large pieces as the records come; the table
     // needs every row for its widths.
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::string text;
+    COutputBuffer output(out);
+    std::string& text = output.Text();
     CIssuedTable table;
     if (csv)
         AppendRecordCsvHeader(text);
@@ -363,22 +359,17 @@ int IssuedOptions::WriteListing(
             AppendRecordCsv(text, record, query.today);
         else
             table.Add(record, query.today);
-        if (text.size() >= kChunk)
-            WriteOut(out, text);
+        output.WriteIfFull();
     });
     if (!listed) {
-        WriteOut(out, text);
+        static_cast<void>(output.Flush());
         err << "pellam-cli: " << FailureText(listed.failure()) << '\n';
         return kExitBadInput;
     }
     if (!json && !csv)
         text = table.IsEmpty() ? std::string("No record matches.\n") : table.Text();
-    WriteOut(out, text);
-    out.flush();
-    if (!out) {
-        err << "pellam-cli: could not write to standard output\n";
-        return kExitFailed;
-    }
+    if (Result<void> written = output.Flush(); !written)
+        return ReportFailure(err, written.failure());
     return kExitOk;
 }
 
@@ -402,15 +393,16 @@ int IssuedOptions::Show(std::ostream& out, std::ostream& err) const
         return kExitFailed;
     }
 
-    std::string text;
+    COutputBuffer output(out);
+    std::string& text = output.Text();
     AppendRecordFields(text, *record);
     AppendRecordLines(text, record->lines);
     if (record->renews || !record->renewedBy.empty()) {
         if (!AppendRenewalChain(text, *record, lookup))
             return lookup.status;
     }
-    WriteOut(out, text);
-    out.flush();
+    if (Result<void> written = output.Flush(); !written)
+        return ReportFailure(err, written.failure());
     return kExitOk;
 }
 
@@ -422,14 +414,18 @@ int IssuedOptions::Import(
         = OpenOrSay(RegisterAccess::kWrite, err, status, "; nothing was imported");
     if (!reg)
         return status;
-    for (const std::string& path : importFiles)
-        status = std::max(status, ImportOne(*reg, path, in, out, err, today));
-    out.flush();
+    COutputBuffer output(out);
+    for (const std::string& path : importFiles) {
+        status = std::max(status, ImportOne(*reg, path, in, output.Text(), err, today));
+        output.WriteIfFull();
+    }
+    if (Result<void> written = output.Flush(); !written)
+        return ReportFailure(err, written.failure());
     return status;
 }
 
 int IssuedOptions::ImportOne(IRegister& reg, const std::string& path, std::istream& in,
-    std::ostream& out, std::ostream& err, std::chrono::sys_days today) const
+    std::string& out, std::ostream& err, std::chrono::sys_days today) const
 {
     const std::optional<CInputText> input = OpenCommandInput(path, in, err);
     if (!input)
@@ -456,8 +452,8 @@ int IssuedOptions::ImportOne(IRegister& reg, const std::string& path, std::istre
             << Quote(name) << '\n';
         return ExitStatusOf(imported.failure());
     }
-    out << Printable(name) << ": " << imported->added
-        << (imported->added == 1 ? " record added" : " records added") << ", " << imported->known
-        << " already in the register\n";
+    out += Printable(name) + ": " + std::to_string(imported->added)
+        + (imported->added == 1 ? " record added" : " records added") + ", "
+        + std::to_string(imported->known) + " already in the register\n";
     return kExitOk;
 }

@@ -106,7 +106,7 @@ char* WriteJsonEscape(char* to, unsigned char c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     const char* shortEscape = c == '"' ? "\\\""
-        : c == '\\'                   ? "\\\\"
+        : c == '\\'                    ? "\\\\"
         : c == '\n'                    ? "\\n"
         : c == '\r'                    ? "\\r"
         : c == '\t'                    ? "\\t"

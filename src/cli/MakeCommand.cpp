@@ -2,7 +2,10 @@
 // License" would, from flags or an input file, and writes them out.
 #include "cli/MakeCommand.h"
 
-#include "cli/MakeRun.h"
+#include "register/RegisterLocation.h"
+#include "register/RegisterRecorder.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
@@ -10,31 +13,28 @@
 #include "cli/CsvReader.h"
 #include "cli/EntryRefusal.h"
 #include "cli/JsonLinesReader.h"
+#include "cli/MakeRun.h"
 #include "cli/MessageBuffer.h"
+#include "cli/StandardOutput.h"
 #include "form/EntryFields.h"
 #include "form/StoredForm.h"
 #include "io/AtomicFile.h"
 #include "io/ExitStatus.h"
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
 #include "license/LicenseBuilder.h"
 #include "license/PathUtils.h"
-#include "register/RegisterLocation.h"
-#include "register/RegisterRecorder.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <deque>
-#include <unordered_map>
-#include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -277,7 +277,7 @@ public:
     Result<void> Put(CLicenseBuilder& builder, std::ostream& out)
     {
         if (!m_path)
-            return WriteStandardOutput(builder.GetText(), out);
+            return WriteStandardOutput(out, builder.GetText());
         Result<void> written;
         if (m_file.IsOpen()) {
             builder.TakeText(m_chunk);
@@ -309,18 +309,6 @@ private:
         return Fail("cannot write " + Named() + ": " + std::string(reason));
     }
 
-    static Result<void> WriteStandardOutput(const std::string& text, std::ostream& out)
-    {
-        errno = 0;
-        out.write(text.data(), std::streamsize(text.size()));
-        out.flush();
-        if (out)
-            return {};
-        const int error = errno;
-        return Fail(std::string("cannot write to standard output")
-            + (error ? std::string(": ") + std::strerror(error) : std::string()));
-    }
-
     // Asks before an existing file is replaced (No unless answered) and
     // before a missing folder is created (Yes unless answered, as the window
     // offers it); refuses a path that cannot be a licence file.
@@ -345,8 +333,7 @@ private:
             --parts.count;
         if (!DirectoryMissing(parts))
             return {};
-        const std::string folder
-            = Quote(std::filesystem::path(*m_named).parent_path().string());
+        const std::string folder = Quote(std::filesystem::path(*m_named).parent_path().string());
         if (!m_prompt.Ask("the folder " + folder + " does not exist; create it?", true))
             return Fail(std::string(m_prompt.RefusalReason()));
         if (MakeDirectories(&parts, error) != 0)
@@ -443,15 +430,15 @@ struct CLicenseWindow {
 // would, and says what is wrong with each.
 class CLicenseRun {
 public:
-    CLicenseRun(const MakeOptions& options, const FormDefaults& defaults, std::chrono::sys_days today,
-        std::ostream& err, ITerminal* terminal)
+    CLicenseRun(const MakeOptions& options, const FormDefaults& defaults,
+        std::chrono::sys_days today, std::ostream& err, ITerminal* terminal)
         : m_options(options)
         , m_defaults(defaults)
         , m_today(today)
         , m_err(err)
         , m_prompt(err, options.yes, terminal)
-        , m_main(m_prompt, ToStandardOutput(options) ? std::nullopt
-                                                       : std::optional<std::string>(options.output))
+        , m_main(m_prompt,
+              ToStandardOutput(options) ? std::nullopt : std::optional<std::string>(options.output))
     {
         if (!ToStandardOutput(options)) {
             m_mainPath = AbsoluteOutputPath(options.output);
@@ -812,8 +799,8 @@ int MakeFromInput(
 // recording for `customer`, before anything is composed: a run that cannot
 // record writes nothing. Then `compose` adds the entries and finishes.
 int Issue(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys_days today,
-    std::ostream& messages, ITerminal* terminal, bool outputIsTerminal,
-    const std::string& customer, const std::function<int(CLicenseRun&)>& compose)
+    std::ostream& messages, ITerminal* terminal, bool outputIsTerminal, const std::string& customer,
+    const std::function<int(CLicenseRun&)>& compose)
 {
     std::unique_ptr<IRegister> reg;
     std::optional<CRegisterRecorder> recorder;

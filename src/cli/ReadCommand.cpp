@@ -4,6 +4,8 @@
 
 #include "check/LicenseChecker.h"
 #include "check/LicenseInput.h"
+#include "text/Printable.h"
+
 #include "cli/FindingsOutput.h"
 #include "cli/FormulaGuard.h"
 #include "cli/JsonText.h"
@@ -12,7 +14,6 @@
 #include "io/ExitStatus.h"
 #include "license/FieldRules.h"
 #include "license/LineSyntax.h"
-#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -322,7 +323,8 @@ Result<void> CReadCommand::WriteEntries(
                 AppendEntryJson(output.Text(), fields);
             output.WriteIfFull();
         };
-        CLicenseChecker checker(today, [](const Finding&) {}, onEntry, 0);
+        CLicenseChecker checker(
+            today, [](const Finding&) {}, onEntry, 0);
         checker.SetEntriesOnly();
         Result<void> read = inputs[i].Restart();
         if (read)
@@ -331,8 +333,8 @@ Result<void> CReadCommand::WriteEntries(
             });
         if (!read) {
             (void)output.Flush();
-            Failure failure = FailInput(
-                "cannot read " + NamedInput(m_files[i]) + ": " + read.reason());
+            Failure failure
+                = FailInput("cannot read " + NamedInput(m_files[i]) + ": " + read.reason());
             return failure;
         }
         checker.Finish();

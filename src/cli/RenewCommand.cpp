@@ -3,12 +3,13 @@
 // records, linked to the record it renews.
 #include "cli/RenewCommand.h"
 
+#include "register/RegisterLocation.h"
+#include "text/Printable.h"
+
 #include "cli/Cli.h"
 #include "cli/MakeRun.h"
 #include "cli/MessageBuffer.h"
 #include "io/ExitStatus.h"
-#include "register/RegisterLocation.h"
-#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -145,27 +146,28 @@ CRenewCommand::CRenewCommand(CLI::App& app)
     MakeOptions& make = o.make;
     o.renew = app.add_subcommand("renew",
         "Issue recorded licences again with a new expiration, linked to the records they renew");
-    o.renew->add_option("ID", o.ids, "The ids of the records to renew (see `issued`)")
-        ->required();
-    o.expirationOption = o.renew->add_option("--expiration", o.expiration,
-                                    "The new expiration date, d-mmm-yyyy or yyyy-mm-dd")
+    o.renew->add_option("ID", o.ids, "The ids of the records to renew (see `issued`)")->required();
+    o.expirationOption = o.renew
+                             ->add_option("--expiration", o.expiration,
+                                 "The new expiration date, d-mmm-yyyy or yyyy-mm-dd")
                              ->type_name("DATE");
     o.daysOption
         = o.renew->add_option("--days", o.days, "The licences expire this many days from today")
               ->type_name("N");
-    o.permanentOption
-        = o.renew->add_flag("--permanent", o.permanent, "The licences never expire");
-    make.outputOption = o.renew->add_option("-o,--output", make.output,
-                                    "Write the licence file here; - for standard output (the "
-                                    "default)")
+    o.permanentOption = o.renew->add_flag("--permanent", o.permanent, "The licences never expire");
+    make.outputOption = o.renew
+                            ->add_option("-o,--output", make.output,
+                                "Write the licence file here; - for standard output (the "
+                                "default)")
                             ->type_name("FILE");
     o.renew->add_flag("-y,--yes", make.yes,
         "Answer Yes to the questions: overwrite a file, create a missing folder");
-    o.renew->add_flag("--force",
-        make.force, "Write entries that a licence server could not read as meant (see `check`)");
-    make.customerOption = o.renew->add_option("--customer", make.customer,
-                                      "The customer the renewals are recorded for (default: "
-                                      "each record's own)")
+    o.renew->add_flag("--force", make.force,
+        "Write entries that a licence server could not read as meant (see `check`)");
+    make.customerOption = o.renew
+                              ->add_option("--customer", make.customer,
+                                  "The customer the renewals are recorded for (default: "
+                                  "each record's own)")
                               ->type_name("NAME");
     o.renew->footer(kRenewExamples);
 }

@@ -4,17 +4,17 @@
 // made from it.
 #include "cli/SettingsCommand.h"
 
-#include "cli/Cli.h"
-#include "cli/JsonText.h"
-#include "form/EntryInput.h"
-#include "form/StoredForm.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 
+#include "cli/Cli.h"
+#include "cli/JsonText.h"
+#include "cli/StandardOutput.h"
+#include "form/EntryInput.h"
+#include "form/StoredForm.h"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -42,19 +42,6 @@ void AppendListed(
 
 // Writes `text` to standard output (`out`); fails with the system's reason
 // when it cannot, as on a full device.
-Result<void> WriteOut(std::ostream& out, std::string_view text, bool flush)
-{
-    errno = 0;
-    out.write(text.data(), std::streamsize(text.size()));
-    if (flush)
-        out.flush();
-    if (out)
-        return {};
-    const int error = errno;
-    return Fail(std::string("cannot write to standard output: ")
-        + (error != 0 ? std::strerror(error) : "the write failed"));
-}
-
 std::string KnownNames()
 {
     std::string names;
@@ -181,12 +168,12 @@ int SettingsOptions::List(IRegistry& registry, std::ostream& out, std::ostream& 
         AppendListed(listing, name, text, isDefault, json);
         if (listing.size() >= kChunk) {
             if (written)
-                written = WriteOut(out, listing, false);
+                written = WriteStandardOutput(out, listing, false);
             listing.clear();
         }
     });
     if (written)
-        written = WriteOut(out, listing, true);
+        written = WriteStandardOutput(out, listing);
     return written ? kExitOk : Report(err, written.failure());
 }
 
@@ -207,7 +194,7 @@ int SettingsOptions::Get(IRegistry& registry, std::ostream& out, std::ostream& e
     }
     // For scripts, the text as it is stored.
     text += '\n';
-    const Result<void> written = WriteOut(out, text, true);
+    const Result<void> written = WriteStandardOutput(out, text);
     return written ? kExitOk : Report(err, written.failure());
 }
 

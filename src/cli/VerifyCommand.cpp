@@ -6,6 +6,7 @@
 #include "register/RegisterLocation.h"
 #include "text/Printable.h"
 
+#include "cli/Cli.h"
 #include "cli/CommandInput.h"
 #include "cli/FindingsOutput.h"
 #include "cli/JsonText.h"
@@ -118,18 +119,19 @@ Result<void> VerifyFile(IRegister& reg, std::string_view name, std::string_view 
     return {};
 }
 
-void WriteSummary(std::ostream& out, const VerifyTally& tally, std::size_t files)
+void AppendSummary(std::string& out, const VerifyTally& tally, std::size_t files)
 {
     const std::size_t* counts = tally.counts;
     const std::size_t entries = counts[0] + counts[1] + counts[2];
-    out << Counted(entries, "entry", "entries") << " in "
-        << Counted(files - tally.unreadableFiles, "file", "files") << ": " << counts[0]
-        << " issued, " << counts[1] << " changed, " << counts[2] << " never issued";
+    out += Counted(entries, "entry", "entries") + " in "
+        + Counted(files - tally.unreadableFiles, "file", "files") + ": " + std::to_string(counts[0])
+        + " issued, " + std::to_string(counts[1]) + " changed, " + std::to_string(counts[2])
+        + " never issued";
     if (tally.unreadableLines > 0)
-        out << "; " << Counted(tally.unreadableLines, "error", "errors");
+        out += "; " + Counted(tally.unreadableLines, "error", "errors");
     if (tally.unreadableFiles > 0)
-        out << "; " << Counted(tally.unreadableFiles, "file", "files") << " could not be read";
-    out << '\n';
+        out += "; " + Counted(tally.unreadableFiles, "file", "files") + " could not be read";
+    out += '\n';
 }
 
 } // namespace
@@ -164,7 +166,8 @@ int CVerifyCommand::Run(
     IRegister& reg = **opened;
 
     VerifyTally tally;
-    std::string text;
+    COutputBuffer output(out);
+    std::string& text = output.Text();
     for (const std::string& path : m_files) {
         const std::optional<CInputText> file = OpenCommandInput(path, in, err);
         if (!file) {
@@ -174,16 +177,17 @@ int CVerifyCommand::Run(
         const std::string_view name = path == "-" ? std::string_view("<stdin>") : path;
         const Result<void> verified
             = VerifyFile(reg, name, file->Text(), today, m_json, tally, text);
-        out << text;
         if (!verified) {
+            static_cast<void>(output.Flush());
             err << "pellam-cli: " << FailureText(verified.failure()) << '\n';
             return kExitBadInput;
         }
-        text.clear();
+        output.WriteIfFull();
     }
     if (!m_json)
-        WriteSummary(out, tally, m_files.size());
-    out.flush();
+        AppendSummary(text, tally, m_files.size());
+    if (Result<void> written = output.Flush(); !written)
+        return ReportFailure(err, written.failure());
     if (tally.unreadableFiles > 0)
         return kExitBadInput;
     const std::size_t* counts = tally.counts;

@@ -220,6 +220,31 @@ INSTANTIATE_TEST_SUITE_P(Fields, VerifyFieldTest,
 
 // What does not change an entry's fields does not matter: line ends, blank
 // and comment lines, blanks at the ends of lines.
+// Every command of the register whose output a full device loses says so
+// and fails, whatever it would have answered otherwise.
+TEST_F(RegisterCommandsTest, OutputThatCannotBeWrittenFails)
+{
+    Issue("acme.lic");
+    const std::vector<std::vector<std::string>> commands = {
+        { "issued" },
+        { "issued", "--json" },
+        { "issued", "--csv" },
+        { "issued", "--expiring-within", "400" },
+        { "issued", "show", "1" },
+        { "issued", "import", "acme.lic" },
+        { "verify", "acme.lic" },
+        { "verify", "--json", "acme.lic" },
+        { "renew", "1", "--days", "30" },
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : std::string()));
+        const CliRun run = RunPellamCliTo("/dev/full", command);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(
+            run.err, "pellam-cli: cannot write to standard output: No space left on device\n");
+    }
+}
+
 TEST_F(RegisterCommandsTest, VerifyComparesFieldsNotBytes)
 {
     const std::string issued = Issue("acme.lic");
@@ -529,8 +554,9 @@ TEST_F(RegisterCommandsTest, ADeskRegisterMovesToTheTeamServer)
     ::setenv("PELLAM_REGISTER", m_register.c_str(), 1);
     Issue("acme.lic");
     SetModificationDay("acme.lic", 2026, 3, 1);
-    Issue("zenith.lic", "{\"feature\":\"cut\",\"type\":\"node-locked\",\"hostId\":\"77\","
-                        "\"expiration\":\"10-jan-2027\",\"vendorName\":\"acme\"}\n");
+    Issue("zenith.lic",
+        "{\"feature\":\"cut\",\"type\":\"node-locked\",\"hostId\":\"77\","
+        "\"expiration\":\"10-jan-2027\",\"vendorName\":\"acme\"}\n");
     RecordRenewal(
         m_temp / "renewed.lic", "FEATURE cut acme 1.000 5-mar-2028 0 0 HOSTID=0a0b0c0d \r\n", 2);
     RecordRenewal(
@@ -587,7 +613,7 @@ TEST_F(RegisterCommandsTest, AServerThatCannotBeReachedIsNamedAndExits2)
         const CliRun run = RunPellamCli(each.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind("pellam-cli: desk@127.0.0.1:1/licences: the register cannot be "
-                      + std::string(each.doing) + ": the PostgreSQL server cannot be reached: ",
+                          + std::string(each.doing) + ": the PostgreSQL server cannot be reached: ",
                       0),
             0u)
             << run.err;
