@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -117,10 +118,28 @@ DateReading ReadDate(std::string_view text)
     if (!letter(dayLength + 1) || !letter(dayLength + 2) || !letter(dayLength + 3))
         return reading;
     int year = 0;
-    for (std::size_t i = yearStart; i < size; ++i) {
-        if (digit(i) > 9)
+    if (size == yearStart + 4) {
+        // The usual four digits at once: each byte less '0' is at most 9
+        // (the lowest byte that is not a digit sets its top bit in one sum
+        // or the other), and the pairs are then joined.
+        std::uint32_t digits;
+        std::memcpy(&digits, text.data() + yearStart, 4);
+        digits -= 0x30303030u;
+        if (((digits | (digits + 0x76767676u)) & 0x80808080u) != 0)
             return reading;
-        year = year * 10 + int(digit(i));
+        if constexpr (std::endian::native == std::endian::little) {
+            digits = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
+            year = int((digits * 100 + (digits >> 16)) & 0xFFFFu);
+        } else {
+            for (std::size_t i = yearStart; i < size; ++i)
+                year = year * 10 + int(digit(i));
+        }
+    } else {
+        for (std::size_t i = yearStart; i < size; ++i) {
+            if (digit(i) > 9)
+                return reading;
+            year = year * 10 + int(digit(i));
+        }
     }
     reading.passesTest = true;
     reading.yearDigits = size - yearStart;
@@ -130,9 +149,14 @@ DateReading ReadDate(std::string_view text)
     if (reading.knownMonth) {
         static constexpr unsigned char kDaysInMonth[]
             = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
         reading.date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
-        reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
+        // Every month has the first 28 days.
+        if (day <= 28) {
+            reading.isDate = true;
+        } else {
+            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+            reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
+        }
     }
     return reading;
 }
