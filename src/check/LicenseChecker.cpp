@@ -63,11 +63,14 @@ std::optional<chrono::year_month_day> CheckDateOf(
     return date;
 }
 
+// `today` is compared with dates that passed CheckDate, which are real
+// ones, so that the two compare as the days they name.
 template <class Subject>
-void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today, const Subject& subject,
-    std::vector<Finding>& findings)
+void CheckFeatureValues(const FeatureValues& values, chrono::year_month_day today,
+    const Subject& subject, std::vector<Finding>& findings)
 {
-    if (values.floating) {
+    // Most counts are numbers above 0, which need no finding's text.
+    if (values.floating && ReadCount(values.count) != CountReading::kAboveZero) {
         if (const auto problem = CountFinding(values.count))
             Add(findings, Severity::kError, EntryField::kCount, subject, *problem);
     }
@@ -76,7 +79,7 @@ void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today, con
         expiration = CheckDateOf(EntryField::kExpiration, *values.expiration, subject, findings);
     if (values.start)
         start = CheckDateOf(EntryField::kStartDate, *values.start, subject, findings);
-    if (expiration && chrono::sys_days(*expiration) < today)
+    if (expiration && *expiration < today)
         Add(findings, Severity::kWarning, EntryField::kExpiration, subject, "is already past");
     if (expiration && start && *expiration < *start) {
         // The licence would never be valid on any day.
@@ -161,7 +164,7 @@ void Rebase(LineWord& word, std::string_view from, std::string_view to)
 class CLicenseChecker::CFileChecker {
 public:
     CFileChecker(chrono::sys_days today, FindingSink onFinding, EntrySink onEntry, std::size_t keep)
-        : m_today(today)
+        : m_today(chrono::year_month_day(today))
         , m_onFinding(std::move(onFinding))
         , m_onEntry(std::move(onEntry))
         , m_keep(keep)
@@ -457,7 +460,7 @@ private:
     }
 
     CLicenseReader m_reader;
-    chrono::sys_days m_today;
+    chrono::year_month_day m_today;
     FindingSink m_onFinding;
     EntrySink m_onEntry;
     std::size_t m_keep;
@@ -617,7 +620,7 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
     values.expiration = fields.expiration;
     if (!fields.startDate.empty() && !EqualsIgnoringCase(fields.startDate, "today"))
         values.start = fields.startDate;
-    CheckFeatureValues(values, today, subject, findings);
+    CheckFeatureValues(values, chrono::year_month_day(today), subject, findings);
 
     if (serverLines) {
         CheckPort(fields.port, subject, findings);
