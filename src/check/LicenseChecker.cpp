@@ -54,7 +54,7 @@ struct FeatureValues {
 
 // CheckDate's findings with the subject in front of their texts.
 template <class Subject>
-std::optional<chrono::year_month_day> CheckDateOf(
+chrono::year_month_day CheckDateOf(
     EntryField field, std::string_view text, const Subject& subject, std::vector<Finding>& findings)
 {
     const std::size_t first = findings.size();
@@ -63,8 +63,8 @@ std::optional<chrono::year_month_day> CheckDateOf(
     return date;
 }
 
-// `today` is compared with dates that passed CheckDate, which are real
-// ones, so that the two compare as the days they name.
+// `today` is compared with dates that CheckDate gave, which are real ones, so
+// that the two compare as the days they name.
 template <class Subject>
 void CheckFeatureValues(const FeatureValues& values, chrono::year_month_day today,
     const Subject& subject, std::vector<Finding>& findings)
@@ -74,14 +74,16 @@ void CheckFeatureValues(const FeatureValues& values, chrono::year_month_day toda
         if (const auto problem = CountFinding(values.count))
             Add(findings, Severity::kError, EntryField::kCount, subject, *problem);
     }
-    std::optional<chrono::year_month_day> expiration, start;
+    // CheckDate's year_month_day{} where there is no date to compare.
+    constexpr chrono::year_month_day none {};
+    chrono::year_month_day expiration = none, start = none;
     if (values.expiration)
         expiration = CheckDateOf(EntryField::kExpiration, *values.expiration, subject, findings);
     if (values.start)
         start = CheckDateOf(EntryField::kStartDate, *values.start, subject, findings);
-    if (expiration && *expiration < today)
+    if (expiration != none && expiration < today)
         Add(findings, Severity::kWarning, EntryField::kExpiration, subject, "is already past");
-    if (expiration && start && *expiration < *start) {
+    if (expiration != none && start != none && expiration < start) {
         // The licence would never be valid on any day.
         Add(findings, Severity::kError, EntryField::kExpiration, subject,
             "is before the start date " + Quote(*values.start));
@@ -392,16 +394,17 @@ private:
     {
         const FeatureLine& f = line.feature;
         const bool floating = !f.hasHostId;
-        FeatureValues values;
-        values.floating = floating;
-        values.count = f.count.text;
-        values.expiration = f.expiration.text;
-        if (f.hasStart)
-            values.start = f.start.text;
-        if (f.hasSharing)
-            values.sharingValue = f.sharing.text;
-        if (f.hasHostId)
-            values.hostId = f.hostId.text;
+        // Each member given its value at once, rather than the whole cleared
+        // first and then written over.
+        const auto when = [](bool has, std::string_view text) {
+            return has ? std::optional<std::string_view>(text) : std::nullopt;
+        };
+        const FeatureValues values { .floating = floating,
+            .count = f.count.text,
+            .expiration = f.expiration.text,
+            .start = when(f.hasStart, f.start.text),
+            .sharingValue = when(f.hasSharing, f.sharing.text),
+            .hostId = when(f.hasHostId, f.hostId.text) };
         auto wordOf = [&](EntryField field) {
             switch (field) {
             case EntryField::kCount:

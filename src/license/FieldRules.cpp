@@ -364,7 +364,7 @@ void CheckVendorStringText(std::string_view text, std::vector<Finding>& findings
     }
 }
 
-std::optional<std::chrono::year_month_day> CheckDate(
+std::chrono::year_month_day CheckDate(
     EntryField field, std::string_view text, std::vector<Finding>& findings)
 {
     auto add = [&](Severity severity, std::string finding) {
@@ -372,11 +372,11 @@ std::optional<std::chrono::year_month_day> CheckDate(
     };
     // The permanent marker passes the date test as it stands.
     if (field == EntryField::kExpiration && text == kPermanentDate)
-        return std::nullopt;
+        return {};
     const DateReading date = ReadDate(text);
     if (!date.passesTest) {
         add(Severity::kError, "is not a date of the form dd-mmm-yyyy, such as 31-dec-2027");
-        return std::nullopt;
+        return {};
     }
     if (date.yearZero) {
         // A licence server reads any expiration in year 0 as "never".
@@ -385,28 +385,31 @@ std::optional<std::chrono::year_month_day> CheckDate(
                 ? "has an all-zero year: year 0 is read as a permanent licence; write a real "
                   "year or use --permanent"
                 : "has an all-zero year: write a real year");
-        return std::nullopt;
+        return {};
     }
     if (!date.knownMonth) {
         add(Severity::kError,
             "is no date: " + Quote(text.substr(text.find('-') + 1, 3)) + " is not a month");
-        return std::nullopt;
+        return {};
     }
     if (!date.isDate) {
         const auto last = std::chrono::year_month_day_last(
             date.date.year(), std::chrono::month_day_last(date.date.month()));
         add(Severity::kError,
             "is no date: that month has " + std::to_string(unsigned(last.day())) + " days");
-        return std::nullopt;
+        return {};
     }
     if (date.yearDigits < 4) {
         static constexpr const char* kDigits[] = { "", "one", "two", "three" };
         add(Severity::kWarning,
             std::string("has a ") + kDigits[date.yearDigits]
                 + "-digit year; a licence server may read it in another century than meant");
-        return std::nullopt;
+        return {};
     }
-    return date.date;
+    // Put together again from its parts, each read as ReadDate wrote it, so
+    // that the processor need not wait for the parts to reach memory before
+    // it reads them as one.
+    return std::chrono::year_month_day(date.date.year(), date.date.month(), date.date.day());
 }
 
 std::string_view UnknownVendorFinding()
