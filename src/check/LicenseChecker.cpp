@@ -538,40 +538,38 @@ void CheckLicenseText(std::string_view text, chrono::sys_days today, std::vector
 LicenseFields FieldsOfEntry(const LicenseEntry& entry)
 {
     const FeatureLine& f = *entry.feature;
-    LicenseFields fields;
-    fields.feature = f.feature.text;
-    if (f.expiration.text != kPermanentDate)
-        fields.expiration = f.expiration.text;
+    LicenseType type = kNodeLocked;
     if (!f.hasHostId)
-        fields.type = kFloating;
+        type = kFloating;
     else if (f.hostId.text == kDemoHostId)
-        fields.type = kDemo;
+        type = kDemo;
     else if (f.hostId.text == kAnyHostId)
-        fields.type = kRunAnywhere;
-    else
-        fields.type = kNodeLocked;
-    if (fields.type == kNodeLocked)
-        fields.hostId = f.hostId.text;
-    fields.version = f.version.text;
-    if (f.hasStart)
-        fields.startDate = f.start.text;
-    fields.vendorName = f.vendor.text;
-    if (f.hasVendorInfo)
-        fields.vendorInfo = f.vendorInfo.text;
-    if (fields.type == kFloating) {
-        fields.count = f.count.text;
-        if (f.hasSharing)
-            fields.sharing = SharingWord(f.sharing.text);
-        if (entry.server) {
-            fields.serverName = entry.server->name.text;
-            fields.serverHostId = entry.server->hostId.text;
-            fields.port = entry.server->port.text;
-            fields.spxAddress = entry.server->spxAddress.text;
-        }
-        if (entry.daemon)
-            fields.daemonPath = entry.daemon->path.text;
-    }
-    return fields;
+        type = kRunAnywhere;
+    const bool floating = type == kFloating;
+    const ServerLine* server = floating ? entry.server : nullptr;
+    const auto serverText = [server](LineWord ServerLine::*word) {
+        return server != nullptr ? (server->*word).text : std::string_view();
+    };
+    // Each member given its value at once, rather than the whole cleared
+    // first and then written over.
+    return LicenseFields { .feature = f.feature.text,
+        .expiration = f.expiration.text != kPermanentDate
+            ? std::optional<std::string_view>(f.expiration.text)
+            : std::nullopt,
+        .count = floating ? f.count.text : std::string_view(),
+        .serverName = serverText(&ServerLine::name),
+        .serverHostId = serverText(&ServerLine::hostId),
+        .type = type,
+        .hostId = type == kNodeLocked ? f.hostId.text : std::string_view(),
+        .version = f.version.text,
+        .startDate = f.hasStart ? f.start.text : std::string_view(),
+        .sharing = floating && f.hasSharing ? SharingWord(f.sharing.text) : std::string_view(),
+        .port = serverText(&ServerLine::port),
+        .spxAddress = serverText(&ServerLine::spxAddress),
+        .vendorName = f.vendor.text,
+        .daemonPath = floating && entry.daemon != nullptr ? entry.daemon->path.text
+                                                          : std::string_view(),
+        .vendorInfo = f.hasVendorInfo ? f.vendorInfo.text : std::string_view() };
 }
 
 void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chrono::sys_days today,
