@@ -54,7 +54,7 @@ struct FeatureValues {
 
 // CheckDate's findings with the subject in front of their texts.
 template <class Subject>
-std::optional<chrono::year_month_day> CheckDateOf(
+chrono::year_month_day CheckDateOf(
     EntryField field, std::string_view text, const Subject& subject, std::vector<Finding>& findings)
 {
     const std::size_t first = findings.size();
@@ -63,22 +63,27 @@ std::optional<chrono::year_month_day> CheckDateOf(
     return date;
 }
 
+// `today` is compared with dates that CheckDate gave, which are real ones, so
+// that the two compare as the days they name.
 template <class Subject>
-void CheckFeatureValues(const FeatureValues& values, chrono::sys_days today, const Subject& subject,
-    std::vector<Finding>& findings)
+void CheckFeatureValues(const FeatureValues& values, chrono::year_month_day today,
+    const Subject& subject, std::vector<Finding>& findings)
 {
-    if (values.floating) {
+    // Most counts are numbers above 0, which need no finding's text.
+    if (values.floating && ReadCount(values.count) != CountReading::kAboveZero) {
         if (const auto problem = CountFinding(values.count))
             Add(findings, Severity::kError, EntryField::kCount, subject, *problem);
     }
-    std::optional<chrono::year_month_day> expiration, start;
+    // CheckDate's year_month_day{} where there is no date to compare.
+    constexpr chrono::year_month_day none {};
+    chrono::year_month_day expiration = none, start = none;
     if (values.expiration)
         expiration = CheckDateOf(EntryField::kExpiration, *values.expiration, subject, findings);
     if (values.start)
         start = CheckDateOf(EntryField::kStartDate, *values.start, subject, findings);
-    if (expiration && chrono::sys_days(*expiration) < today)
+    if (expiration != none && expiration < today)
         Add(findings, Severity::kWarning, EntryField::kExpiration, subject, "is already past");
-    if (expiration && start && *expiration < *start) {
+    if (expiration != none && start != none && expiration < start) {
         // The licence would never be valid on any day.
         Add(findings, Severity::kError, EntryField::kExpiration, subject,
             "is before the start date " + Quote(*values.start));
@@ -161,7 +166,7 @@ void Rebase(LineWord& word, std::string_view from, std::string_view to)
 class CLicenseChecker::CFileChecker {
 public:
     CFileChecker(chrono::sys_days today, FindingSink onFinding, EntrySink onEntry, std::size_t keep)
-        : m_today(today)
+        : m_today(chrono::year_month_day(today))
         , m_onFinding(std::move(onFinding))
         , m_onEntry(std::move(onEntry))
         , m_keep(keep)
@@ -389,16 +394,17 @@ private:
     {
         const FeatureLine& f = line.feature;
         const bool floating = !f.hasHostId;
-        FeatureValues values;
-        values.floating = floating;
-        values.count = f.count.text;
-        values.expiration = f.expiration.text;
-        if (f.hasStart)
-            values.start = f.start.text;
-        if (f.hasSharing)
-            values.sharingValue = f.sharing.text;
-        if (f.hasHostId)
-            values.hostId = f.hostId.text;
+        // Each member given its value at once, rather than the whole cleared
+        // first and then written over.
+        const auto when = [](bool has, std::string_view text) {
+            return has ? std::optional<std::string_view>(text) : std::nullopt;
+        };
+        const FeatureValues values { .floating = floating,
+            .count = f.count.text,
+            .expiration = f.expiration.text,
+            .start = when(f.hasStart, f.start.text),
+            .sharingValue = when(f.hasSharing, f.sharing.text),
+            .hostId = when(f.hasHostId, f.hostId.text) };
         auto wordOf = [&](EntryField field) {
             switch (field) {
             case EntryField::kCount:
@@ -457,7 +463,7 @@ private:
     }
 
     CLicenseReader m_reader;
-    chrono::sys_days m_today;
+    chrono::year_month_day m_today;
     FindingSink m_onFinding;
     EntrySink m_onEntry;
     std::size_t m_keep;
@@ -532,40 +538,38 @@ void CheckLicenseText(std::string_view text, chrono::sys_days today, std::vector
 LicenseFields FieldsOfEntry(const LicenseEntry& entry)
 {
     const FeatureLine& f = *entry.feature;
-    LicenseFields fields;
-    fields.feature = f.feature.text;
-    if (f.expiration.text != kPermanentDate)
-        fields.expiration = f.expiration.text;
+    LicenseType type = kNodeLocked;
     if (!f.hasHostId)
-        fields.type = kFloating;
+        type = kFloating;
     else if (f.hostId.text == kDemoHostId)
-        fields.type = kDemo;
+        type = kDemo;
     else if (f.hostId.text == kAnyHostId)
-        fields.type = kRunAnywhere;
-    else
-        fields.type = kNodeLocked;
-    if (fields.type == kNodeLocked)
-        fields.hostId = f.hostId.text;
-    fields.version = f.version.text;
-    if (f.hasStart)
-        fields.startDate = f.start.text;
-    fields.vendorName = f.vendor.text;
-    if (f.hasVendorInfo)
-        fields.vendorInfo = f.vendorInfo.text;
-    if (fields.type == kFloating) {
-        fields.count = f.count.text;
-        if (f.hasSharing)
-            fields.sharing = SharingWord(f.sharing.text);
-        if (entry.server) {
-            fields.serverName = entry.server->name.text;
-            fields.serverHostId = entry.server->hostId.text;
-            fields.port = entry.server->port.text;
-            fields.spxAddress = entry.server->spxAddress.text;
-        }
-        if (entry.daemon)
-            fields.daemonPath = entry.daemon->path.text;
-    }
-    return fields;
+        type = kRunAnywhere;
+    const bool floating = type == kFloating;
+    const ServerLine* server = floating ? entry.server : nullptr;
+    const auto serverText = [server](LineWord ServerLine::*word) {
+        return server != nullptr ? (server->*word).text : std::string_view();
+    };
+    // Each member given its value at once, rather than the whole cleared
+    // first and then written over.
+    return LicenseFields { .feature = f.feature.text,
+        .expiration = f.expiration.text != kPermanentDate
+            ? std::optional<std::string_view>(f.expiration.text)
+            : std::nullopt,
+        .count = floating ? f.count.text : std::string_view(),
+        .serverName = serverText(&ServerLine::name),
+        .serverHostId = serverText(&ServerLine::hostId),
+        .type = type,
+        .hostId = type == kNodeLocked ? f.hostId.text : std::string_view(),
+        .version = f.version.text,
+        .startDate = f.hasStart ? f.start.text : std::string_view(),
+        .sharing = floating && f.hasSharing ? SharingWord(f.sharing.text) : std::string_view(),
+        .port = serverText(&ServerLine::port),
+        .spxAddress = serverText(&ServerLine::spxAddress),
+        .vendorName = f.vendor.text,
+        .daemonPath = floating && entry.daemon != nullptr ? entry.daemon->path.text
+                                                          : std::string_view(),
+        .vendorInfo = f.hasVendorInfo ? f.vendorInfo.text : std::string_view() };
 }
 
 void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chrono::sys_days today,
@@ -617,7 +621,7 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
     values.expiration = fields.expiration;
     if (!fields.startDate.empty() && !EqualsIgnoringCase(fields.startDate, "today"))
         values.start = fields.startDate;
-    CheckFeatureValues(values, today, subject, findings);
+    CheckFeatureValues(values, chrono::year_month_day(today), subject, findings);
 
     if (serverLines) {
         CheckPort(fields.port, subject, findings);

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The escape of a byte that cannot stand as it is in a quoted text: the
@@ -121,6 +125,82 @@ char* WriteJsonEscape(char* to, unsigned char c)
     return to + 6;
 }
 
+#if defined(__SSE2__)
+// Whether any of the sixteen bytes of `block` is below 0x20, from 0x80 on
+// (compared as signed, those are below 0x20 too), a double quote or a
+// backslash.
+bool HoldsSpecialByte(__m128i block)
+{
+    const __m128i special = _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x20)),
+        _mm_or_si128(
+            _mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+    return _mm_movemask_epi8(special) != 0;
+}
+
+// Copies `text` to `to` when it holds no byte that FindSpecialByte stops at
+// (most fields are plain ASCII throughout), testing sixteen bytes at a time,
+// or all of a short text at once, and never loading a byte outside it;
+// returns false, having written part of it or none, when it holds one.
+bool CopyPlainText(char* to, std::string_view text)
+{
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    if (size == 0)
+        return true;
+    if (size < 4) {
+        // The first, middle and last bytes cover a text of up to three.
+        const char first = from[0], middle = from[size / 2], last = from[size - 1];
+        const auto bytes = int(std::uint32_t(static_cast<unsigned char>(first))
+            | std::uint32_t(static_cast<unsigned char>(middle)) << 8
+            | std::uint32_t(static_cast<unsigned char>(last)) << 16
+            | std::uint32_t(static_cast<unsigned char>(first)) << 24);
+        if (HoldsSpecialByte(_mm_set1_epi32(bytes)))
+            return false;
+        to[0] = first;
+        to[size / 2] = middle;
+        to[size - 1] = last;
+        return true;
+    }
+    if (size < 16) {
+        // The first half and the last, which may overlap: eight bytes each
+        // from eight on, four each below.
+        std::uint64_t head, tail;
+        if (size < 8) {
+            std::uint32_t head4, tail4;
+            std::memcpy(&head4, from, 4);
+            std::memcpy(&tail4, from + size - 4, 4);
+            head = tail = std::uint64_t(head4) | std::uint64_t(tail4) << 32;
+        } else {
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + size - 8, 8);
+        }
+        if (HoldsSpecialByte(_mm_set_epi64x(std::int64_t(tail), std::int64_t(head))))
+            return false;
+        if (size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else {
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + size - 8, &tail, 8);
+        }
+        return true;
+    }
+    // Whole blocks, then the last sixteen bytes, which may overlap the last
+    // block.
+    __m128i block;
+    for (std::size_t i = 0; i + 16 <= size; i += 16) {
+        block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (HoldsSpecialByte(block))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
+    }
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size - 16));
+    if (HoldsSpecialByte(block))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size - 16), block);
+    return true;
+}
+#else
 // Copies `text` to `to` when it holds no byte that FindSpecialByte stops at
 // (most fields are plain ASCII throughout), testing eight bytes at a time as
 // it copies them; returns false, having written part of it or none, when it
@@ -163,6 +243,7 @@ bool CopyPlainText(char* to, std::string_view text)
     std::memcpy(to + size - 8, &block, 8);
     return true;
 }
+#endif
 
 // WriteJsonString for a text that holds bytes to escape or to look at.
 [[gnu::noinline]] char* WriteEscapedJsonString(char* to, std::string_view text)

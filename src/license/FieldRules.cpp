@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -117,10 +118,28 @@ DateReading ReadDate(std::string_view text)
     if (!letter(dayLength + 1) || !letter(dayLength + 2) || !letter(dayLength + 3))
         return reading;
     int year = 0;
-    for (std::size_t i = yearStart; i < size; ++i) {
-        if (digit(i) > 9)
+    if (size == yearStart + 4) {
+        // The usual four digits at once: each byte less '0' is at most 9
+        // (the lowest byte that is not a digit sets its top bit in one sum
+        // or the other), and the pairs are then joined.
+        std::uint32_t digits;
+        std::memcpy(&digits, text.data() + yearStart, 4);
+        digits -= 0x30303030u;
+        if (((digits | (digits + 0x76767676u)) & 0x80808080u) != 0)
             return reading;
-        year = year * 10 + int(digit(i));
+        if constexpr (std::endian::native == std::endian::little) {
+            digits = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
+            year = int((digits * 100 + (digits >> 16)) & 0xFFFFu);
+        } else {
+            for (std::size_t i = yearStart; i < size; ++i)
+                year = year * 10 + int(digit(i));
+        }
+    } else {
+        for (std::size_t i = yearStart; i < size; ++i) {
+            if (digit(i) > 9)
+                return reading;
+            year = year * 10 + int(digit(i));
+        }
     }
     reading.passesTest = true;
     reading.yearDigits = size - yearStart;
@@ -130,9 +149,14 @@ DateReading ReadDate(std::string_view text)
     if (reading.knownMonth) {
         static constexpr unsigned char kDaysInMonth[]
             = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
         reading.date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
-        reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
+        // Every month has the first 28 days.
+        if (day <= 28) {
+            reading.isDate = true;
+        } else {
+            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+            reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
+        }
     }
     return reading;
 }
@@ -340,7 +364,7 @@ void CheckVendorStringText(std::string_view text, std::vector<Finding>& findings
     }
 }
 
-std::optional<std::chrono::year_month_day> CheckDate(
+std::chrono::year_month_day CheckDate(
     EntryField field, std::string_view text, std::vector<Finding>& findings)
 {
     auto add = [&](Severity severity, std::string finding) {
@@ -348,11 +372,11 @@ std::optional<std::chrono::year_month_day> CheckDate(
     };
     // The permanent marker passes the date test as it stands.
     if (field == EntryField::kExpiration && text == kPermanentDate)
-        return std::nullopt;
+        return {};
     const DateReading date = ReadDate(text);
     if (!date.passesTest) {
         add(Severity::kError, "is not a date of the form dd-mmm-yyyy, such as 31-dec-2027");
-        return std::nullopt;
+        return {};
     }
     if (date.yearZero) {
         // A licence server reads any expiration in year 0 as "never".
@@ -361,28 +385,31 @@ std::optional<std::chrono::year_month_day> CheckDate(
                 ? "has an all-zero year: year 0 is read as a permanent licence; write a real "
                   "year or use --permanent"
                 : "has an all-zero year: write a real year");
-        return std::nullopt;
+        return {};
     }
     if (!date.knownMonth) {
         add(Severity::kError,
             "is no date: " + Quote(text.substr(text.find('-') + 1, 3)) + " is not a month");
-        return std::nullopt;
+        return {};
     }
     if (!date.isDate) {
         const auto last = std::chrono::year_month_day_last(
             date.date.year(), std::chrono::month_day_last(date.date.month()));
         add(Severity::kError,
             "is no date: that month has " + std::to_string(unsigned(last.day())) + " days");
-        return std::nullopt;
+        return {};
     }
     if (date.yearDigits < 4) {
         static constexpr const char* kDigits[] = { "", "one", "two", "three" };
         add(Severity::kWarning,
             std::string("has a ") + kDigits[date.yearDigits]
                 + "-digit year; a licence server may read it in another century than meant");
-        return std::nullopt;
+        return {};
     }
-    return date.date;
+    // Put together again from its parts, each read as ReadDate wrote it, so
+    // that the processor need not wait for the parts to reach memory before
+    // it reads them as one.
+    return std::chrono::year_month_day(date.date.year(), date.date.month(), date.date.day());
 }
 
 std::string_view UnknownVendorFinding()

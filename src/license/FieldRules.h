@@ -102,9 +102,10 @@ void CheckVendorStringText(std::string_view text, std::vector<Finding>& findings
 // date, a short year) with line and column 0, each text being what follows
 // the subject and a blank: the caller puts the subject in front, so that a
 // date without findings costs no subject text. The expiration "1-jan-0" is
-// the permanent marker. Returns the date when it can be compared with others:
-// a real date with a four-digit year.
-std::optional<std::chrono::year_month_day> CheckDate(
+// the permanent marker. Returns the date when it can be compared with others,
+// a real date with a four-digit year, and otherwise year_month_day{}, which
+// is not ok(): a plain value, which the processor passes on in a register.
+std::chrono::year_month_day CheckDate(
     EntryField field, std::string_view text, std::vector<Finding>& findings);
 
 // The warning for an entry whose vendor name is "unknown": what every entry
