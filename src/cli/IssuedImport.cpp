@@ -113,8 +113,11 @@ Result<void> ReadFields(simdjson::dom::object object, RecordFields& fields)
         if (value.is_null() && EntryField(i) == EntryField::kExpiration)
             continue;
         std::string_view valueText;
-        if (value.get_string().get(valueText) != simdjson::SUCCESS)
-            return FailInput("\"" + std::string(key) + "\" is not a text");
+        if (value.get_string().get(valueText) != simdjson::SUCCESS) {
+            std::string reason = "\"";
+            reason.append(key).append("\" is not a text");
+            return FailInput(std::move(reason));
+        }
         fields[i] = std::string(valueText);
     }
     const std::optional<std::string>& type = FieldOf(fields, EntryField::kType);

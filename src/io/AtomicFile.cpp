@@ -77,7 +77,12 @@ mode_t CurrentUmask()
 
 std::string TempStem(const std::string& name)
 {
-    return "." + name.substr(0, kTempStemLength) + ".";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about a
+    // literal joined to a temporary string with +.
+    std::string stem = ".";
+    stem.append(name, 0, kTempStemLength);
+    stem += '.';
+    return stem;
 }
 
 constexpr std::string_view kTempSuffix = ".tmp";
@@ -343,8 +348,8 @@ Result<void> CAtomicFile::CreateTemporary(const ReplaceOptions& options, uid_t t
     }
     for (int attempt = 0; attempt < kTempNameAttempts && !m_file.IsOpen(); ++attempt) {
         const std::string name = TempName(m_name);
-        m_file = CFileDescriptor(::openat(m_dir.Get(), name.c_str(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        m_file = CFileDescriptor(::openat(
+            m_dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (m_file.IsOpen())
             m_tempName = name;
         else if (errno != EEXIST)
