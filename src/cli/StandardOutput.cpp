@@ -29,10 +29,5 @@ Result<void> WriteStandardOutput(std::ostream& out, std::string_view text, bool 
 
 Result<void> FlushStandardOutput(std::ostream& out)
 {
-    errno = 0;
-    if (out)
-        out.flush();
-    if (out)
-        return {};
-    return WriteFailure(errno);
+    return WriteStandardOutput(out, {}, true);
 }

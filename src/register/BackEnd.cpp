@@ -4,12 +4,6 @@
 
 #include <algorithm>
 
-std::optional<std::string> ExpiresOnOf(const RecordFields& fields)
-{
-    const std::optional<std::chrono::sys_days> expires = ExpirationDayOf(fields);
-    return expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt;
-}
-
 Result<std::int64_t> CRecording::AddWrite(const WriteHeader& header)
 {
     if (m_failure)

@@ -16,9 +16,6 @@
 #include <unordered_set>
 #include <vector>
 
-// The ISO day a record keeps as its expiration day (expires_on), or none.
-std::optional<std::string> ExpiresOnOf(const RecordFields& fields);
-
 // One write transaction of a register, as every back end records it.
 class CRecording : public IRecording {
 public:

@@ -167,6 +167,12 @@ std::optional<sys_days> ExpirationDayOf(const RecordFields& fields)
     return expiration ? ExpirationDay(*expiration) : std::nullopt;
 }
 
+std::optional<std::string> ExpiresOnOf(const RecordFields& fields)
+{
+    const std::optional<sys_days> expires = ExpirationDayOf(fields);
+    return expires ? std::optional<std::string>(IsoDay(*expires)) : std::nullopt;
+}
+
 std::string IsoDay(sys_days day)
 {
     const year_month_day date(day);

@@ -56,6 +56,8 @@ std::optional<std::chrono::sys_days> ExpirationDay(std::string_view text);
 
 // The expiration day of a record's fields, as ExpirationDay reads it.
 std::optional<std::chrono::sys_days> ExpirationDayOf(const RecordFields& fields);
+// That day as ISO 8601, as a record keeps it (expires_on), or none.
+std::optional<std::string> ExpiresOnOf(const RecordFields& fields);
 
 // A day as ISO 8601 (2027-01-05), and back; the reading refuses any other
 // form and days that do not exist.

@@ -101,10 +101,11 @@ public:
     {
         return ExecuteText(sql.CStr(), params);
     }
-    // Runs statements of the program's own that take no parameters (the
-    // schema's migrations); they may be several, separated by semicolons.
+    // Runs a script written into the program (the schema's migrations):
+    // several statements separated by semicolons, without parameters, which
+    // PQexecParams cannot take. Only a literal is accepted, so no text from
+    // outside the program ever reaches it.
     Result<void> ExecuteScript(SqlLiteral sql) { return ExecuteScriptText(sql.CStr()); }
-    Result<void> ExecuteScript(const SqlText& sql) { return ExecuteScriptText(sql.CStr()); }
     Result<void> Prepare(const char* name, SqlLiteral sql);
     Result<CPgResult> ExecutePrepared(const char* name, const CPgParams& params);
 

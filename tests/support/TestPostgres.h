@@ -33,7 +33,7 @@ inline std::string TestClusterUri(const std::string& dbname, const std::string& 
 }
 
 // Runs a statement of the test's own on the database `dbname`.
-inline void RunTestSql(const std::string& dbname, const SqlText& sql)
+inline void RunTestSql(const std::string& dbname, SqlLiteral sql)
 {
     CPgConnection db;
     const Result<void> connected = db.Connect({ "dbname" }, { TestClusterUri(dbname) }, {});
@@ -51,7 +51,11 @@ inline std::string CreateTestDatabase()
     SqlText name("pellam_test_");
     name.AppendNumber(::getpid()) += "_";
     name.AppendNumber(++made);
-    RunTestSql("postgres", SqlText("CREATE DATABASE ") + name);
+    CPgConnection db;
+    const Result<void> connected = db.Connect({ "dbname" }, { TestClusterUri("postgres") }, {});
+    EXPECT_TRUE(connected) << FailureText(connected.failure());
+    const Result<CPgResult> created = db.Execute(SqlText("CREATE DATABASE ") + name);
+    EXPECT_TRUE(created) << FailureText(created.failure());
     return std::string(name.View());
 }
 
