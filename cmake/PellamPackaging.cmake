@@ -43,7 +43,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Pellam writes licence file entries (SERVER, DAEMON and FEATURE lines) for a
 software vendor's customers: in a window, pellam, whose form composes one
 entry at a time, and on the command line, pellam-cli, which composes them
-from flags, JSON Lines or CSV, checks licence files and reads them back.")
+from flags, JSON Lines or CSV, checks licence files and reads them back.
+Both keep a register of every licence issued (an SQLite file, or a team's
+PostgreSQL database): what went to whom, what expires next, renewals linked
+to what they renew, and whether a returned file is what was issued.")
 # The PostgreSQL client library is loaded when a server register is first
 # used, out of dpkg-shlibdeps' sight.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libpq5)

@@ -132,8 +132,10 @@ void AppendRecordCsv(std::string& out, const IssuedRecord& record, std::chrono::
             AppendGuardedCsvCell(out, *value);
     }
     out += ',';
+    // A number of the program's own: a spreadsheet reads "-12" as a number
+    // of days past, not as a formula, so it goes without the guard.
     if (const std::optional<long> days = DaysLeft(record, today))
-        AppendGuardedCsvCell(out, std::to_string(*days));
+        out += std::to_string(*days);
     out += ',';
     if (record.renews)
         out += std::to_string(*record.renews);

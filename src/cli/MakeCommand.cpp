@@ -105,7 +105,7 @@ void AddMakeOptions(CLI::App& make, MakeOptions& o)
                                "The customer the register records the entries for (default: "
                                "the output file's name without its extension)")
                            ->type_name("NAME");
-    make.add_flag("--no-record", o.noRecord,
+    o.noRecordOption = make.add_flag("--no-record", o.noRecord,
         "Write without recording the entries in the register of issued licences");
 
     for (std::size_t i = 0; i < std::size(kEntryFieldTable); ++i) {
@@ -167,11 +167,15 @@ Result<void> EntryFromFlags(const MakeOptions& o, EntryInput& entry)
 }
 
 // A register that cannot record refuses the run: nothing issued goes
-// unrecorded. The failure names the register file and its reason.
-Failure RegisterRefusal(Failure failure)
+// unrecorded. The failure names the register file and its reason, and the
+// command's way to write without recording where it has one (a renewal
+// has none: it is issued from the register's own records).
+Failure RegisterRefusal(const MakeOptions& o, Failure failure)
 {
     failure.kind = FailureKind::kFailed;
-    failure.reason += "; nothing was written (--no-record writes without recording)";
+    failure.reason += o.noRecordOption
+        ? "; nothing was written (--no-record writes without recording)"
+        : "; nothing was written";
     return failure;
 }
 
@@ -516,7 +520,7 @@ public:
         }
         if (m_recorder) {
             if (const Result<RecordedEntries> recorded = m_recorder->RecordPending(); !recorded)
-                return RegisterRefusal(recorded.failure());
+                return RegisterRefusal(m_options, recorded.failure());
         }
         std::string written;
         for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -552,12 +556,12 @@ private:
     {
         if (window.recordedAs != m_recordedFile || customer != m_customer) {
             if (Result<void> switched = m_recorder->Switch(window.recordedAs, customer); !switched)
-                return RegisterRefusal(switched.failure());
+                return RegisterRefusal(m_options, switched.failure());
             m_recordedFile = window.recordedAs;
             m_customer = customer;
         }
         if (Result<std::int64_t> added = m_recorder->Add(fields, lines, renewal); !added)
-            return RegisterRefusal(added.failure());
+            return RegisterRefusal(m_options, added.failure());
         return {};
     }
 
@@ -808,11 +812,11 @@ int Issue(const MakeOptions& o, const FormDefaults& defaults, std::chrono::sys_d
     if (Records(o, outputIsTerminal)) {
         Result<std::unique_ptr<IRegister>> opened = OpenForRecording();
         if (!opened)
-            return ReportFailure(messages, RegisterRefusal(opened.failure()));
+            return ReportFailure(messages, RegisterRefusal(o, opened.failure()));
         reg = std::move(*opened);
         recorder.emplace(*reg);
         if (Result<void> begun = recorder->Begin(file, customer); !begun)
-            return ReportFailure(messages, RegisterRefusal(begun.failure()));
+            return ReportFailure(messages, RegisterRefusal(o, begun.failure()));
     }
     CLicenseRun run(o, defaults, today, messages, terminal);
     if (recorder)

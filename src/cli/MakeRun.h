@@ -3,9 +3,10 @@
 // checks, questions, writing and recording.
 #pragma once
 
-#include "form/EntryFields.h"
 #include "register/IssuedRecord.h"
 #include "register/RegisterRecorder.h"
+
+#include "form/EntryFields.h"
 
 #include <array>
 #include <chrono>
@@ -43,6 +44,7 @@ struct MakeOptions {
     CLI::Option* delimiterOption = nullptr;
     CLI::Option* permanentOption = nullptr;
     CLI::Option* customerOption = nullptr;
+    CLI::Option* noRecordOption = nullptr; // none where the command cannot skip recording
 
     CLI::Option* FieldOption(const EntryFieldRow& row) const
     {

@@ -162,7 +162,9 @@ QGridLayout* CIssuedPage::CreateRegisterAndFilter()
         "A team's register on a PostgreSQL server, as a postgresql:// URI without a password "
         "(keep that in ~/.pgpass or PGPASSWORD). Empty: the register file of this desk. "
         "PELLAM_REGISTER, when set, names the register instead."));
-    m_registerEdit->setText(FromUtf8(m_storedAddress));
+    // An address written into the settings file by hand may hold a
+    // password: it is shown masked, as the settings listing shows it.
+    m_registerEdit->setText(FromUtf8(ShownStoredText(kRegisterValueName, m_storedAddress)));
     m_useButton = MakeButton(this, "&Use", "registerUseButton");
     top->addWidget(m_useButton, 0, 2, Qt::AlignLeft);
     connect(m_useButton, &QPushButton::clicked, this, &CIssuedPage::OnUseRegister);

@@ -11,10 +11,10 @@ Result<std::int64_t> CRecording::AddWrite(const WriteHeader& header)
     const Result<std::int64_t> id = InsertWrite(header);
     if (!id)
         return Failed<std::int64_t>(id.failure());
-    const Result<bool> before = FileWrittenBefore(header.file, *id);
+    const Result<bool> before = FileWrittenBefore(header.file, header.customer, *id);
     if (!before)
         return Failed<std::int64_t>(before.failure());
-    m_writes.emplace(*id, Write { header.file, *before, {} });
+    m_writes.emplace(*id, Write { header.file, header.customer, *before, {} });
     return *id;
 }
 
@@ -27,11 +27,11 @@ Result<AddedRecord> CRecording::AddRecord(std::int64_t writeId, const NewRecord&
         return Failed<AddedRecord>(Fail("a record was added to a write of another recording"));
     const std::int64_t digest = FieldsDigest(record.fields);
 
-    // The same lines for the same file are one record.
+    // The same lines for the same place are one record.
     const bool seen = !write->second.digests.insert(digest).second;
     if (write->second.fileWrittenBefore || seen) {
         const Result<std::optional<AddedRecord>> same
-            = KeepSame(writeId, write->second.file, digest, record);
+            = KeepSame(writeId, write->second, digest, record);
         if (!same)
             return same.failure();
         if (*same)
@@ -54,9 +54,10 @@ Result<AddedRecord> CRecording::AddRecord(std::int64_t writeId, const NewRecord&
 }
 
 Result<std::optional<AddedRecord>> CRecording::KeepSame(
-    std::int64_t writeId, const std::string& file, std::int64_t digest, const NewRecord& record)
+    std::int64_t writeId, const Write& write, std::int64_t digest, const NewRecord& record)
 {
-    const Result<std::optional<SameRecord>> same = FindSame(digest, file, record);
+    const Result<std::optional<SameRecord>> same
+        = FindSame(digest, write.file, write.customer, record);
     if (!same)
         return Failed<std::optional<AddedRecord>>(same.failure());
     if (!*same)

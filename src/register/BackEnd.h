@@ -40,10 +40,16 @@ protected:
     // transaction. Their failures are the register's own words; the
     // recording names the register in them.
     virtual Result<std::int64_t> InsertWrite(const WriteHeader& header) = 0;
-    // Whether a write other than `writeId` went to `file`.
-    virtual Result<bool> FileWrittenBefore(const std::string& file, std::int64_t writeId) = 0;
-    virtual Result<std::optional<SameRecord>> FindSame(
-        std::int64_t digest, const std::string& file, const NewRecord& record)
+    // Whether a write other than `writeId` went to the same place: the same
+    // file, or standard output for the same customer (what leaves through
+    // standard output may go anywhere, so only the customer tells two such
+    // writes apart).
+    virtual Result<bool> FileWrittenBefore(
+        const std::string& file, const std::string& customer, std::int64_t writeId)
+        = 0;
+    // A record of the same lines written to that place before.
+    virtual Result<std::optional<SameRecord>> FindSame(std::int64_t digest, const std::string& file,
+        const std::string& customer, const NewRecord& record)
         = 0;
     virtual Result<void> MoveRecord(std::int64_t recordId, std::int64_t writeId) = 0;
     // Whether record `id` exists, kept from other writers until the commit.
@@ -71,16 +77,18 @@ private:
         return *m_failure;
     }
     Result<void> CheckRenewal(const NewRecord& record);
-    // The record already held for the same lines in the same file, moved
+    struct Write;
+    // The record already held for the same lines in the same place, moved
     // into this write when its own write was never confirmed.
-    Result<std::optional<AddedRecord>> KeepSame(std::int64_t writeId, const std::string& file,
-        std::int64_t digest, const NewRecord& record);
+    Result<std::optional<AddedRecord>> KeepSame(
+        std::int64_t writeId, const Write& write, std::int64_t digest, const NewRecord& record);
 
     IRegister& m_owner;
     std::optional<Failure> m_failure;
     struct Write {
         std::string file;
-        // Whether an earlier write went to the same file: only then can an
+        std::string customer;
+        // Whether an earlier write went to the same place: only then can an
         // entry's lines have been recorded for it before. Otherwise only the
         // digests recorded in this write need a look.
         bool fileWrittenBefore = true;

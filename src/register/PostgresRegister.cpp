@@ -52,10 +52,13 @@ constexpr PreparedStatement kStatements[] = {
     { "insert_write",
         "INSERT INTO writes (file, customer, issued_at, user_name, host_name, writer, state) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id" },
-    { "file_written_before", "SELECT 1 FROM writes WHERE file = $1 AND id <> $2 LIMIT 1" },
+    { "file_written_before",
+        "SELECT 1 FROM writes WHERE file = $1 AND id <> $2 "
+        "AND (file <> '-' OR customer = $3) LIMIT 1" },
     { "find_same",
         "SELECT r.id, w.id, w.state FROM records r JOIN writes w ON w.id = r.write_id "
         "WHERE r.feature = $4 AND r.fields_digest = $1 AND w.file = $2 AND r.lines = $3 "
+        "AND (w.file <> '-' OR w.customer = $5) "
         "LIMIT 1" },
     { "move_record", "UPDATE records SET write_id = $1 WHERE id = $2" },
     { "drop_empty_write",
@@ -174,9 +177,10 @@ public:
 
 private:
     Result<std::int64_t> InsertWrite(const WriteHeader& header) override;
-    Result<bool> FileWrittenBefore(const std::string& file, std::int64_t writeId) override;
-    Result<std::optional<SameRecord>> FindSame(
-        std::int64_t digest, const std::string& file, const NewRecord& record) override;
+    Result<bool> FileWrittenBefore(
+        const std::string& file, const std::string& customer, std::int64_t writeId) override;
+    Result<std::optional<SameRecord>> FindSame(std::int64_t digest, const std::string& file,
+        const std::string& customer, const NewRecord& record) override;
     Result<void> MoveRecord(std::int64_t recordId, std::int64_t writeId) override;
     Result<bool> LockRecord(std::int64_t id) override;
     Result<std::vector<std::int64_t>> RenewalsOf(std::int64_t id) override;
@@ -225,24 +229,26 @@ Result<std::int64_t> CPostgresRecording::InsertWrite(const WriteHeader& header)
     return inserted->Integer(0, 0);
 }
 
-Result<bool> CPostgresRecording::FileWrittenBefore(const std::string& file, std::int64_t writeId)
+Result<bool> CPostgresRecording::FileWrittenBefore(
+    const std::string& file, const std::string& customer, std::int64_t writeId)
 {
     Result<CPgResult> before = m_register.m_db.ExecutePrepared(
-        "file_written_before", CPgParams().Text(file).Integer(writeId));
+        "file_written_before", CPgParams().Text(file).Integer(writeId).Text(customer));
     if (!before)
         return before.failure();
     return before->Rows() > 0;
 }
 
-Result<std::optional<CRecording::SameRecord>> CPostgresRecording::FindSame(
-    std::int64_t digest, const std::string& file, const NewRecord& record)
+Result<std::optional<CRecording::SameRecord>> CPostgresRecording::FindSame(std::int64_t digest,
+    const std::string& file, const std::string& customer, const NewRecord& record)
 {
     Result<CPgResult> same = m_register.m_db.ExecutePrepared("find_same",
         CPgParams()
             .Integer(digest)
             .Text(file)
             .Text(record.lines)
-            .Text(FieldOf(record.fields, EntryField::kFeature)));
+            .Text(FieldOf(record.fields, EntryField::kFeature))
+            .Text(customer));
     if (!same)
         return same.failure();
     if (same->Rows() == 0)

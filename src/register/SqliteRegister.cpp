@@ -319,9 +319,10 @@ public:
 
 private:
     Result<std::int64_t> InsertWrite(const WriteHeader& header) override;
-    Result<bool> FileWrittenBefore(const std::string& file, std::int64_t writeId) override;
-    Result<std::optional<SameRecord>> FindSame(
-        std::int64_t digest, const std::string& file, const NewRecord& record) override;
+    Result<bool> FileWrittenBefore(
+        const std::string& file, const std::string& customer, std::int64_t writeId) override;
+    Result<std::optional<SameRecord>> FindSame(std::int64_t digest, const std::string& file,
+        const std::string& customer, const NewRecord& record) override;
     Result<void> MoveRecord(std::int64_t recordId, std::int64_t writeId) override;
     Result<bool> LockRecord(std::int64_t id) override;
     Result<std::vector<std::int64_t>> RenewalsOf(std::int64_t id) override;
@@ -355,19 +356,21 @@ Result<std::int64_t> CSqliteRecording::InsertWrite(const WriteHeader& header)
     return m_register.m_db.LastInsertId();
 }
 
-Result<bool> CSqliteRecording::FileWrittenBefore(const std::string& file, std::int64_t writeId)
+Result<bool> CSqliteRecording::FileWrittenBefore(
+    const std::string& file, const std::string& customer, std::int64_t writeId)
 {
     CSqliteStatement& before = m_register.m_fileWrittenBefore;
     before.Reset();
     before.Bind(1, file);
     before.Bind(2, writeId);
+    before.Bind(3, customer);
     const Result<bool> found = before.Step();
     before.Reset();
     return found;
 }
 
-Result<std::optional<CRecording::SameRecord>> CSqliteRecording::FindSame(
-    std::int64_t digest, const std::string& file, const NewRecord& record)
+Result<std::optional<CRecording::SameRecord>> CSqliteRecording::FindSame(std::int64_t digest,
+    const std::string& file, const std::string& customer, const NewRecord& record)
 {
     CSqliteStatement& same = m_register.m_findSame;
     same.Reset();
@@ -375,6 +378,7 @@ Result<std::optional<CRecording::SameRecord>> CSqliteRecording::FindSame(
     same.BindStatic(2, file);
     same.BindStatic(3, record.lines);
     same.BindStatic(4, FieldOf(record.fields, EntryField::kFeature));
+    same.BindStatic(5, customer);
     const Result<bool> found = same.Step();
     std::optional<SameRecord> held;
     if (found && *found)
@@ -556,9 +560,12 @@ Result<void> CSqliteRegister::PrepareStatements()
         { &m_findSame,
             "SELECT r.id, w.id, w.state FROM records r JOIN writes w ON w.id = r.write_id "
             "WHERE r.feature = ?4 AND r.fields_digest = ?1 AND w.file = ?2 AND r.lines = ?3 "
+            "AND (w.file <> '-' OR w.customer = ?5) "
             "LIMIT 1" },
         { &m_moveRecord, "UPDATE records SET write_id = ?1 WHERE id = ?2" },
-        { &m_fileWrittenBefore, "SELECT 1 FROM writes WHERE file = ?1 AND id <> ?2 LIMIT 1" },
+        { &m_fileWrittenBefore,
+            "SELECT 1 FROM writes WHERE file = ?1 AND id <> ?2 "
+            "AND (file <> '-' OR customer = ?3) LIMIT 1" },
         { &m_dropEmptyWrite,
             "DELETE FROM writes WHERE id = ?1 "
             "AND NOT EXISTS (SELECT 1 FROM records WHERE write_id = ?1)" },

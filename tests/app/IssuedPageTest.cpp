@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -402,6 +403,19 @@ TEST_F(IssuedPageTest, TheRegistersAddressIsStoredAndOneWithAPasswordIsRefused)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// An address written into the settings file by hand with a password in it
+// is shown with the password masked, as the settings listing shows it.
+TEST_F(IssuedPageTest, AStoredPasswordIsNeverShown)
+{
+    ASSERT_TRUE(SetStoredValues(
+        *m_registry, { { "Register", "postgresql://desk:s3cret@db.example/pellam" } }));
+    Open();
+    ShowIssuedTab();
+    const std::string shown = W<QLineEdit>("registerEdit")->text().toStdString();
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("postgresql://desk:"), std::string::npos) << shown;
 }
 
 } // namespace

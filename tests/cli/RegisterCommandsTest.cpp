@@ -372,7 +372,7 @@ TEST_F(RegisterCommandsTest, ExpiringWithinAndExpiredAroundToday)
     const CliRun expired = RunPellamCli({ "issued", "--expired", "--csv" });
     ASSERT_EQ(expired.status, 0) << expired.err;
     EXPECT_EQ(CsvColumn(expired.out, 4), (std::vector<std::string> { "yesterday" }));
-    EXPECT_EQ(CsvColumn(expired.out, 19), (std::vector<std::string> { "'-1" }));
+    EXPECT_EQ(CsvColumn(expired.out, 19), (std::vector<std::string> { "-1" }));
 
     // The whole listing still shows every record, the never-written one
     // marked, and who renewed what.

@@ -224,6 +224,8 @@ TEST_F(RenewTest, ARenewalRecordedMeanwhileIsRefused)
     EXPECT_NE(err.str().find("record 2 was renewed a moment ago by record 3"), std::string::npos)
         << err.str();
     EXPECT_NE(err.str().find("nothing was written"), std::string::npos) << err.str();
+    // renew has no --no-record to point to: it issues from the register.
+    EXPECT_EQ(err.str().find("--no-record"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists("renewed.lic"));
     const std::vector<IssuedRecord> records = Records();
     ASSERT_EQ(records.size(), 3u);

@@ -79,6 +79,21 @@ TEST_P(RecorderTest, TheSameLinesWrittenAgainToTheSameFileAreOneRecord)
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], ids[1]);
     EXPECT_EQ(AllRecords(*reg).size(), 7u);
+
+    // Standard output may go anywhere: the same lines sent there again are
+    // one record only for the same customer.
+    const std::vector<std::int64_t> piped = RecordText(*reg, "-", "alpha", twice);
+    EXPECT_EQ(RecordText(*reg, "-", "alpha", twice), piped);
+    const std::vector<std::int64_t> forBeta = RecordText(*reg, "-", "beta", twice);
+    ASSERT_EQ(forBeta.size(), 1u);
+    ASSERT_EQ(piped.size(), 1u);
+    EXPECT_NE(forBeta[0], piped[0]);
+    EXPECT_EQ(AllRecords(*reg).size(), 9u);
+    IssuedQuery byCustomer;
+    byCustomer.customer = "beta";
+    std::vector<std::int64_t> found;
+    ASSERT_TRUE(reg->Query(byCustomer, [&](const IssuedRecord& r) { found.push_back(r.id); }));
+    EXPECT_EQ(found, std::vector<std::int64_t> { forBeta[0] });
 }
 
 TEST_P(RecorderTest, ACustomerNameIsStoredVerbatim)
