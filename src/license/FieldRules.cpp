@@ -78,15 +78,6 @@ std::string_view FieldDescription(EntryField field)
     return kNames[std::size_t(field)];
 }
 
-std::optional<LicenseType> FindLicenseTypeWord(std::string_view word)
-{
-    for (std::size_t i = 0; i < kLicenseTypeWords.size(); ++i) {
-        if (EqualsIgnoringCase(word, kLicenseTypeWords[i]))
-            return LicenseType(i);
-    }
-    return std::nullopt;
-}
-
 DateReading ReadDate(std::string_view text)
 {
     // The date test (IsValidDate) and the reading in one pass over the text,
