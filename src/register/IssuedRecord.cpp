@@ -5,6 +5,7 @@
 #include "text/AsciiCase.h"
 
 #include "form/EntryFields.h"
+#include "license/LineSyntax.h"
 
 #include <array>
 #include <cstdio>
@@ -82,20 +83,6 @@ std::optional<RecordState> StateOfWord(std::string_view word)
     return std::nullopt;
 }
 
-std::string_view TypeWordOf(LicenseType type)
-{
-    switch (type) {
-    case kFloating:
-        return "floating";
-    case kNodeLocked:
-        return "node-locked";
-    case kRunAnywhere:
-        return "run-anywhere";
-    default:
-        return "demo";
-    }
-}
-
 RecordFields RecordFieldsOf(const LicenseFields& f)
 {
     const bool floating = f.type == kFloating;
@@ -110,7 +97,7 @@ RecordFields RecordFieldsOf(const LicenseFields& f)
     set(EntryField::kCount, floating, f.count);
     set(EntryField::kServerName, floating, f.serverName);
     set(EntryField::kServerHostId, floating, f.serverHostId);
-    set(EntryField::kType, true, TypeWordOf(f.type));
+    set(EntryField::kType, true, LicenseTypeWord(f.type));
     set(EntryField::kHostId, f.type == kNodeLocked, f.hostId);
     set(EntryField::kVersion, true, f.version);
     set(EntryField::kStartDate, true, f.startDate);
@@ -132,9 +119,9 @@ std::string_view RecordFieldKey(EntryField field)
 std::optional<std::string> HostKeyOf(const RecordFields& fields)
 {
     const std::optional<std::string>& type = FieldOf(fields, EntryField::kType);
-    if (type == "node-locked")
+    if (type == LicenseTypeWord(kNodeLocked))
         return FieldOf(fields, EntryField::kHostId);
-    if (type == "floating")
+    if (type == LicenseTypeWord(kFloating))
         return FieldOf(fields, EntryField::kServerHostId);
     return std::nullopt;
 }
