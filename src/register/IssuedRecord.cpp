@@ -5,6 +5,8 @@
 #include "text/AsciiCase.h"
 
 #include "form/EntryFields.h"
+#include "form/SharingRule.h"
+#include "license/FieldRules.h"
 #include "license/LineSyntax.h"
 
 #include <array>
@@ -18,25 +20,17 @@ using namespace std::chrono;
 constexpr std::array<std::string_view, 4> kStateWords
     = { "pending", "issued", "unwritten", "unconfirmed" };
 
-// The caption that `read` prints for the text after DUP_GROUP=, or that text
-// itself when it names no rule.
+// The caption that `read` prints for a sharing text, or the text after
+// DUP_GROUP= itself when it names no rule.
 std::string SharingCaptionOf(std::string_view sharing)
 {
-    constexpr std::string_view kPrefix = "DUP_GROUP=";
     if (sharing.empty())
-        return "None";
+        return std::string(kSharingCaptions[0]);
     std::string_view value = sharing;
-    if (value.substr(0, kPrefix.size()) == kPrefix)
-        value.remove_prefix(kPrefix.size());
-    if (value == "U")
-        return "User";
-    if (value == "H")
-        return "Host";
-    if (value == "UH")
-        return "User and Host";
-    if (value == "SITE")
-        return "Site";
-    return std::string(value);
+    if (value.starts_with(kSharingPrefix))
+        value.remove_prefix(kSharingPrefix.size());
+    const int choice = SharingChoiceOfValue(value);
+    return std::string(choice > 0 ? kSharingCaptions[std::size_t(choice)] : value);
 }
 
 bool AllDigits(std::string_view text)
