@@ -2,9 +2,11 @@
 // file checker.
 #include "license/FieldRules.h"
 
-#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
+#include "text/Digits.h"
 #include "text/Utf8.h"
+
+#include "license/LineSyntax.h"
 
 #include <algorithm>
 #include <array>
@@ -13,13 +15,6 @@
 
 namespace {
 
-bool AllDigits(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The month named by three letters in any case, or 0. A switch over the
 // twelve names, which reads better whole than split.
 unsigned MonthOfName(std::string_view name)
@@ -27,7 +22,7 @@ unsigned MonthOfName(std::string_view name)
     if (name.size() != 3)
         return 0;
     const char a = ToAsciiLower(name[0]), b = ToAsciiLower(name[1]), c = ToAsciiLower(name[2]);
-    const auto is = [&](const char (&month)[4]) { return b == month[1] && c == month[2]; };
+    const auto is = [&](const char(&month)[4]) { return b == month[1] && c == month[2]; };
     switch (a) {
     case 'j':
         return is("jan") ? 1 : is("jun") ? 6 : is("jul") ? 7 : 0;
@@ -57,7 +52,8 @@ bool PlainBytes(std::uint64_t block)
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     // Nonzero when a byte of `v` is below `n` (n at most 0x80).
-    const auto hasLess = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    const auto hasLess
+        = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
     // A tab is below 0x20 too: a block with a tab takes the slow way.
     return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * 0x7F), 1)) == 0;
 }

@@ -3,6 +3,7 @@
 #include "register/IssuedRecord.h"
 
 #include "text/AsciiCase.h"
+#include "text/Digits.h"
 
 #include "form/EntryFields.h"
 #include "form/SharingRule.h"
@@ -31,15 +32,6 @@ std::string SharingCaptionOf(std::string_view sharing)
         value.remove_prefix(kSharingPrefix.size());
     const int choice = SharingChoiceOfValue(value);
     return std::string(choice > 0 ? kSharingCaptions[std::size_t(choice)] : value);
-}
-
-bool AllDigits(std::string_view text)
-{
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return !text.empty();
 }
 
 int Number(std::string_view digits)
