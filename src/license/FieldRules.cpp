@@ -2,7 +2,6 @@
 // file checker.
 #include "license/FieldRules.h"
 
-#include "text/AsciiCase.h"
 #include "text/Digits.h"
 #include "text/Utf8.h"
 
@@ -15,34 +14,48 @@
 
 namespace {
 
-// The month named by three letters in any case, or 0. A switch over the
-// twelve names, which reads better whole than split.
-unsigned MonthOfName(std::string_view name)
+// A month's three letters as one number, each made lower case by its 0x20
+// bit, which is right for ASCII letters only.
+constexpr std::uint32_t MonthKey(const char* letters)
 {
-    if (name.size() != 3)
-        return 0;
-    const char a = ToAsciiLower(name[0]), b = ToAsciiLower(name[1]), c = ToAsciiLower(name[2]);
-    const auto is = [&](const char(&month)[4]) { return b == month[1] && c == month[2]; };
-    switch (a) {
-    case 'j':
-        return is("jan") ? 1 : is("jun") ? 6 : is("jul") ? 7 : 0;
-    case 'f':
-        return is("feb") ? 2 : 0;
-    case 'm':
-        return is("mar") ? 3 : is("may") ? 5 : 0;
-    case 'a':
-        return is("apr") ? 4 : is("aug") ? 8 : 0;
-    case 's':
-        return is("sep") ? 9 : 0;
-    case 'o':
-        return is("oct") ? 10 : 0;
-    case 'n':
-        return is("nov") ? 11 : 0;
-    case 'd':
-        return is("dec") ? 12 : 0;
-    default:
-        return 0;
+    return std::uint32_t(static_cast<unsigned char>(letters[0] | 0x20)) << 16
+        | std::uint32_t(static_cast<unsigned char>(letters[1] | 0x20)) << 8
+        | std::uint32_t(static_cast<unsigned char>(letters[2] | 0x20));
+}
+
+// The place of a key in kMonthSlots: its top four bits once multiplied by a
+// number chosen for giving each of the twelve words a place of its own.
+constexpr std::size_t MonthSlot(std::uint32_t key)
+{
+    return std::size_t((key * 0x8D0038EDu) >> 28);
+}
+
+struct MonthSlotEntry {
+    std::uint32_t key = 0; // no key of three letters is 0
+    unsigned month = 0;
+};
+
+// The words of kMonthWords by their place, so that a month is found with
+// one look-up and one comparison. Two words in one place stop the build.
+constexpr std::array<MonthSlotEntry, 16> kMonthSlots = [] {
+    std::array<MonthSlotEntry, 16> slots {};
+    for (std::size_t month = 1; month <= kMonthWords.size(); ++month) {
+        const std::uint32_t key = MonthKey(kMonthWords[month - 1].data());
+        MonthSlotEntry& slot = slots[MonthSlot(key)];
+        if (slot.month != 0)
+            throw "two month words share a place";
+        slot = { key, unsigned(month) };
     }
+    return slots;
+}();
+
+// The month that the three ASCII letters at `letters` name in any case, or
+// 0.
+unsigned MonthOfLetters(const char* letters)
+{
+    const std::uint32_t key = MonthKey(letters);
+    const MonthSlotEntry& slot = kMonthSlots[MonthSlot(key)];
+    return slot.key == key ? slot.month : 0;
 }
 
 // Whether each of the eight bytes of `block` is printable ASCII (0x20 to
@@ -131,7 +144,7 @@ DateReading ReadDate(std::string_view text)
     reading.passesTest = true;
     reading.yearDigits = size - yearStart;
     reading.yearZero = year == 0;
-    const unsigned month = MonthOfName(text.substr(dayLength + 1, 3));
+    const unsigned month = MonthOfLetters(text.data() + dayLength + 1);
     reading.knownMonth = month != 0;
     if (reading.knownMonth) {
         static constexpr unsigned char kDaysInMonth[]
