@@ -76,6 +76,68 @@ bool IsForbiddenControl(unsigned char c)
     return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
+// The steps of ReadDate, each on the part of the text it names.
+
+// Reads the day that begins a date text of two bytes or more into `day`:
+// one digit before a hyphen or two digits, from 1 to 31. Returns how many
+// digits it has, 0 when there is no such day.
+std::size_t ReadDay(std::string_view text, unsigned& day)
+{
+    const auto digit = [&](std::size_t i) { return unsigned(text[i] - '0'); };
+    if (digit(0) > 9)
+        return 0;
+    std::size_t length = 1;
+    day = digit(0);
+    if (text[1] != '-') {
+        if (digit(1) > 9)
+            return 0;
+        day = day * 10 + digit(1);
+        length = 2;
+    }
+    return day >= 1 && day <= 31 ? length : 0;
+}
+
+// Reads a year of one to four digits, the `count` bytes at `digits`, into
+// `year`; false when a byte is no digit.
+bool ReadYear(const char* digits, std::size_t count, int& year)
+{
+    const auto digit = [&](std::size_t i) { return unsigned(digits[i] - '0'); };
+    year = 0;
+    if (count == 4) {
+        // The usual four digits at once: each byte less '0' is at most 9
+        // (the lowest byte that is not a digit sets its top bit in one sum
+        // or the other), and the pairs are then joined.
+        std::uint32_t block;
+        std::memcpy(&block, digits, 4);
+        block -= 0x30303030u;
+        if (((block | (block + 0x76767676u)) & 0x80808080u) != 0)
+            return false;
+        if constexpr (std::endian::native == std::endian::little) {
+            block = (block * 10 + (block >> 8)) & 0x00FF00FFu;
+            year = int((block * 100 + (block >> 16)) & 0xFFFFu);
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (digit(i) > 9)
+            return false;
+        year = year * 10 + int(digit(i));
+    }
+    return true;
+}
+
+// Whether `month` (1 to 12) of `year` has the day `day` (1 to 31).
+bool MonthHasDay(int year, unsigned month, unsigned day)
+{
+    // Every month has the first 28 days.
+    if (day <= 28)
+        return true;
+    static constexpr unsigned char kDaysInMonth[]
+        = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
+}
+
 } // namespace
 
 std::string_view FieldDescription(EntryField field)
@@ -89,23 +151,18 @@ std::string_view FieldDescription(EntryField field)
 
 DateReading ReadDate(std::string_view text)
 {
-    // The date test (IsValidDate) and the reading in one pass over the text,
-    // since a file's checker reads one or two dates on every entry line:
-    // d[d]-LLL-y[y[y[y]]], the day from 1 to 31, the letters ASCII ones.
+    // The date test (IsValidDate is this test) and the reading in one pass
+    // over the text, since a file's checker reads one or two dates on every
+    // entry line: d[d]-LLL-y[y[y[y]]], the day from 1 to 31, the letters
+    // ASCII ones.
     DateReading reading;
+    // "1-jan-0" is the shortest date.
     const std::size_t size = text.size();
-    const auto digit = [&](std::size_t i) { return unsigned(text[i] - '0'); };
-    if (size < 7 || digit(0) > 9)
+    if (size < 7)
         return reading;
-    std::size_t dayLength = 1;
-    unsigned day = digit(0);
-    if (text[1] != '-') {
-        if (digit(1) > 9)
-            return reading;
-        day = day * 10 + digit(1);
-        dayLength = 2;
-    }
-    if (day < 1 || day > 31)
+    unsigned day = 0;
+    const std::size_t dayLength = ReadDay(text, day);
+    if (dayLength == 0)
         return reading;
     const std::size_t yearStart = dayLength + 5;
     if (size <= yearStart || size > yearStart + 4 || text[dayLength] != '-'
@@ -118,45 +175,16 @@ DateReading ReadDate(std::string_view text)
     if (!letter(dayLength + 1) || !letter(dayLength + 2) || !letter(dayLength + 3))
         return reading;
     int year = 0;
-    if (size == yearStart + 4) {
-        // The usual four digits at once: each byte less '0' is at most 9
-        // (the lowest byte that is not a digit sets its top bit in one sum
-        // or the other), and the pairs are then joined.
-        std::uint32_t digits;
-        std::memcpy(&digits, text.data() + yearStart, 4);
-        digits -= 0x30303030u;
-        if (((digits | (digits + 0x76767676u)) & 0x80808080u) != 0)
-            return reading;
-        if constexpr (std::endian::native == std::endian::little) {
-            digits = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
-            year = int((digits * 100 + (digits >> 16)) & 0xFFFFu);
-        } else {
-            for (std::size_t i = yearStart; i < size; ++i)
-                year = year * 10 + int(digit(i));
-        }
-    } else {
-        for (std::size_t i = yearStart; i < size; ++i) {
-            if (digit(i) > 9)
-                return reading;
-            year = year * 10 + int(digit(i));
-        }
-    }
+    if (!ReadYear(text.data() + yearStart, size - yearStart, year))
+        return reading;
     reading.passesTest = true;
     reading.yearDigits = size - yearStart;
     reading.yearZero = year == 0;
     const unsigned month = MonthOfLetters(text.data() + dayLength + 1);
     reading.knownMonth = month != 0;
     if (reading.knownMonth) {
-        static constexpr unsigned char kDaysInMonth[]
-            = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
         reading.date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
-        // Every month has the first 28 days.
-        if (day <= 28) {
-            reading.isDate = true;
-        } else {
-            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-            reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
-        }
+        reading.isDate = MonthHasDay(year, month, day);
     }
     return reading;
 }
