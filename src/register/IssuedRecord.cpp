@@ -2,7 +2,6 @@
 // the digest of its fields.
 #include "register/IssuedRecord.h"
 
-#include "text/AsciiCase.h"
 #include "text/Digits.h"
 
 #include "form/EntryFields.h"
@@ -40,17 +39,6 @@ int Number(std::string_view digits)
     for (char c : digits)
         value = value * 10 + (c - '0');
     return value;
-}
-
-unsigned MonthOfName(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 12> kNames
-        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
-    for (unsigned i = 0; i < kNames.size(); ++i) {
-        if (EqualsIgnoringCase(name, kNames[i]))
-            return i + 1;
-    }
-    return 0;
 }
 
 } // namespace
@@ -114,24 +102,12 @@ std::optional<std::string> HostKeyOf(const RecordFields& fields)
 
 std::optional<sys_days> ExpirationDay(std::string_view text)
 {
-    // d[d]-mmm-yyyy
-    const std::size_t first = text.find('-');
-    if (first == std::string_view::npos || first == 0 || first > 2
-        || text.size() != first + 1 + 3 + 1 + 4 || text[first + 4] != '-')
+    // d[d]-mmm-yyyy, a real day of a known month, with four digits of a
+    // year that is not 0: the permanent marker and short years are no day.
+    const DateReading date = ReadDate(text);
+    if (!date.isDate || date.yearDigits != 4 || date.yearZero)
         return std::nullopt;
-    const std::string_view dayText = text.substr(0, first);
-    const std::string_view yearText = text.substr(first + 5);
-    if (!AllDigits(dayText) || !AllDigits(yearText))
-        return std::nullopt;
-    const unsigned month = MonthOfName(text.substr(first + 1, 3));
-    const int yearNumber = Number(yearText);
-    if (month == 0 || yearNumber == 0)
-        return std::nullopt;
-    const year_month_day date { year(yearNumber), std::chrono::month(month),
-        day(unsigned(Number(dayText))) };
-    if (!date.ok())
-        return std::nullopt;
-    return sys_days(date);
+    return sys_days(date.date);
 }
 
 std::optional<sys_days> ExpirationDayOf(const RecordFields& fields)
