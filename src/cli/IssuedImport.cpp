@@ -8,6 +8,7 @@
 
 #include "form/EntryFields.h"
 #include "license/Finding.h"
+#include "license/LineSyntax.h"
 
 #include <simdjson.h>
 #include <sys/stat.h>
@@ -31,9 +32,11 @@ std::chrono::system_clock::time_point ModificationTime(const std::string& path)
             + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
 }
 
+// One of the type words exactly as `issued --json` writes them.
 bool IsLicenseType(std::string_view word)
 {
-    return word == "demo" || word == "floating" || word == "node-locked" || word == "run-anywhere";
+    return std::find(kLicenseTypeWords.begin(), kLicenseTypeWords.end(), word)
+        != kLicenseTypeWords.end();
 }
 
 // One line of an export, read into a record to be added.

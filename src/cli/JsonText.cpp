@@ -15,36 +15,6 @@
 
 namespace {
 
-// The escape of a byte that cannot stand as it is in a quoted text: the
-// short escapes for a double quote, a backslash, a line feed, a carriage
-// return and a tab, `hexPrefix` and two hex digits for any other byte.
-void AppendEscape(std::string& out, unsigned char c, std::string_view hexPrefix)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    switch (c) {
-    case '"':
-        out += "\\\"";
-        break;
-    case '\\':
-        out += "\\\\";
-        break;
-    case '\n':
-        out += "\\n";
-        break;
-    case '\r':
-        out += "\\r";
-        break;
-    case '\t':
-        out += "\\t";
-        break;
-    default:
-        out += hexPrefix;
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-        break;
-    }
-}
-
 // The bytes that FindSpecialByte stops at: below 0x20, from 0x80 on, a
 // double quote and a backslash; DEL only where it is asked to.
 constexpr std::array<bool, 256> kSpecial = [] {
@@ -104,8 +74,10 @@ unsigned char C1ControlAt(std::string_view text, std::size_t at)
     return next >= 0x80 && next <= 0x9F ? next : 0;
 }
 
-// Writes the JSON escape of an ASCII byte at `to` (six bytes at most) and
-// returns the end of what it wrote.
+// Writes the JSON escape of a byte at `to` (six bytes at most) and returns
+// the end of what it wrote: the short escapes for a double quote, a
+// backslash, a line feed, a carriage return and a tab, \u00 and two hex
+// digits for any other byte.
 char* WriteJsonEscape(char* to, unsigned char c)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -245,8 +217,15 @@ bool CopyPlainText(char* to, std::string_view text)
 }
 #endif
 
-// WriteJsonString for a text that holds bytes to escape or to look at.
-[[gnu::noinline]] char* WriteEscapedJsonString(char* to, std::string_view text)
+// The rest of a JSON string, from its first byte to its closing quote, for
+// a text that holds bytes to escape or to look at: written at `to`, which
+// has room for LongestJsonString(text) bytes, the end of what was written
+// returned. Control characters, double quotes and backslashes are escaped,
+// and DEL too when `escapeDel`. With `asBytes`, every byte from 0x80 on is
+// escaped as the 8-bit character of the same number; otherwise well-formed
+// UTF-8 stands as it is, its C1 controls escaped, and each other byte from
+// 0x80 on becomes U+FFFD.
+char* WriteEscapedJsonString(char* to, std::string_view text, bool escapeDel, bool asBytes)
 {
     const std::size_t size = text.size();
     std::size_t plain = 0;
@@ -257,24 +236,21 @@ bool CopyPlainText(char* to, std::string_view text)
             std::memcpy(to, text.data() + plain, end - plain);
         to += end - plain;
     };
-    while ((i = FindSpecialByte(text, i, false)) < size) {
+    while ((i = FindSpecialByte(text, i, escapeDel)) < size) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
+        if (c < 0x80 || asBytes) {
             copyPlain(i);
             to = WriteJsonEscape(to, c);
             plain = ++i;
             continue;
         }
-        // The lead byte says how long its sequence is; FindInvalidUtf8 says
-        // whether the sequence at i is whole and well formed.
-        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         if (const unsigned char control = C1ControlAt(text, i)) {
             copyPlain(i);
             to = WriteJsonEscape(to, control);
             plain = i += 2;
             continue;
         }
-        if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
+        if (const std::size_t length = Utf8CharLength(text, i); length != 0) {
             i += length;
             continue;
         }
@@ -288,13 +264,21 @@ bool CopyPlainText(char* to, std::string_view text)
     return to;
 }
 
+// WriteEscapedJsonString as WriteJsonString needs it, out of line and with
+// WriteJsonString's own arguments, so that the plain text most fields are
+// costs nothing for it.
+[[gnu::noinline]] char* WriteEscapedUtf8JsonString(char* to, std::string_view text)
+{
+    return WriteEscapedJsonString(to, text, false, false);
+}
+
 } // namespace
 
 char* WriteJsonString(char* to, std::string_view text)
 {
     *to++ = '"';
     if (!CopyPlainText(to, text))
-        return WriteEscapedJsonString(to, text);
+        return WriteEscapedUtf8JsonString(to, text);
     to += text.size();
     *to++ = '"';
     return to;
@@ -302,49 +286,17 @@ char* WriteJsonString(char* to, std::string_view text)
 
 void AppendJsonString(std::string& out, std::string_view text, JsonBytes bytes)
 {
+    const std::size_t start = out.size();
+    out.resize(start + LongestJsonString(text));
+    char* end = out.data() + start;
     if (bytes == JsonBytes::kReplaceInvalid) {
-        const std::size_t start = out.size();
-        out.resize(start + LongestJsonString(text));
-        char* const end = WriteJsonString(out.data() + start, text);
-        out.resize(std::size_t(end - out.data()));
-        return;
+        end = WriteJsonString(end, text);
+    } else {
+        // A text that is not UTF-8 throughout goes out byte by byte.
+        *end++ = '"';
+        end = WriteEscapedJsonString(end, text, true, !IsUtf8(text));
     }
-    out += '"';
-    // Runs of printable ASCII and of well-formed UTF-8 go out as they stand;
-    // the rest is escaped.
-    const bool escapeDel = bytes == JsonBytes::kKeepBytes;
-    const bool asBytes
-        = bytes == JsonBytes::kKeepBytes && FindInvalidUtf8(text) != std::string_view::npos;
-    const std::size_t size = text.size();
-    std::size_t plain = 0;
-    std::size_t i = 0;
-    while ((i = FindSpecialByte(text, i, escapeDel)) < size) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80 || asBytes) {
-            out.append(text, plain, i - plain);
-            AppendEscape(out, c, "\\u00");
-            plain = ++i;
-            continue;
-        }
-        // The lead byte says how long its sequence is; FindInvalidUtf8 says
-        // whether the sequence at i is whole and well formed.
-        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (const unsigned char control = C1ControlAt(text, i)) {
-            out.append(text, plain, i - plain);
-            AppendEscape(out, control, "\\u00");
-            plain = i += 2;
-            continue;
-        }
-        if (FindInvalidUtf8(text.substr(i, length)) == std::string_view::npos) {
-            i += length;
-            continue;
-        }
-        out.append(text, plain, i - plain);
-        out += "\\ufffd";
-        plain = ++i;
-    }
-    out.append(text, plain);
-    out += '"';
+    out.resize(std::size_t(end - out.data()));
 }
 
 void AppendCQuoted(std::string& out, std::string_view text)

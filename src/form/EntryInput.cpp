@@ -2,12 +2,11 @@
 // the dates it gives as a number of days or in ISO form.
 #include "form/EntryInput.h"
 
-#include "form/SharingRule.h"
-#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 
 #include "form/SharingRule.h"
+#include "license/LineSyntax.h"
 
 #include <algorithm>
 #include <array>
@@ -37,9 +36,6 @@ std::optional<int> ParseSharingWord(std::string_view word)
 }
 
 namespace {
-
-constexpr std::array<std::string_view, 12> kMonthWords
-    = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
 
 constexpr std::array<std::string_view, 12> kMonthNames = { "January", "February", "March", "April",
     "May", "June", "July", "August", "September", "October", "November", "December" };

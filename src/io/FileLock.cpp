@@ -1,6 +1,8 @@
 // An exclusive lock on a lock file, waited for with a message and a limit.
 #include "io/FileLock.h"
 
+#include "io/Directories.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,9 +50,9 @@ Result<CFileDescriptor> OpenLockFile(const std::string& path)
         return Fail(std::strerror(errno));
     if (!S_ISREG(info.st_mode))
         return Fail("not a regular file");
-    if (created && ::geteuid() == 0) {
+    if (created) {
         struct stat folder { };
-        if (::stat(FolderOf(path).c_str(), &folder) == 0 && folder.st_uid != 0
+        if (::stat(FolderOf(path).c_str(), &folder) == 0 && CreatesForAnotherUser(folder)
             && ::fchown(fd.Get(), folder.st_uid, folder.st_gid) != 0) {
             // The lock still works for this run; only the user's next one
             // would find it out of reach.

@@ -2,9 +2,10 @@
 // file checker.
 #include "license/FieldRules.h"
 
-#include "license/LineSyntax.h"
-#include "text/AsciiCase.h"
+#include "text/Digits.h"
 #include "text/Utf8.h"
+
+#include "license/LineSyntax.h"
 
 #include <algorithm>
 #include <array>
@@ -13,41 +14,48 @@
 
 namespace {
 
-bool AllDigits(std::string_view text)
+// A month's three letters as one number, each made lower case by its 0x20
+// bit, which is right for ASCII letters only.
+constexpr std::uint32_t MonthKey(const char* letters)
 {
-    if (text.empty())
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::uint32_t(static_cast<unsigned char>(letters[0] | 0x20)) << 16
+        | std::uint32_t(static_cast<unsigned char>(letters[1] | 0x20)) << 8
+        | std::uint32_t(static_cast<unsigned char>(letters[2] | 0x20));
 }
 
-// The month named by three letters in any case, or 0. A switch over the
-// twelve names, which reads better whole than split.
-unsigned MonthOfName(std::string_view name)
+// The place of a key in kMonthSlots: its top four bits once multiplied by a
+// number chosen for giving each of the twelve words a place of its own.
+constexpr std::size_t MonthSlot(std::uint32_t key)
 {
-    if (name.size() != 3)
-        return 0;
-    const char a = ToAsciiLower(name[0]), b = ToAsciiLower(name[1]), c = ToAsciiLower(name[2]);
-    const auto is = [&](const char (&month)[4]) { return b == month[1] && c == month[2]; };
-    switch (a) {
-    case 'j':
-        return is("jan") ? 1 : is("jun") ? 6 : is("jul") ? 7 : 0;
-    case 'f':
-        return is("feb") ? 2 : 0;
-    case 'm':
-        return is("mar") ? 3 : is("may") ? 5 : 0;
-    case 'a':
-        return is("apr") ? 4 : is("aug") ? 8 : 0;
-    case 's':
-        return is("sep") ? 9 : 0;
-    case 'o':
-        return is("oct") ? 10 : 0;
-    case 'n':
-        return is("nov") ? 11 : 0;
-    case 'd':
-        return is("dec") ? 12 : 0;
-    default:
-        return 0;
+    return std::size_t((key * 0x8D0038EDu) >> 28);
+}
+
+struct MonthSlotEntry {
+    std::uint32_t key = 0; // no key of three letters is 0
+    unsigned month = 0;
+};
+
+// The words of kMonthWords by their place, so that a month is found with
+// one look-up and one comparison. Two words in one place stop the build.
+constexpr std::array<MonthSlotEntry, 16> kMonthSlots = [] {
+    std::array<MonthSlotEntry, 16> slots {};
+    for (std::size_t month = 1; month <= kMonthWords.size(); ++month) {
+        const std::uint32_t key = MonthKey(kMonthWords[month - 1].data());
+        MonthSlotEntry& slot = slots[MonthSlot(key)];
+        if (slot.month != 0)
+            throw "two month words share a place";
+        slot = { key, unsigned(month) };
     }
+    return slots;
+}();
+
+// The month that the three ASCII letters at `letters` name in any case, or
+// 0.
+unsigned MonthOfLetters(const char* letters)
+{
+    const std::uint32_t key = MonthKey(letters);
+    const MonthSlotEntry& slot = kMonthSlots[MonthSlot(key)];
+    return slot.key == key ? slot.month : 0;
 }
 
 // Whether each of the eight bytes of `block` is printable ASCII (0x20 to
@@ -57,7 +65,8 @@ bool PlainBytes(std::uint64_t block)
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     // Nonzero when a byte of `v` is below `n` (n at most 0x80).
-    const auto hasLess = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    const auto hasLess
+        = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
     // A tab is below 0x20 too: a block with a tab takes the slow way.
     return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * 0x7F), 1)) == 0;
 }
@@ -65,6 +74,68 @@ bool PlainBytes(std::uint64_t block)
 bool IsForbiddenControl(unsigned char c)
 {
     return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
+// The steps of ReadDate, each on the part of the text it names.
+
+// Reads the day that begins a date text of two bytes or more into `day`:
+// one digit before a hyphen or two digits, from 1 to 31. Returns how many
+// digits it has, 0 when there is no such day.
+std::size_t ReadDay(std::string_view text, unsigned& day)
+{
+    const auto digit = [&](std::size_t i) { return unsigned(text[i] - '0'); };
+    if (digit(0) > 9)
+        return 0;
+    std::size_t length = 1;
+    day = digit(0);
+    if (text[1] != '-') {
+        if (digit(1) > 9)
+            return 0;
+        day = day * 10 + digit(1);
+        length = 2;
+    }
+    return day >= 1 && day <= 31 ? length : 0;
+}
+
+// Reads a year of one to four digits, the `count` bytes at `digits`, into
+// `year`; false when a byte is no digit.
+bool ReadYear(const char* digits, std::size_t count, int& year)
+{
+    const auto digit = [&](std::size_t i) { return unsigned(digits[i] - '0'); };
+    year = 0;
+    if (count == 4) {
+        // The usual four digits at once: each byte less '0' is at most 9
+        // (the lowest byte that is not a digit sets its top bit in one sum
+        // or the other), and the pairs are then joined.
+        std::uint32_t block;
+        std::memcpy(&block, digits, 4);
+        block -= 0x30303030u;
+        if (((block | (block + 0x76767676u)) & 0x80808080u) != 0)
+            return false;
+        if constexpr (std::endian::native == std::endian::little) {
+            block = (block * 10 + (block >> 8)) & 0x00FF00FFu;
+            year = int((block * 100 + (block >> 16)) & 0xFFFFu);
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (digit(i) > 9)
+            return false;
+        year = year * 10 + int(digit(i));
+    }
+    return true;
+}
+
+// Whether `month` (1 to 12) of `year` has the day `day` (1 to 31).
+bool MonthHasDay(int year, unsigned month, unsigned day)
+{
+    // Every month has the first 28 days.
+    if (day <= 28)
+        return true;
+    static constexpr unsigned char kDaysInMonth[]
+        = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
 }
 
 } // namespace
@@ -78,34 +149,20 @@ std::string_view FieldDescription(EntryField field)
     return kNames[std::size_t(field)];
 }
 
-std::optional<LicenseType> FindLicenseTypeWord(std::string_view word)
-{
-    for (std::size_t i = 0; i < kLicenseTypeWords.size(); ++i) {
-        if (EqualsIgnoringCase(word, kLicenseTypeWords[i]))
-            return LicenseType(i);
-    }
-    return std::nullopt;
-}
-
 DateReading ReadDate(std::string_view text)
 {
-    // The date test (IsValidDate) and the reading in one pass over the text,
-    // since a file's checker reads one or two dates on every entry line:
-    // d[d]-LLL-y[y[y[y]]], the day from 1 to 31, the letters ASCII ones.
+    // The date test (IsValidDate is this test) and the reading in one pass
+    // over the text, since a file's checker reads one or two dates on every
+    // entry line: d[d]-LLL-y[y[y[y]]], the day from 1 to 31, the letters
+    // ASCII ones.
     DateReading reading;
+    // "1-jan-0" is the shortest date.
     const std::size_t size = text.size();
-    const auto digit = [&](std::size_t i) { return unsigned(text[i] - '0'); };
-    if (size < 7 || digit(0) > 9)
+    if (size < 7)
         return reading;
-    std::size_t dayLength = 1;
-    unsigned day = digit(0);
-    if (text[1] != '-') {
-        if (digit(1) > 9)
-            return reading;
-        day = day * 10 + digit(1);
-        dayLength = 2;
-    }
-    if (day < 1 || day > 31)
+    unsigned day = 0;
+    const std::size_t dayLength = ReadDay(text, day);
+    if (dayLength == 0)
         return reading;
     const std::size_t yearStart = dayLength + 5;
     if (size <= yearStart || size > yearStart + 4 || text[dayLength] != '-'
@@ -118,45 +175,16 @@ DateReading ReadDate(std::string_view text)
     if (!letter(dayLength + 1) || !letter(dayLength + 2) || !letter(dayLength + 3))
         return reading;
     int year = 0;
-    if (size == yearStart + 4) {
-        // The usual four digits at once: each byte less '0' is at most 9
-        // (the lowest byte that is not a digit sets its top bit in one sum
-        // or the other), and the pairs are then joined.
-        std::uint32_t digits;
-        std::memcpy(&digits, text.data() + yearStart, 4);
-        digits -= 0x30303030u;
-        if (((digits | (digits + 0x76767676u)) & 0x80808080u) != 0)
-            return reading;
-        if constexpr (std::endian::native == std::endian::little) {
-            digits = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
-            year = int((digits * 100 + (digits >> 16)) & 0xFFFFu);
-        } else {
-            for (std::size_t i = yearStart; i < size; ++i)
-                year = year * 10 + int(digit(i));
-        }
-    } else {
-        for (std::size_t i = yearStart; i < size; ++i) {
-            if (digit(i) > 9)
-                return reading;
-            year = year * 10 + int(digit(i));
-        }
-    }
+    if (!ReadYear(text.data() + yearStart, size - yearStart, year))
+        return reading;
     reading.passesTest = true;
     reading.yearDigits = size - yearStart;
     reading.yearZero = year == 0;
-    const unsigned month = MonthOfName(text.substr(dayLength + 1, 3));
+    const unsigned month = MonthOfLetters(text.data() + dayLength + 1);
     reading.knownMonth = month != 0;
     if (reading.knownMonth) {
-        static constexpr unsigned char kDaysInMonth[]
-            = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
         reading.date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
-        // Every month has the first 28 days.
-        if (day <= 28) {
-            reading.isDate = true;
-        } else {
-            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-            reading.isDate = day <= kDaysInMonth[month - 1] + unsigned(month == 2 && leap);
-        }
+        reading.isDate = MonthHasDay(year, month, day);
     }
     return reading;
 }

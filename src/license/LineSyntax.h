@@ -23,6 +23,10 @@ inline constexpr std::string_view kSpxPrefix = "SPX:";
 inline constexpr std::string_view kTcpPrefix = "TCP:";
 // The expiration of a licence that never expires.
 inline constexpr std::string_view kPermanentDate = "1-jan-0";
+// The months of a date, January first, as the program writes them; a reader
+// takes them in any letter case.
+inline constexpr std::array<std::string_view, 12> kMonthWords
+    = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
 // The host ids that stand for the Demo and Run Anywhere types.
 inline constexpr std::string_view kDemoHostId = "DEMO";
 inline constexpr std::string_view kAnyHostId = "ANY";

@@ -1,6 +1,7 @@
 // The register's records as a table.
 #include "pages/IssuedTableModel.h"
 
+#include "text/Digits.h"
 #include "text/Printable.h"
 
 #include <QColor>
@@ -44,17 +45,6 @@ QString NumberKey(long long number)
     char key[24];
     std::snprintf(key, sizeof key, "%017lld", number + 1000000000000000LL);
     return QString::fromLatin1(key);
-}
-
-bool AllDigits(const std::string& text)
-{
-    if (text.empty() || text.size() > 15)
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
 }
 
 std::optional<long> DaysLeft(const IssuedRow& row, sys_days today)
@@ -226,9 +216,11 @@ QString CIssuedTableModel::SortKey(const IssuedRow& row, int column) const
     case kId:
         return NumberKey(row.id);
     case kCount:
-        // Numbers in their order, before any other text.
-        return AllDigits(row.count) ? NumberKey(std::stoll(row.count))
-                                    : QStringLiteral("~") + Shown(row.count);
+        // Numbers in their order, before any other text; fifteen digits at
+        // most, which NumberKey's keys hold.
+        return row.count.size() <= 15 && AllDigits(row.count)
+            ? NumberKey(std::stoll(row.count))
+            : QStringLiteral("~") + Shown(row.count);
     case kExpires:
     case kDaysLeft:
         // By the day; permanent licences after every date, and dates that

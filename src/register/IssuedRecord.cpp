@@ -2,9 +2,12 @@
 // the digest of its fields.
 #include "register/IssuedRecord.h"
 
-#include "text/AsciiCase.h"
+#include "text/Digits.h"
 
 #include "form/EntryFields.h"
+#include "form/SharingRule.h"
+#include "license/FieldRules.h"
+#include "license/LineSyntax.h"
 
 #include <array>
 #include <cstdio>
@@ -17,34 +20,17 @@ using namespace std::chrono;
 constexpr std::array<std::string_view, 4> kStateWords
     = { "pending", "issued", "unwritten", "unconfirmed" };
 
-// The caption that `read` prints for the text after DUP_GROUP=, or that text
-// itself when it names no rule.
+// The caption that `read` prints for a sharing text, or the text after
+// DUP_GROUP= itself when it names no rule.
 std::string SharingCaptionOf(std::string_view sharing)
 {
-    constexpr std::string_view kPrefix = "DUP_GROUP=";
     if (sharing.empty())
-        return "None";
+        return std::string(kSharingCaptions[0]);
     std::string_view value = sharing;
-    if (value.substr(0, kPrefix.size()) == kPrefix)
-        value.remove_prefix(kPrefix.size());
-    if (value == "U")
-        return "User";
-    if (value == "H")
-        return "Host";
-    if (value == "UH")
-        return "User and Host";
-    if (value == "SITE")
-        return "Site";
-    return std::string(value);
-}
-
-bool AllDigits(std::string_view text)
-{
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return !text.empty();
+    if (value.starts_with(kSharingPrefix))
+        value.remove_prefix(kSharingPrefix.size());
+    const int choice = SharingChoiceOfValue(value);
+    return std::string(choice > 0 ? kSharingCaptions[std::size_t(choice)] : value);
 }
 
 int Number(std::string_view digits)
@@ -53,17 +39,6 @@ int Number(std::string_view digits)
     for (char c : digits)
         value = value * 10 + (c - '0');
     return value;
-}
-
-unsigned MonthOfName(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 12> kNames
-        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
-    for (unsigned i = 0; i < kNames.size(); ++i) {
-        if (EqualsIgnoringCase(name, kNames[i]))
-            return i + 1;
-    }
-    return 0;
 }
 
 } // namespace
@@ -82,20 +57,6 @@ std::optional<RecordState> StateOfWord(std::string_view word)
     return std::nullopt;
 }
 
-std::string_view TypeWordOf(LicenseType type)
-{
-    switch (type) {
-    case kFloating:
-        return "floating";
-    case kNodeLocked:
-        return "node-locked";
-    case kRunAnywhere:
-        return "run-anywhere";
-    default:
-        return "demo";
-    }
-}
-
 RecordFields RecordFieldsOf(const LicenseFields& f)
 {
     const bool floating = f.type == kFloating;
@@ -110,7 +71,7 @@ RecordFields RecordFieldsOf(const LicenseFields& f)
     set(EntryField::kCount, floating, f.count);
     set(EntryField::kServerName, floating, f.serverName);
     set(EntryField::kServerHostId, floating, f.serverHostId);
-    set(EntryField::kType, true, TypeWordOf(f.type));
+    set(EntryField::kType, true, LicenseTypeWord(f.type));
     set(EntryField::kHostId, f.type == kNodeLocked, f.hostId);
     set(EntryField::kVersion, true, f.version);
     set(EntryField::kStartDate, true, f.startDate);
@@ -132,33 +93,21 @@ std::string_view RecordFieldKey(EntryField field)
 std::optional<std::string> HostKeyOf(const RecordFields& fields)
 {
     const std::optional<std::string>& type = FieldOf(fields, EntryField::kType);
-    if (type == "node-locked")
+    if (type == LicenseTypeWord(kNodeLocked))
         return FieldOf(fields, EntryField::kHostId);
-    if (type == "floating")
+    if (type == LicenseTypeWord(kFloating))
         return FieldOf(fields, EntryField::kServerHostId);
     return std::nullopt;
 }
 
 std::optional<sys_days> ExpirationDay(std::string_view text)
 {
-    // d[d]-mmm-yyyy
-    const std::size_t first = text.find('-');
-    if (first == std::string_view::npos || first == 0 || first > 2
-        || text.size() != first + 1 + 3 + 1 + 4 || text[first + 4] != '-')
+    // d[d]-mmm-yyyy, a real day of a known month, with four digits of a
+    // year that is not 0: the permanent marker and short years are no day.
+    const DateReading date = ReadDate(text);
+    if (!date.isDate || date.yearDigits != 4 || date.yearZero)
         return std::nullopt;
-    const std::string_view dayText = text.substr(0, first);
-    const std::string_view yearText = text.substr(first + 5);
-    if (!AllDigits(dayText) || !AllDigits(yearText))
-        return std::nullopt;
-    const unsigned month = MonthOfName(text.substr(first + 1, 3));
-    const int yearNumber = Number(yearText);
-    if (month == 0 || yearNumber == 0)
-        return std::nullopt;
-    const year_month_day date { year(yearNumber), std::chrono::month(month),
-        day(unsigned(Number(dayText))) };
-    if (!date.ok())
-        return std::nullopt;
-    return sys_days(date);
+    return sys_days(date.date);
 }
 
 std::optional<sys_days> ExpirationDayOf(const RecordFields& fields)

@@ -42,9 +42,6 @@ RecordFields RecordFieldsOf(const LicenseFields& fields);
 // The key that names a field in JSON and CSV, as `read` names it.
 std::string_view RecordFieldKey(EntryField field);
 
-// The word of a licence type (demo, floating, node-locked, run-anywhere).
-std::string_view TypeWordOf(LicenseType type);
-
 // The host that a licence is tied to: the host id of a node-locked licence,
 // the server's host id of a floating one; none for the others.
 std::optional<std::string> HostKeyOf(const RecordFields& fields);

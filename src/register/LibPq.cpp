@@ -15,6 +15,22 @@ struct Loaded {
     std::string failure; // why it could not be loaded; empty when it was
 };
 
+// Each function of LibPq by its name in the library, with the step that
+// sets its member to the address found, of the member's own type.
+struct Symbol {
+    const char* name;
+    void (*set)(LibPq& functions, void* address);
+};
+
+constexpr Symbol kSymbols[] = {
+#define PELLAM_LIBPQ_SYMBOL(name)                                                                  \
+    { #name, [](LibPq& functions, void* address) {                                                 \
+         functions.name = reinterpret_cast<decltype(&::name)>(address);                            \
+     } },
+    PELLAM_LIBPQ_FUNCTIONS(PELLAM_LIBPQ_SYMBOL)
+#undef PELLAM_LIBPQ_SYMBOL
+};
+
 Loaded Load()
 {
     Loaded loaded;
@@ -26,15 +42,15 @@ Loaded Load()
         return loaded;
     }
     // Kept loaded for the life of the program.
-#define PELLAM_LIBPQ_LOAD(name)                                                                    \
-    loaded.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));           \
-    if (loaded.functions.name == nullptr) {                                                        \
-        loaded.failure = std::string("the PostgreSQL client library (") + kLibPqName               \
-            + ") has no function " #name;                                                          \
-        return loaded;                                                                             \
+    for (const Symbol& symbol : kSymbols) {
+        void* address = ::dlsym(handle, symbol.name);
+        if (address == nullptr) {
+            loaded.failure = std::string("the PostgreSQL client library (") + kLibPqName
+                + ") has no function " + symbol.name;
+            return loaded;
+        }
+        symbol.set(loaded.functions, address);
     }
-    PELLAM_LIBPQ_FUNCTIONS(PELLAM_LIBPQ_LOAD)
-#undef PELLAM_LIBPQ_LOAD
     return loaded;
 }
 

@@ -138,7 +138,6 @@ public:
     Result<void> Begin(CPgConnection& connection);
     Result<void> Commit();
     void Rollback();
-    bool IsActive() const { return m_connection != nullptr; }
 
 private:
     CPgConnection* m_connection = nullptr;

@@ -73,7 +73,6 @@ public:
     {
         return PrepareText(db, sql.View());
     }
-    bool IsPrepared() const { return m_statement != nullptr; }
 
     // Binds the parameter `index` (counting from 1). The text is copied. A
     // failure to bind is kept and returned by the next Step.
@@ -131,7 +130,6 @@ public:
     Result<void> Begin(CSqliteDatabase& db);
     Result<void> Commit();
     void Rollback();
-    bool IsActive() const { return m_db != nullptr; }
 
 private:
     CSqliteDatabase* m_db = nullptr;
