@@ -184,16 +184,17 @@ struct Slots {
 constexpr Slots FindSlots()
 {
     for (std::size_t multiplier = 1; multiplier < 1000; ++multiplier) {
-        Slots slots { multiplier, {} };
-        slots.rows.fill(-1);
+        // Not named "slots", which Qt's headers define away.
+        Slots table { multiplier, {} };
+        table.rows.fill(-1);
         bool apart = true;
         for (std::size_t i = 0; apart && i < std::size(kEntryFieldTable); ++i) {
-            signed char& slot = slots.rows[SlotOf(kEntryFieldTable[i].key, multiplier)];
+            signed char& slot = table.rows[SlotOf(kEntryFieldTable[i].key, multiplier)];
             apart = slot < 0;
             slot = static_cast<signed char>(i);
         }
         if (apart)
-            return slots;
+            return table;
     }
     return {};
 }
