@@ -59,7 +59,9 @@ chrono::year_month_day CheckDateOf(
 {
     const std::size_t first = findings.size();
     const auto date = CheckDate(field, text, findings);
-    NameFindings(findings, first, subject);
+    // Most dates have no findings to name.
+    if (findings.size() != first)
+        NameFindings(findings, first, subject);
     return date;
 }
 
@@ -596,7 +598,8 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
     };
     const std::size_t first = findings.size();
     for (const Word& word : words) {
-        if (!word.written)
+        // One word of printable ASCII, as most are, meets every rule here.
+        if (!word.written || IsPlainWord(word.text))
             continue;
         // An empty vendor name or version (or one of blanks alone) still
         // leaves its blanks, so that the next word takes its place.
@@ -613,7 +616,8 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
             { Severity::kError, 0, 0, word.field, EmptyFinding(word.field, next) });
     }
     CheckVendorStringText(fields.vendorInfo, findings);
-    NameFindings(findings, first, subject);
+    if (findings.size() != first)
+        NameFindings(findings, first, subject);
 
     FeatureValues values;
     values.floating = floating;

@@ -54,15 +54,6 @@ bool IsNear(std::string_view name, std::string_view known, std::size_t distance)
 
 } // namespace
 
-const EntryFieldRow* FindEntryKey(std::string_view key)
-{
-    for (const EntryFieldRow& row : kEntryFieldTable) {
-        if (row.key == key)
-            return &row;
-    }
-    return nullptr;
-}
-
 const EntryFieldRow* FindEntryHeader(std::string_view name)
 {
     for (const EntryFieldRow& row : kEntryFieldTable) {

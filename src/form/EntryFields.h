@@ -6,11 +6,13 @@
 #pragma once
 
 #include "text/AsciiCase.h"
+#include "text/ByteBlocks.h"
 
 #include "form/EntryInput.h"
 #include "io/Result.h"
 #include "license/LicenseFields.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,9 +160,61 @@ static_assert(
     }(),
     "every key and caption names one row");
 
+// A JSON Lines input names a field by its key on every member of every line,
+// so a key is found with one comparison: its length and its first and last
+// letters pick a slot of a small table, which holds the row of the one key
+// that can be there. The multiplier that spreads the keys of the table over
+// slots of their own is found when the program is compiled.
+namespace entry_keys {
+
+inline constexpr std::size_t kSlotCount = 64;
+
+constexpr std::size_t SlotOf(std::string_view key, std::size_t multiplier)
+{
+    const auto first = std::size_t(static_cast<unsigned char>(key.front()));
+    const auto last = std::size_t(static_cast<unsigned char>(key.back()));
+    return (first + (last + key.size() * multiplier) * multiplier) % kSlotCount;
+}
+
+struct Slots {
+    std::size_t multiplier = 0;
+    std::array<signed char, kSlotCount> rows {}; // a row of kEntryFieldTable, or -1
+};
+
+constexpr Slots FindSlots()
+{
+    for (std::size_t multiplier = 1; multiplier < 1000; ++multiplier) {
+        // Not named "slots", which Qt's headers define away.
+        Slots table { multiplier, {} };
+        table.rows.fill(-1);
+        bool apart = true;
+        for (std::size_t i = 0; apart && i < std::size(kEntryFieldTable); ++i) {
+            signed char& slot = table.rows[SlotOf(kEntryFieldTable[i].key, multiplier)];
+            apart = slot < 0;
+            slot = static_cast<signed char>(i);
+        }
+        if (apart)
+            return table;
+    }
+    return {};
+}
+
+inline constexpr Slots kSlots = FindSlots();
+static_assert(kSlots.multiplier != 0, "every key of the table in a slot of its own");
+
+} // namespace entry_keys
+
 // The row whose input key is `key` (compared exactly), or null: how JSON
 // Lines names a field.
-const EntryFieldRow* FindEntryKey(std::string_view key);
+inline const EntryFieldRow* FindEntryKey(std::string_view key)
+{
+    if (key.empty())
+        return nullptr;
+    const int row = entry_keys::kSlots.rows[entry_keys::SlotOf(key, entry_keys::kSlots.multiplier)];
+    if (row < 0 || !SameText(kEntryFieldTable[row].key, key))
+        return nullptr;
+    return &kEntryFieldTable[row];
+}
 
 // The row that a CSV header cell names: its key or the caption the window
 // shows for the field ("Feature Name"), either in any letter case; or null.

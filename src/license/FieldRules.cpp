@@ -2,6 +2,8 @@
 // file checker.
 #include "license/FieldRules.h"
 
+#include "text/AsciiCase.h"
+#include "text/ByteBlocks.h"
 #include "text/Digits.h"
 #include "text/Utf8.h"
 
@@ -59,16 +61,19 @@ unsigned MonthOfLetters(const char* letters)
 }
 
 // Whether each of the eight bytes of `block` is printable ASCII (0x20 to
-// 0x7E), so that no field rule on bytes applies to it.
+// 0x7E), so that no field rule on bytes applies to it. A tab is below 0x20
+// too: a block with a tab takes the slow way.
 bool PlainBytes(std::uint64_t block)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    // Nonzero when a byte of `v` is below `n` (n at most 0x80).
-    const auto hasLess
-        = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
-    // A tab is below 0x20 too: a block with a tab takes the slow way.
-    return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * 0x7F), 1)) == 0;
+    return ((block & kHighBits) | AnyByteBelow(block, 0x20) | AnyByteIs(block, 0x7F)) == 0;
+}
+
+// Whether each of the eight bytes of `block` is printable ASCII other than
+// the blank (0x21 to 0x7E): a byte of a word of a line that no rule finds
+// fault with.
+bool WordBytes(std::uint64_t block)
+{
+    return ((block & kHighBits) | AnyByteBelow(block, 0x21) | AnyByteIs(block, 0x7F)) == 0;
 }
 
 bool IsForbiddenControl(unsigned char c)
@@ -349,6 +354,12 @@ std::size_t FindForbiddenByte(std::string_view text)
     return std::string_view::npos;
 }
 
+bool IsPlainWord(std::string_view text)
+{
+    return !text.empty()
+        && EveryBlockPasses(text, [](std::uint64_t block) { return WordBytes(block); });
+}
+
 std::string ForbiddenByteFinding(std::string_view text, std::size_t at)
 {
     const auto c = static_cast<unsigned char>(text[at]);
@@ -360,6 +371,10 @@ std::string ForbiddenByteFinding(std::string_view text, std::size_t at)
 
 void CheckWordText(EntryField field, std::string_view text, std::vector<Finding>& findings)
 {
+    // Most texts are one word of printable ASCII, which no rule below finds
+    // fault with.
+    if (IsPlainWord(text))
+        return;
     const auto add = [&](std::string finding) {
         findings.push_back({ Severity::kError, 0, 0, field, std::move(finding) });
     };

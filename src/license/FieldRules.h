@@ -82,6 +82,11 @@ std::optional<std::string> CountFinding(std::string_view count);
 // that is not part of well-formed UTF-8.
 std::size_t FindForbiddenByte(std::string_view text);
 
+// Whether `text` is one word of printable ASCII: not empty, and every byte
+// from 0x21 to 0x7E. Such a text meets every rule of CheckWordText, and
+// CountWordsUpToTwo gives 1 for it.
+bool IsPlainWord(std::string_view text);
+
 // The finding about the byte at `at` (as FindForbiddenByte gives it), naming
 // it in its escaped form.
 std::string ForbiddenByteFinding(std::string_view text, std::size_t at);

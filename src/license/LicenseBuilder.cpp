@@ -5,10 +5,10 @@
 #include "license/LineSyntax.h"
 #include "license/UserPrompt.h"
 #include "text/AsciiCase.h"
+#include "text/ByteBlocks.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -23,30 +23,14 @@ bool IsLineBreakByte(char c)
     return c == '\r' || c == '\n' || c == '\0';
 }
 
-// True when `text` holds a CR, an LF or a NUL. One pass, eight bytes at a
-// time: all three lie below 0x0E, and a word holds a byte below 0x0E exactly
-// when (word - 0x0E0E...) & ~word & 0x8080... is not zero, so only a word
-// with such a byte (a rare one) is looked at byte by byte.
+// True when `text` holds a CR, an LF or a NUL. All three lie below 0x0E, so
+// the text is tested eight bytes at a time for such a byte, and only a text
+// that has one (a rare one) is looked at byte by byte.
 bool HasLineBreak(std::string_view text)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (((word - kOnes * 0x0E) & ~word & kHighBits) != 0) {
-            for (std::size_t k = i; k < i + 8; ++k) {
-                if (IsLineBreakByte(text[k]))
-                    return true;
-            }
-        }
-    }
-    for (; i < text.size(); ++i) {
-        if (IsLineBreakByte(text[i]))
-            return true;
-    }
-    return false;
+    if (EveryBlockPasses(text, [](std::uint64_t block) { return AnyByteBelow(block, 0x0E) == 0; }))
+        return false;
+    return std::any_of(text.begin(), text.end(), IsLineBreakByte);
 }
 
 // A line break or NUL inside a field would start a line of its own in the
@@ -113,10 +97,8 @@ int CLicenseBuilder::AddEntry(const LicenseFields& fields, std::string& message)
     // of its own.
     m_windowText += m_entryText;
     m_windowText += "\r\n";
-    const auto entryLines
-        = std::size_t(std::count(m_entryText.begin(), m_entryText.end(), '\n')) + 1;
     m_lastEntry.first = m_lineBreaks + 1;
-    m_lineBreaks += entryLines;
+    m_lineBreaks += m_entryLines;
     m_lastEntry.feature = m_lineBreaks;
 
     if (m_fields.type == kFloating && !m_serverWritten) {
@@ -142,9 +124,14 @@ int CLicenseBuilder::ComposeEntry(std::string& message)
         return 0;
     }
 
+    // No field holds a line break, so the entry has the lines composed here:
+    // the SERVER and DAEMON lines, when it needs them, and its FEATURE line.
     m_entryText.clear();
-    if (f.type == kFloating && (!m_serverWritten || StartsFreshWindow()))
+    m_entryLines = 1;
+    if (f.type == kFloating && (!m_serverWritten || StartsFreshWindow())) {
         ComposeServerLines();
+        m_entryLines += 2;
+    }
     ComposeFeatureLine();
     return 1;
 }

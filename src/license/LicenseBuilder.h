@@ -116,6 +116,7 @@ private:
     std::string m_serverHostId;
     LicenseFields m_fields;
     std::string m_entryText;
+    std::size_t m_entryLines = 0; // the lines of m_entryText
     std::int32_t m_saved = 0;
     std::int32_t m_serverWritten = 0;
     std::uint64_t m_textGeneration = 0;

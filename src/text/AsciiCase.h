@@ -14,7 +14,9 @@ inline constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToAsciiLower(a[i]) != ToAsciiLower(b[i]))
+        // Most texts compared are in the case of the name they are compared
+        // with: equal bytes need no lowering.
+        if (a[i] != b[i] && ToAsciiLower(a[i]) != ToAsciiLower(b[i]))
             return false;
     }
     return true;

@@ -174,4 +174,28 @@ TEST(EntryCheck, LargestCountPassesAndUnknownVendorWarns)
         "no vendor name stored: set it with `pellam-cli settings set \"Vendor Name\" NAME`");
 }
 
+// IsPlainWord is how the field rules pass most texts without a finding: for
+// texts of ASCII and stray bytes it must say yes exactly where the text is one
+// word with no byte that no field may hold, whatever the byte and its place in
+// a text shorter or longer than a block.
+TEST(IsPlainWord, AgreesWithTheWordRules)
+{
+    for (std::size_t size = 1; size <= 20; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char byte : { 'a', '~', ' ', '\t', '\x1f', '\x7f', '\x80', '\xff', '\0' }) {
+                std::string text(size, 'a');
+                text[at] = byte;
+                const bool oneCleanWord = FindForbiddenByte(text) == std::string_view::npos
+                    && CountWordsUpToTwo(text) == 1 && !IsBlankChar(text.front())
+                    && !IsBlankChar(text.back());
+                EXPECT_EQ(IsPlainWord(text), oneCleanWord)
+                    << size << " bytes, " << int(static_cast<unsigned char>(byte)) << " at " << at;
+            }
+        }
+    }
+    EXPECT_FALSE(IsPlainWord(""));
+    // Beyond ASCII the full rules decide: a word of UTF-8 is no plain word.
+    EXPECT_FALSE(IsPlainWord("Grüße"));
+}
+
 } // namespace

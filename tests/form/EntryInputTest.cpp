@@ -123,6 +123,28 @@ TEST(UnknownKeyReason, QuotesTheNamesItGives)
     EXPECT_EQ(UnknownKeyReason("a\r\x1b", KeyNames::kKeys), "unknown key \"a\\r\\x1b\"");
 }
 
+// A key is looked up by its length and its first and last letters: names
+// that share those with a key, or differ from one by a letter anywhere, must
+// not be taken for it.
+TEST(FindEntryKey, FindsEachKeyExactly)
+{
+    for (const EntryFieldRow& row : kEntryFieldTable) {
+        const std::string key(row.key);
+        EXPECT_EQ(FindEntryKey(key), &row) << key;
+        for (std::size_t at = 0; at < key.size(); ++at) {
+            std::string changed = key;
+            changed[at] = changed[at] == 'x' ? 'y' : 'x';
+            EXPECT_EQ(FindEntryKey(changed), nullptr) << changed;
+        }
+        EXPECT_EQ(FindEntryKey(key + key.back()), nullptr) << key;
+        EXPECT_EQ(FindEntryKey(key.substr(1)), nullptr) << key;
+        EXPECT_EQ(FindEntryKey(key.front() + key), nullptr) << key;
+    }
+    EXPECT_EQ(FindEntryKey(""), nullptr);
+    EXPECT_EQ(FindEntryKey("f"), nullptr);
+    EXPECT_EQ(FindEntryKey("vendorNameAndSomeMoreLetters"), nullptr);
+}
+
 TEST(FindEntryHeader, TakesKeysAndCaptionsInAnyCase)
 {
     EXPECT_EQ(FindEntryHeader("FEATURE"), FindEntryKey("feature"));

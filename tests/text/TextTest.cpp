@@ -1,4 +1,6 @@
-// UTF-8 and the printable form of texts from outside the program.
+// UTF-8, tests on a text's bytes in blocks, and the printable form of texts
+// from outside the program.
+#include "text/ByteBlocks.h"
 #include "text/Printable.h"
 #include "text/Utf8.h"
 
@@ -40,6 +42,51 @@ TEST(Utf8, ScanStaysInsideTheText)
         cutShort.back() = char(0xC3); // the first byte of a two-byte form, and no second
         EXPECT_EQ(FindInvalidUtf8(std::string_view(cutShort.data(), cutShort.size())), size - 1)
             << size << " bytes";
+    }
+}
+
+// Blocks of a short text repeat its bytes and those of a longer one overlap:
+// every byte must still fall in some block, and no byte outside the text be
+// read (each text has a heap buffer of its own size for AddressSanitizer).
+TEST(ByteBlocks, EveryBlockPassesLooksAtEveryByte)
+{
+    const auto noX = [](std::uint64_t block) { return AnyByteIs(block, 'X') == 0; };
+    for (std::size_t size = 0; size <= 40; ++size) {
+        const std::vector<char> clean(size, 'a');
+        EXPECT_TRUE(EveryBlockPasses(std::string_view(clean.data(), clean.size()), noX))
+            << size << " bytes";
+        for (std::size_t at = 0; at < size; ++at) {
+            std::vector<char> marked(size, 'a');
+            marked[at] = 'X';
+            EXPECT_FALSE(EveryBlockPasses(std::string_view(marked.data(), marked.size()), noX))
+                << size << " bytes, X at " << at;
+        }
+    }
+}
+
+TEST(ByteBlocks, SameTextComparesEveryByte)
+{
+    for (std::size_t size = 0; size <= 40; ++size) {
+        const std::vector<char> a(size, 'a');
+        const std::vector<char> b(size, 'a');
+        const std::string_view textA(a.data(), a.size());
+        EXPECT_TRUE(SameText(textA, std::string_view(b.data(), b.size()))) << size << " bytes";
+        for (std::size_t at = 0; at < size; ++at) {
+            std::vector<char> other(size, 'a');
+            other[at] = 'b';
+            EXPECT_FALSE(SameText(textA, std::string_view(other.data(), other.size())))
+                << size << " bytes, differing at " << at;
+        }
+        EXPECT_FALSE(SameText(textA, std::string(size + 1, 'a'))) << size << " bytes";
+    }
+}
+
+TEST(ByteBlocks, AnyByteBelowIsExactAtTheLimit)
+{
+    for (unsigned byte = 0; byte < 0x100; ++byte) {
+        const std::uint64_t block = 0x4141414141414141ull ^ (std::uint64_t(byte ^ 0x41) << 24);
+        EXPECT_EQ(AnyByteBelow(block, 0x21) != 0, byte < 0x21) << byte;
+        EXPECT_EQ(AnyByteIs(block, 0x7F) != 0, byte == 0x7F) << byte;
     }
 }
 
