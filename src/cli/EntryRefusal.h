@@ -3,10 +3,10 @@
 // or the input key that gives each field.
 #pragma once
 
-#include "license/Finding.h"
 #include "cli/EntryReader.h"
 #include "form/EntryInput.h"
 #include "io/Result.h"
+#include "license/Finding.h"
 #include "license/LicenseFields.h"
 
 #include <chrono>

@@ -2,12 +2,11 @@
 // the dates it gives as a number of days or in ISO form.
 #include "form/EntryInput.h"
 
-#include "form/SharingRule.h"
-#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 
 #include "form/SharingRule.h"
+#include "license/LineSyntax.h"
 
 #include <algorithm>
 #include <array>

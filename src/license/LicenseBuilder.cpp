@@ -2,9 +2,10 @@
 // and the window text that accumulates the entries.
 #include "license/LicenseBuilder.h"
 
+#include "text/AsciiCase.h"
+
 #include "license/LineSyntax.h"
 #include "license/UserPrompt.h"
-#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,9 +2,11 @@
 #include "pages/PellamBasic.h"
 
 #include "check/LicenseChecker.h"
-#include "license/DateText.h"
+#include "text/Printable.h"
+
 #include "form/StoredForm.h"
 #include "io/FileRead.h"
+#include "license/DateText.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
 #include "ui/DataExchange.h"
@@ -12,7 +14,6 @@
 #include "ui/FormLayout.h"
 #include "ui/GroupFrame.h"
 #include "ui/Logo.h"
-#include "text/Printable.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -638,11 +639,14 @@ Result<void> CPellamBasic::AppendRenewals(
             return Fail(which + ": its entry has no " + captions + ".");
         }
         if (fields.Type() == kFloating) {
-            if (server && (server->name != fields.ServerName()
+            if (server
+                && (server->name != fields.ServerName()
                     || server->hostId != fields.ServerHostId())) {
                 return Fail(which + " here: it is served by " + Quote(fields.ServerName()) + " ("
-                    + Quote(fields.ServerHostId()) + "), and the floating entries of the license "
-                    "window by " + Quote(server->name) + " (" + Quote(server->hostId)
+                    + Quote(fields.ServerHostId())
+                    + "), and the floating entries of the license "
+                      "window by "
+                    + Quote(server->name) + " (" + Quote(server->hostId)
                     + "). Save or clear the license window first.");
             }
             server = WindowServer { fields.ServerName(), fields.ServerHostId() };
@@ -656,7 +660,8 @@ Result<void> CPellamBasic::AppendRenewals(
         const LicenseFields fields = renewed[i].View();
         std::string message;
         if (!m_builder.AddEntry(fields, message))
-            return Fail("Record " + std::to_string(records[i].id) + " cannot be renewed: " + message);
+            return Fail(
+                "Record " + std::to_string(records[i].id) + " cannot be renewed: " + message);
         m_windowEntries.Added(
             m_builder, fields, RenewalLink { records[i].id, records[i].renewedBy });
         for (Finding& finding : EntryFindings(fields))

@@ -82,8 +82,7 @@ TEST_F(OpenFileTest, AFileWithErrorsIsLoadedAsItStandsWithItsFindings)
     // A new entry starts a line of its own after the file's last line.
     FillEntry("demoRadio", "paint");
     Click("makeLicenseButton");
-    EXPECT_EQ(WindowText(),
-        text + "\r\nFEATURE paint acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(WindowText(), text + "\r\nFEATURE paint acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(Findings(), "");
 }
 
@@ -103,7 +102,8 @@ TEST_F(OpenFileTest, AFileThatCannotBeReadIsNamedInTheFindingsLine)
     std::filesystem::create_directory(path);
     Open("acme", path);
     EXPECT_EQ(WindowText(), "");
-    EXPECT_EQ(Findings(), "\"" + (m_dir / "odd\\x1b[2Jname") + "\" could not be read: Is a directory");
+    EXPECT_EQ(
+        Findings(), "\"" + (m_dir / "odd\\x1b[2Jname") + "\" could not be read: Is a directory");
 }
 
 } // namespace
