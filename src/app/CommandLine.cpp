@@ -50,8 +50,9 @@ void DescribeCommandLine(QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),
-        QStringLiteral("The license file to save to; the window opens with it in \"License "
-                       "File\"."),
+        QStringLiteral("The license file to open: the window shows its entries, with its path "
+                       "in \"License File\" for \"Save\". A file that does not exist yet starts "
+                       "an empty window."),
         QStringLiteral("[file]"));
 }
 

@@ -28,6 +28,8 @@ for option in --help -h; do
     grep -q '^Usage: .*pellam \[options\] \[file\]$' "$tmp/out" || fail "$option: no usage line"
     grep -q -- '--version' "$tmp/out" || fail "$option does not mention --version"
     grep -q 'License File' "$tmp/out" || fail "$option does not explain the file argument"
+    grep -q 'license file to open: the window shows its entries' "$tmp/out" \
+        || fail "$option does not say that the file is opened"
     [ -s "$tmp/err" ] && fail "$option wrote to standard error: $(cat "$tmp/err")"
 done
 
