@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -565,12 +566,21 @@ void CPellamBasic::RememberHostIds()
 
 void CPellamBasic::OpenLicenseFile(std::string path)
 {
-    m_licenseFile = std::move(path);
-    const Result<std::optional<std::string>> read = ReadFileIfPresent(m_licenseFile);
+    const Result<std::optional<std::string>> read = ReadFileIfPresent(path);
     if (!read) {
-        SetFindings(Quote(m_licenseFile) + " could not be read: " + read.reason());
+        // The file is there but its entries cannot be shown. Were its path
+        // kept in "License File", the next Save would offer to overwrite a
+        // file whose entries the user never saw; the field stays empty, so
+        // that Save asks for a name.
+        SetFindings(Quote(path) + " could not be read: " + read.reason());
+        std::string message = "The file " + Quote(path) + " could not be opened: " + read.reason()
+            + ".\n\nThe license window starts empty, and \"Save\" asks for a file name.";
+        // Told once the main window is up, so that the box stands over it.
+        QTimer::singleShot(
+            0, this, [this, message = std::move(message)] { m_dialogs.Tell(message); });
         return;
     }
+    m_licenseFile = std::move(path);
     if (!read->has_value())
         return; // a new file: the window starts empty
     const std::string& text = **read;
