@@ -870,19 +870,27 @@ TEST_F(CliTest, StandardOutputThatCannotBeWrittenFails)
 {
     const char* argv[]
         = { "pellam-cli", "make", "--feature", "a", "--permanent", "--vendor", "acme" };
-    const auto run = [&argv](const std::string& path) {
-        std::istringstream in;
-        std::ofstream out(path, std::ios::binary);
-        EXPECT_TRUE(out.is_open()) << path;
-        std::ostringstream err;
-        const int status = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday);
-        return std::make_pair(status, err.str());
-    };
 
-    EXPECT_EQ(run("/dev/full"),
-        std::make_pair(1,
-            std::string("pellam-cli: cannot write to standard output: No space left "
-                        "on device\n")));
+    // An entry, and the help and the version, which the parser itself would
+    // write and flush unchecked.
+    const std::vector<std::vector<const char*>> commands = {
+        { std::begin(argv), std::end(argv) },
+        { "pellam-cli", "--help" },
+        { "pellam-cli", "make", "--help" },
+        { "pellam-cli", "help" },
+        { "pellam-cli", "help", "settings", "get" },
+        { "pellam-cli", "--version" },
+    };
+    for (const std::vector<const char*>& command : commands) {
+        SCOPED_TRACE(command[1] + (command.size() > 2 ? std::string(" ") + command[2] : ""));
+        std::istringstream in;
+        std::ofstream out("/dev/full", std::ios::binary);
+        ASSERT_TRUE(out.is_open());
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(int(command.size()), command.data(), in, out, err, kTestToday), 1);
+        EXPECT_EQ(
+            err.str(), "pellam-cli: cannot write to standard output: No space left on device\n");
+    }
 
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
