@@ -43,6 +43,10 @@ struct EntrySource {
 // gives them), naming each ("needs --server-hostid for a floating licence").
 Failure MissingFieldsFailure(const std::vector<EntryField>& missing, const EntrySource& source);
 
+// The refusal of an entry whose `field` holds a line break (or a NUL), which
+// no --force writes, naming the field and its value.
+Failure LineBreakFailure(EntryField field, const LicenseFields& fields, const EntrySource& source);
+
 // The checker's findings about the entry, warnings and errors alike, each
 // text naming its field and value by flag or key. `writesServerLines` says
 // whether the entry brings the SERVER and DAEMON lines.

@@ -620,14 +620,17 @@ struct CsvErrorCase {
     const char* csv;
     int status;
     std::string err;
+    bool force = false;
 };
 
 class CliCsvError : public CliTest, public ::testing::WithParamInterface<CsvErrorCase> { };
 
 TEST_P(CliCsvError, NamesLineAndColumn)
 {
-    const CliRun result = RunPellamCli(
-        { "make", "--input", "-", "--format", "csv", "-o", "out.lic" }, GetParam().csv);
+    std::vector<std::string> args = { "make", "--input", "-", "--format", "csv", "-o", "out.lic" };
+    if (GetParam().force)
+        args.push_back("--force");
+    const CliRun result = RunPellamCli(args, GetParam().csv);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.err, GetParam().err);
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
@@ -657,7 +660,18 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
         CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
             "pellam-cli: standard input:4: \"vendorName\": \"two\\nlines\" holds the control "
             "character \\n, which a licence server may read as the end of the line or of a "
-            "field\n" }),
+            "field\n" },
+        // --force writes other errors, never a line break; nor then the
+        // entry's other errors, which are refused with it.
+        CsvErrorCase { "LineBreakIsNotForced",
+            "feature,version,vendorName,vendorInfo\na,1 0,acme,\"say\r\nhi\"\n", 1,
+            "pellam-cli: standard input:2: \"version\": \"1 0\" holds a blank; a licence server "
+            "would read \"0\" as the expiration date\n"
+            "pellam-cli: standard input:2: \"vendorInfo\": \"say\\r\\nhi\" holds the control "
+            "character \\r, which a licence server may read as the end of the line or of a field\n"
+            "pellam-cli: standard input:2: a field with a line break is never written, not even "
+            "with --force\n",
+            true }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct StatusCase {
@@ -718,6 +732,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
                 "--server-hostid", "h" }),
             1, "--count \"ten\" is not a whole number above 0" },
         StatusCase { "MissingField", { "make", "--permanent" }, 1, "needs --feature" },
+        // A demo entry writes no port, but no field may hold a line break.
+        StatusCase { "LineBreakInAFieldNotWritten", Entry({ "--permanent", "--port", "1\n2" }), 1,
+            "pellam-cli: --port \"1\\n2\" holds a line break, which would start a line of its "
+            "own in the licence file\n" },
         StatusCase { "NegativeDaysInAnInputLine", { "make", "--input", "-" }, 1,
             "pellam-cli: standard input:1: \"-3\" is not a number of days\n",
             "{\"feature\":\"a\",\"days\":-3}\n" },
