@@ -86,6 +86,11 @@ std::vector<Finding> EntryFindings(const LicenseFields& fields, bool writesServe
     return findings;
 }
 
+std::string DateSubjectOf(EntryField field, const EntrySource& source)
+{
+    return FieldName(field, source) + (source.place.FromFile() ? ":" : "");
+}
+
 Failure LineBreakFailure(EntryField field, const LicenseFields& fields, const EntrySource& source)
 {
     return Fail(Subject(field, fields, source)

@@ -43,6 +43,10 @@ struct EntrySource {
 // gives them), naming each ("needs --server-hostid for a floating licence").
 Failure MissingFieldsFailure(const std::vector<EntryField>& missing, const EntrySource& source);
 
+// How the refusal of an ISO date that is no date names its field, before the
+// quoted date: "--expiration", or "\"expiration\":" for an input file.
+std::string DateSubjectOf(EntryField field, const EntrySource& source);
+
 // The refusal of an entry whose `field` holds a line break (or a NUL), which
 // no --force writes, naming the field and its value.
 Failure LineBreakFailure(EntryField field, const LicenseFields& fields, const EntrySource& source);

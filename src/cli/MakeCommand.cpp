@@ -644,8 +644,9 @@ private:
 
     Result<void> Resolve(const EntryInput& entry, EntryPlace where, LicenseFields& fields)
     {
-        Result<void> resolved
-            = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts, fields);
+        const EntrySource source { where, entry };
+        Result<void> resolved = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts,
+            fields, [&source](EntryField field) { return DateSubjectOf(field, source); });
         if (resolved)
             return {};
         Failure failure = resolved.failure();

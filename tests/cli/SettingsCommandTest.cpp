@@ -222,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
             "\"Start Date\" \"32-jan-1999\" is not a date of the form dd-mmm-yyyy, such as "
             "31-dec-2027" },
         RefusalCase { "StartDateIsoNoSuchDay", { "Start Date", "2028-02-30" },
-            "\"Start Date\": \"2028-02-30\" is no date" },
+            "\"Start Date\" \"2028-02-30\" is no date" },
         RefusalCase { "StartDateIsoYearZero", { "Start Date", "0000-03-01" },
-            "\"Start Date\": \"0000-03-01\" is no date: there is no year 0" },
+            "\"Start Date\" \"0000-03-01\" is no date: there is no year 0" },
         RefusalCase {
             "StartDateToday", { "Start Date", "today" }, "\"Start Date\" \"today\" is not a date" },
         RefusalCase { "PortWord", { "TCP/IP Port", "http" },
