@@ -3,6 +3,8 @@
 
 #include "text/Printable.h"
 
+#include "io/ExitStatus.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -12,13 +14,14 @@
 
 namespace {
 
-// Ends the process with `text` on standard error. The text may quote the
-// command line, so its control characters are shown as escapes.
+// Ends the process with `text` on standard error and the status of wrong
+// usage. The text may quote the command line, so its control characters are
+// shown as escapes.
 [[noreturn]] void Refuse(const std::string& text)
 {
     const std::string line = "pellam: " + Printable(text) + "\n";
     std::fputs(line.c_str(), stderr);
-    std::exit(EXIT_FAILURE);
+    std::exit(kExitBadInput);
 }
 
 // Parses the command line of `application`; a line it cannot follow ends the
@@ -32,7 +35,7 @@ void Parse(QCommandLineParser& parser, const QCoreApplication& application)
         Refuse(error + "; see \"pellam --help\"");
     }
     if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(EXIT_SUCCESS);
+        parser.showHelp(kExitOk);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
 }
@@ -47,8 +50,9 @@ void DescribeCommandLine(QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),
-        QStringLiteral("The license file to save to; the window opens with it in \"License "
-                       "File\"."),
+        QStringLiteral("The license file to open: the window shows its entries, with its path "
+                       "in \"License File\" for \"Save\". A file that does not exist yet starts "
+                       "an empty window."),
         QStringLiteral("[file]"));
 }
 

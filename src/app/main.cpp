@@ -3,6 +3,7 @@
 // configuration directory, with the licence file named on the command line.
 #include "app/CommandLine.h"
 #include "app/PellamApp.h"
+#include "io/ExitStatus.h"
 #include "io/Limits.h"
 #include "settings/HiveRegistry.h"
 #include "ui/Logo.h"
@@ -37,7 +38,8 @@ int main(int argc, char** argv)
         std::fputs("pellam: no display to open the window on; run it under a desktop or "
                    "\"xvfb-run pellam\", or use \"pellam-cli\" for the command line\n",
             stderr);
-        return 2;
+        // Not a fault of the command line: the program could not do its work.
+        return kExitFailed;
     }
 
     QApplication application(argc, argv);
@@ -54,5 +56,5 @@ int main(int argc, char** argv)
     CHiveRegistry registry(DefaultHivePath(), lock);
     CPellamApp app(registry, licenseFile);
     app.InitInstance();
-    return 0;
+    return kExitOk;
 }

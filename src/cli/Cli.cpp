@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -179,6 +180,18 @@ std::string ParseFailureText(
     return Printable(Unmarked(e.what()));
 }
 
+// Writes the help or the version that `e` asks for. The parser's own writing
+// ends with a flush that nobody checks, whose failure would lose the system's
+// reason, so the text is gathered first and written with every write checked.
+int AnswerCall(CLI::App& app, const CLI::Error& e, std::ostream& out, std::ostream& err)
+{
+    std::ostringstream answer;
+    const int status = app.exit(e, answer, err);
+    if (Result<void> written = WriteStandardOutput(out, answer.view()); !written)
+        return ReportFailure(err, written.failure());
+    return status;
+}
+
 // Parses the command line. Returns the exit status when that is all there is
 // to do (help, the version, or a command line that cannot be understood).
 std::optional<int> Parse(
@@ -188,11 +201,11 @@ std::optional<int> Parse(
         app.parse(ParserArguments(argc, argv));
         return std::nullopt;
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e, out, err);
+        return AnswerCall(app, e, out, err);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e, out, err);
+        return AnswerCall(app, e, out, err);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e, out, err);
+        return AnswerCall(app, e, out, err);
     } catch (const CLI::ParseError& e) {
         // The command that the parser had reached: the last one named.
         const CLI::App* command = &app;
@@ -234,7 +247,10 @@ int ShowHelp(
         shown = *sub;
         name += " " + word;
     }
-    out << shown->get_formatter()->make_help(shown, name, CLI::AppFormatMode::Normal);
+    if (Result<void> written = WriteStandardOutput(
+            out, shown->get_formatter()->make_help(shown, name, CLI::AppFormatMode::Normal));
+        !written)
+        return ReportFailure(err, written.failure());
     return kExitOk;
 }
 

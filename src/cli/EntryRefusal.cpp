@@ -17,6 +17,21 @@ std::string FieldName(EntryField field, const EntrySource& source)
     return source.place.FromFile() ? Quote(row.key) : std::string(row.flag);
 }
 
+// The field named by flag or key, with its value when it has one
+// ("--vendor-info \"a\"", "\"vendorInfo\": \"a\"").
+std::string Subject(EntryField field, const LicenseFields& fields, const EntrySource& source)
+{
+    std::string name = FieldName(field, source);
+    const std::string_view value = FieldText(fields, field).value_or("");
+    if (!value.empty()) {
+        name += source.place.FromFile() ? ": " : " ";
+        name += Quote(value);
+    }
+    if (!value.empty() && !source.Gives(field))
+        name += " (the stored value)";
+    return name;
+}
+
 // What the rule's refusal adds after the fields it names.
 std::string_view WhyNeeded(EntryField firstMissing, const EntrySource& source)
 {
@@ -65,20 +80,21 @@ Failure MissingFieldsFailure(const std::vector<EntryField>& missing, const Entry
 std::vector<Finding> EntryFindings(const LicenseFields& fields, bool writesServerLines,
     std::chrono::sys_days today, const EntrySource& source)
 {
-    const auto subject = [&](EntryField field) {
-        std::string name = FieldName(field, source);
-        const std::string_view value = FieldText(fields, field).value_or("");
-        if (!value.empty()) {
-            name += source.place.FromFile() ? ": " : " ";
-            name += Quote(value);
-        }
-        if (!value.empty() && !source.Gives(field))
-            name += " (the stored value)";
-        return name;
-    };
+    const auto subject = [&](EntryField field) { return Subject(field, fields, source); };
     std::vector<Finding> findings;
     CheckEntryFields(fields, writesServerLines, today, subject, findings);
     return findings;
+}
+
+std::string DateSubjectOf(EntryField field, const EntrySource& source)
+{
+    return FieldName(field, source) + (source.place.FromFile() ? ":" : "");
+}
+
+Failure LineBreakFailure(EntryField field, const LicenseFields& fields, const EntrySource& source)
+{
+    return Fail(Subject(field, fields, source)
+        + " holds a line break, which would start a line of its own in the licence file");
 }
 
 bool EntrySource::Gives(EntryField field) const

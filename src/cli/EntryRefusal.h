@@ -3,10 +3,10 @@
 // or the input key that gives each field.
 #pragma once
 
-#include "license/Finding.h"
 #include "cli/EntryReader.h"
 #include "form/EntryInput.h"
 #include "io/Result.h"
+#include "license/Finding.h"
 #include "license/LicenseFields.h"
 
 #include <chrono>
@@ -42,6 +42,14 @@ struct EntrySource {
 // The refusal of an entry that misses the fields `missing` (as MissingFields
 // gives them), naming each ("needs --server-hostid for a floating licence").
 Failure MissingFieldsFailure(const std::vector<EntryField>& missing, const EntrySource& source);
+
+// How the refusal of an ISO date that is no date names its field, before the
+// quoted date: "--expiration", or "\"expiration\":" for an input file.
+std::string DateSubjectOf(EntryField field, const EntrySource& source);
+
+// The refusal of an entry whose `field` holds a line break (or a NUL), which
+// no --force writes, naming the field and its value.
+Failure LineBreakFailure(EntryField field, const LicenseFields& fields, const EntrySource& source);
 
 // The checker's findings about the entry, warnings and errors alike, each
 // text naming its field and value by flag or key. `writesServerLines` says

@@ -471,9 +471,12 @@ public:
             return MissingFieldsFailure(missing, source);
         const bool writesServerLines = fields.type == kFloating && !builder.HasServerLines();
         if (Result<void> checked
-            = Report(EntryFindings(fields, writesServerLines, m_today, source), source);
+            = Report(EntryFindings(fields, writesServerLines, m_today, source), source, fields);
             !checked)
             return checked;
+        // A field that no finding is about may hold a line break as well.
+        if (const std::optional<EntryField> broken = FindFieldWithLineBreak(fields))
+            return LineBreakFailure(*broken, fields, source);
 
         std::string message;
         const std::size_t before = builder.GetText().size();
@@ -645,8 +648,9 @@ private:
 
     Result<void> Resolve(const EntryInput& entry, EntryPlace where, LicenseFields& fields)
     {
-        Result<void> resolved
-            = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts, fields);
+        const EntrySource source { where, entry };
+        Result<void> resolved = ResolveEntry(entry, m_defaults, where.FromFile(), m_today, m_texts,
+            fields, [&source](EntryField field) { return DateSubjectOf(field, source); });
         if (resolved)
             return {};
         Failure failure = resolved.failure();
@@ -682,15 +686,24 @@ private:
     // fails with the errors otherwise. A finding about a value the entry
     // takes from the stored form, such as the vendor name "unknown" when none
     // is stored, is the same for every entry that takes it: it is written
-    // once a run rather than once an entry.
-    Result<void> Report(const std::vector<Finding>& findings, const EntrySource& source)
+    // once a run rather than once an entry. A field that holds a line break
+    // would split the entry's line, so --force does not pass it, nor then
+    // the entry's other errors, which are never written.
+    Result<void> Report(const std::vector<Finding>& findings, const EntrySource& source,
+        const LicenseFields& fields)
     {
         if (findings.empty())
             return {};
+        const bool unforceable
+            = std::any_of(findings.begin(), findings.end(), [&fields](const Finding& finding) {
+                  return IsError(finding) && finding.field
+                      && FieldHasLineBreak(fields, *finding.field);
+              });
+        const bool forced = m_options.force && !unforceable;
         std::string errors;
         for (const Finding& finding : findings) {
             const bool error = IsError(finding);
-            if (error && !m_options.force) {
+            if (error && !forced) {
                 errors += errors.empty() ? "" : "\n";
                 errors += finding.text;
                 continue;
@@ -701,8 +714,11 @@ private:
             m_err << "pellam-cli: " << source.place << (error ? "" : "warning: ") << finding.text
                   << (error ? " (written anyway: --force)\n" : "\n");
         }
-        if (!errors.empty())
+        if (!errors.empty()) {
+            if (m_options.force)
+                errors += "\na field with a line break is never written, not even with --force";
             return Fail(std::move(errors));
+        }
         return {};
     }
 

@@ -78,7 +78,7 @@ Result<std::string> TextToStore(const KnownStoredValue* known, const std::string
         return text;
     Result<std::optional<std::string>> iso = LicenseDateFromIso(text);
     if (!iso)
-        return Fail(Quote(known->name) + ": " + iso.reason());
+        return Fail(Quote(known->name) + " " + iso.reason());
     return *iso ? std::move(**iso) : text;
 }
 

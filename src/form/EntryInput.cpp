@@ -54,10 +54,20 @@ unsigned DigitsAt(std::string_view text, std::size_t at, std::size_t length)
     return value;
 }
 
-// An expiration or start date as the entry gives it, in the licence's own
-// form: an ISO date converted into `converted`, any other text as it stands.
+// How the refusal of an ISO date names `field`: by `subject` when the caller
+// gives one, as "the expiration date" or "the start date" otherwise.
+std::string DateSubjectText(EntryField field, const DateSubject& subject)
+{
+    if (subject)
+        return subject(field);
+    return field == EntryField::kExpiration ? "the expiration date" : "the start date";
+}
+
+// An expiration or start date (`field`) as the entry gives it, in the
+// licence's own form: an ISO date converted into `converted`, any other text
+// as it stands.
 Result<std::string_view> LicenseDateOf(
-    std::string_view text, std::string_view what, std::string& converted)
+    std::string_view text, EntryField field, const DateSubject& subject, std::string& converted)
 {
     // An ISO date has its first hyphen after the four digits of its year; a
     // date in the licence's own form is passed by this test alone.
@@ -65,7 +75,7 @@ Result<std::string_view> LicenseDateOf(
         return text;
     Result<std::optional<std::string>> iso = LicenseDateFromIso(text);
     if (!iso)
-        return Fail(std::string(what) + ' ' + iso.reason());
+        return Fail(DateSubjectText(field, subject) + ' ' + iso.reason());
     if (!*iso)
         return text;
     converted = std::move(**iso);
@@ -76,7 +86,8 @@ Result<std::string_view> LicenseDateOf(
 // one converted), explicitly none, or none at all, which is permanent when
 // `absentIsPermanent` and the empty date otherwise.
 Result<std::optional<std::string_view>> ResolveExpiration(const EntryInput& entry,
-    bool absentIsPermanent, std::chrono::sys_days today, std::string& converted)
+    bool absentIsPermanent, std::chrono::sys_days today, std::string& converted,
+    const DateSubject& subject)
 {
     if (entry.days) {
         if (entry.expiration)
@@ -91,7 +102,7 @@ Result<std::optional<std::string_view>> ResolveExpiration(const EntryInput& entr
     }
     if (entry.expiration) {
         Result<std::string_view> date
-            = LicenseDateOf(*entry.expiration, "the expiration date", converted);
+            = LicenseDateOf(*entry.expiration, EntryField::kExpiration, subject, converted);
         if (!date)
             return date.failure();
         return std::optional<std::string_view>(*date);
@@ -159,12 +170,12 @@ Result<std::string> DateAfterDays(std::chrono::sys_days today, std::string_view 
 
 Result<void> ResolveEntry(const EntryInput& entry, const FormDefaults& defaults,
     bool absentExpirationIsPermanent, std::chrono::sys_days today, ResolvedTexts& texts,
-    LicenseFields& fields)
+    LicenseFields& fields, const DateSubject& subject)
 {
     fields = LicenseFields();
     fields.feature = entry.feature.value_or("");
     Result<std::optional<std::string_view>> expiration
-        = ResolveExpiration(entry, absentExpirationIsPermanent, today, texts.expiration);
+        = ResolveExpiration(entry, absentExpirationIsPermanent, today, texts.expiration, subject);
     if (!expiration)
         return expiration.failure();
     fields.expiration = *expiration;
@@ -177,7 +188,7 @@ Result<void> ResolveEntry(const EntryInput& entry, const FormDefaults& defaults,
     fields.startDate = defaults.startDate;
     if (entry.startDate) {
         Result<std::string_view> date
-            = LicenseDateOf(*entry.startDate, "the start date", texts.startDate);
+            = LicenseDateOf(*entry.startDate, EntryField::kStartDate, subject, texts.startDate);
         if (!date)
             return date.failure();
         fields.startDate = *date;

@@ -6,6 +6,7 @@
 #include "license/LicenseFields.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,10 +66,14 @@ struct ResolvedTexts {
 // builder refuses) otherwise. An expiration or start date in ISO form
 // (2028-12-31) is written in the licence's own form (31-dec-2028). Fails when
 // the number of days is not a number of days or comes with an expiration or
-// --permanent, and when an ISO date is no date.
+// --permanent, and when an ISO date is no date. The refusal of an ISO date
+// starts with `subject` of its field (the flag or key that gave it, as the
+// caller's other messages name it), or else "the expiration date" or "the
+// start date".
+using DateSubject = std::function<std::string(EntryField)>;
 Result<void> ResolveEntry(const EntryInput& entry, const FormDefaults& defaults,
     bool absentExpirationIsPermanent, std::chrono::sys_days today, ResolvedTexts& texts,
-    LicenseFields& fields);
+    LicenseFields& fields, const DateSubject& subject = {});
 
 // "demo", "floating", "node-locked" or "run-anywhere" in any letter case, or
 // the type's number 0 to 3.

@@ -33,20 +33,23 @@ bool HasLineBreak(std::string_view text)
     return std::any_of(text.begin(), text.end(), IsLineBreakByte);
 }
 
-// A line break or NUL inside a field would start a line of its own in the
-// licence file, so such a field is refused. Returns the caption of the first
-// field that holds one, or an empty view when none does.
-std::string_view FindFieldWithLineBreak(const LicenseFields& fields)
+} // namespace
+
+std::optional<EntryField> FindFieldWithLineBreak(const LicenseFields& fields)
 {
     for (const LicenseFieldRow& row : kLicenseFieldRows) {
         const std::optional<std::string_view> text = FieldText(fields, row);
         if (text && HasLineBreak(*text))
-            return row.caption;
+            return row.field;
     }
-    return {};
+    return std::nullopt;
 }
 
-} // namespace
+bool FieldHasLineBreak(const LicenseFields& fields, EntryField field)
+{
+    const std::optional<std::string_view> text = FieldText(fields, field);
+    return text && HasLineBreak(*text);
+}
 
 std::vector<EntryField> MissingFields(const LicenseFields& fields)
 {
@@ -117,9 +120,9 @@ int CLicenseBuilder::ComposeEntry(std::string& message)
         message = kFillInAllFields;
         return 0;
     }
-    if (std::string_view caption = FindFieldWithLineBreak(f); !caption.empty()) {
+    if (const std::optional<EntryField> field = FindFieldWithLineBreak(f)) {
         message = "The field \"";
-        message += caption;
+        message += LicenseFieldRowOf(*field).caption;
         message += "\" must not contain a line break.";
         return 0;
     }

@@ -37,6 +37,14 @@ struct EntryLines {
 // licence). Empty when the entry has every field it needs.
 std::vector<EntryField> MissingFields(const LicenseFields& fields);
 
+// A line break or NUL inside a field would start a line of its own in the
+// licence file, so no entry with one is composed, whatever else is forced.
+// The first field that holds one, if any.
+std::optional<EntryField> FindFieldWithLineBreak(const LicenseFields& fields);
+
+// Whether `field` of `fields` holds a line break or a NUL.
+bool FieldHasLineBreak(const LicenseFields& fields, EntryField field);
+
 class CLicenseBuilder {
 public:
     explicit CLicenseBuilder(IUserPrompt& prompt);

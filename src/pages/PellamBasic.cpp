@@ -2,9 +2,11 @@
 #include "pages/PellamBasic.h"
 
 #include "check/LicenseChecker.h"
-#include "license/DateText.h"
+#include "text/Printable.h"
+
 #include "form/StoredForm.h"
 #include "io/FileRead.h"
+#include "license/DateText.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
 #include "ui/DataExchange.h"
@@ -12,7 +14,6 @@
 #include "ui/FormLayout.h"
 #include "ui/GroupFrame.h"
 #include "ui/Logo.h"
-#include "text/Printable.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -564,12 +566,21 @@ void CPellamBasic::RememberHostIds()
 
 void CPellamBasic::OpenLicenseFile(std::string path)
 {
-    m_licenseFile = std::move(path);
-    const Result<std::optional<std::string>> read = ReadFileIfPresent(m_licenseFile);
+    const Result<std::optional<std::string>> read = ReadFileIfPresent(path);
     if (!read) {
-        SetFindings(Quote(m_licenseFile) + " could not be read: " + read.reason());
+        // The file is there but its entries cannot be shown. Were its path
+        // kept in "License File", the next Save would offer to overwrite a
+        // file whose entries the user never saw; the field stays empty, so
+        // that Save asks for a name.
+        SetFindings(Quote(path) + " could not be read: " + read.reason());
+        std::string message = "The file " + Quote(path) + " could not be opened: " + read.reason()
+            + ".\n\nThe license window starts empty, and \"Save\" asks for a file name.";
+        // Told once the main window is up, so that the box stands over it.
+        QTimer::singleShot(
+            0, this, [this, message = std::move(message)] { m_dialogs.Tell(message); });
         return;
     }
+    m_licenseFile = std::move(path);
     if (!read->has_value())
         return; // a new file: the window starts empty
     const std::string& text = **read;
@@ -638,11 +649,14 @@ Result<void> CPellamBasic::AppendRenewals(
             return Fail(which + ": its entry has no " + captions + ".");
         }
         if (fields.Type() == kFloating) {
-            if (server && (server->name != fields.ServerName()
+            if (server
+                && (server->name != fields.ServerName()
                     || server->hostId != fields.ServerHostId())) {
                 return Fail(which + " here: it is served by " + Quote(fields.ServerName()) + " ("
-                    + Quote(fields.ServerHostId()) + "), and the floating entries of the license "
-                    "window by " + Quote(server->name) + " (" + Quote(server->hostId)
+                    + Quote(fields.ServerHostId())
+                    + "), and the floating entries of the license "
+                      "window by "
+                    + Quote(server->name) + " (" + Quote(server->hostId)
                     + "). Save or clear the license window first.");
             }
             server = WindowServer { fields.ServerName(), fields.ServerHostId() };
@@ -656,7 +670,8 @@ Result<void> CPellamBasic::AppendRenewals(
         const LicenseFields fields = renewed[i].View();
         std::string message;
         if (!m_builder.AddEntry(fields, message))
-            return Fail("Record " + std::to_string(records[i].id) + " cannot be renewed: " + message);
+            return Fail(
+                "Record " + std::to_string(records[i].id) + " cannot be renewed: " + message);
         m_windowEntries.Added(
             m_builder, fields, RenewalLink { records[i].id, records[i].renewedBy });
         for (Finding& finding : EntryFindings(fields))

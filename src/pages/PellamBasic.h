@@ -3,12 +3,13 @@
 // It owns the licence builder, so the window text lives as long as the page.
 #pragma once
 
-#include "license/LicenseBuilder.h"
+#include "register/IssuedRecord.h"
+
 #include "license/Finding.h"
+#include "license/LicenseBuilder.h"
 #include "license/LicenseFields.h"
 #include "pages/SaveRecorder.h"
 #include "pages/WindowEntries.h"
-#include "register/IssuedRecord.h"
 #include "ui/PropertyPage.h"
 
 #include <cstddef>
@@ -46,7 +47,9 @@ public:
     // Opens the window on the licence file at `path`: "License File" holds
     // the path, and the licence window the file's text as it stands, saved,
     // with the checker's findings on it in the findings line. A missing file
-    // leaves the window empty; one that cannot be read says so in that line.
+    // leaves the window empty. One that cannot be read leaves "License File"
+    // empty as well and says why in that line and, once the event loop runs,
+    // in a message box.
     void OpenLicenseFile(std::string path);
 
     // From now on, Save records the entries it writes in the register that

@@ -15,7 +15,8 @@ bool NeedsLook(std::uint64_t block)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const auto hasLess = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+    const auto hasLess
+        = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
     return ((block & kHigh) | hasLess(block, 0x20) | hasLess(block ^ (kOnes * 0x7f), 1)) != 0;
 }
 
@@ -74,7 +75,8 @@ void AppendPrintable(std::string& out, std::string_view text)
         const std::size_t length = Utf8CharLength(text, i);
         // U+0080 to U+009F, written C2 80 to C2 9F: terminals take some of
         // them as the start of a control sequence.
-        const bool c1Control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        const bool c1Control
+            = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
         if (length != 0 && !c1Control) {
             i += length;
             continue;

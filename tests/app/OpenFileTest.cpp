@@ -82,8 +82,7 @@ TEST_F(OpenFileTest, AFileWithErrorsIsLoadedAsItStandsWithItsFindings)
     // A new entry starts a line of its own after the file's last line.
     FillEntry("demoRadio", "paint");
     Click("makeLicenseButton");
-    EXPECT_EQ(WindowText(),
-        text + "\r\nFEATURE paint acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    EXPECT_EQ(WindowText(), text + "\r\nFEATURE paint acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(Findings(), "");
 }
 
@@ -96,14 +95,35 @@ TEST_F(OpenFileTest, AMissingFileStartsAnEmptyWindowWithItsPath)
     EXPECT_EQ(Findings(), "");
 }
 
-TEST_F(OpenFileTest, AFileThatCannotBeReadIsNamedInTheFindingsLine)
+TEST_F(OpenFileTest, AFileThatCannotBeReadIsToldAndNotOfferedToSave)
 {
     // A folder, whose name holds an escape that must not reach the screen.
     const std::string path = m_dir / "odd\x1b[2Jname";
     std::filesystem::create_directory(path);
     Open("acme", path);
     EXPECT_EQ(WindowText(), "");
-    EXPECT_EQ(Findings(), "\"" + (m_dir / "odd\\x1b[2Jname") + "\" could not be read: Is a directory");
+    const std::string shownPath = m_dir / "odd\\x1b[2Jname";
+    EXPECT_EQ(Findings(), "\"" + shownPath + "\" could not be read: Is a directory");
+    EXPECT_EQ(m_dialogs.TakeShown(),
+        (std::vector<Shown> { { Kind::kOk,
+            "The file \"" + shownPath
+                + "\" could not be opened: Is a directory.\n\nThe license window starts empty, "
+                  "and \"Save\" asks for a file name.",
+            {} } }));
+
+    // The path is not kept for Save, which would offer to replace a file
+    // whose entries were never shown: Save asks for a name instead.
+    EXPECT_EQ(Text("licenseFileEdit"), "");
+    FillEntry("demoRadio", "paint");
+    Click("makeLicenseButton");
+    m_dialogs.fileNames = { std::nullopt };
+    Click("saveButton");
+    const std::vector<Shown> shown = m_dialogs.TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, Kind::kSaveFile);
+    m_dialogs.answers = { false };
+    Click("quitButton");
+    EXPECT_FALSE(m_sheet->isVisible());
 }
 
 } // namespace

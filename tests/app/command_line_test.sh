@@ -28,6 +28,8 @@ for option in --help -h; do
     grep -q '^Usage: .*pellam \[options\] \[file\]$' "$tmp/out" || fail "$option: no usage line"
     grep -q -- '--version' "$tmp/out" || fail "$option does not mention --version"
     grep -q 'License File' "$tmp/out" || fail "$option does not explain the file argument"
+    grep -q 'license file to open: the window shows its entries' "$tmp/out" \
+        || fail "$option does not say that the file is opened"
     [ -s "$tmp/err" ] && fail "$option wrote to standard error: $(cat "$tmp/err")"
 done
 
@@ -41,18 +43,23 @@ done
 
 # After "--" a name that looks like an option is a file: without a display
 # that means the display message, not help.
-run_without_display -- --help
-status=$?
-[ "$status" -ne 0 ] || fail "-- --help answered as help"
-grep -q 'no display' "$tmp/err" || fail "-- --help: $(cat "$tmp/err")"
+# No display is a failure (1), not wrong usage.
+for args in "-- --help" "" "file.lic"; do
+    # shellcheck disable=SC2086 # the words are the arguments
+    run_without_display $args
+    status=$?
+    [ "$status" -eq 1 ] || fail "'$args' without a display exited with $status"
+    grep -q '^pellam: no display' "$tmp/err" || fail "'$args' without a display: $(cat "$tmp/err")"
+    [ -s "$tmp/out" ] && fail "'$args' without a display wrote to standard output"
+done
 
-# Refused before the window opens (the offscreen platform would show it and
-# wait; the timeout catches that).
-for args in "--no-such-option" "one.lic two.lic"; do
+# Wrong usage, refused with 2 before the window opens (the offscreen platform
+# would show it and wait; the timeout catches that).
+for args in "--no-such-option" "one.lic two.lic" "-x one.lic" "--help=yes" "--version --bogus"; do
     # shellcheck disable=SC2086 # the words are the arguments
     QT_QPA_PLATFORM=offscreen timeout 20 "$pellam" $args >"$tmp/out" 2>"$tmp/err"
     status=$?
-    [ "$status" -eq 1 ] || fail "'$args' exited with $status"
+    [ "$status" -eq 2 ] || fail "'$args' exited with $status"
     grep -q '^pellam: ' "$tmp/err" || fail "'$args' said: $(cat "$tmp/err")"
     [ -s "$tmp/out" ] && fail "'$args' wrote to standard output"
 done

@@ -46,8 +46,9 @@ const std::string kNoVendor = "pellam-cli: warning: no vendor name stored: set i
 
 std::string NoVendor(std::string_view place)
 {
-    return "pellam-cli: " + std::string(place) + ": warning: no vendor name stored: set it "
-        "with `pellam-cli settings set \"Vendor Name\" NAME`\n";
+    return "pellam-cli: " + std::string(place)
+        + ": warning: no vendor name stored: set it "
+          "with `pellam-cli settings set \"Vendor Name\" NAME`\n";
 }
 
 struct FlagCase {
@@ -138,7 +139,8 @@ TEST_F(CliTest, FirstRefusedEntryStopsTheRunAndNothingIsWritten)
                               "{\"feature\":\"c\"}\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-", "-o", "out.lic" }, input);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, NoVendor("standard input:1") + "pellam-cli: standard input:3: needs \"feature\"\n");
+    EXPECT_EQ(result.err,
+        NoVendor("standard input:1") + "pellam-cli: standard input:3: needs \"feature\"\n");
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
 
     const CliRun flags = RunPellamCli({ "make", "--feature", "a" });
@@ -158,8 +160,7 @@ class CliBadInput : public CliTest, public ::testing::WithParamInterface<BadLine
 
 TEST_P(CliBadInput, IsRefusedNamingLineColumnAndKey)
 {
-    const std::string input
-        = std::string("{\"feature\":\"ok\",\"vendorName\":\"acme\"}\n")
+    const std::string input = std::string("{\"feature\":\"ok\",\"vendorName\":\"acme\"}\n")
         + std::string(GetParam().line) + "\n";
     const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, GetParam().status);
@@ -260,8 +261,9 @@ TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
     result = with({ "-o", "out.lic" });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
-        kNoVendor + "pellam-cli: \"out.lic\" already exists; overwrite it?\n"
-        "pellam-cli: refused; answer Yes with --yes\n");
+        kNoVendor
+            + "pellam-cli: \"out.lic\" already exists; overwrite it?\n"
+              "pellam-cli: refused; answer Yes with --yes\n");
     EXPECT_EQ(ReadBytes(m_dir / "out.lic"), "old");
 
     result = with({ "-o", "out.lic", "--yes" });
@@ -272,8 +274,9 @@ TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
     result = with({ "-o", "a/b/new.dat" });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
-        kNoVendor + "pellam-cli: the folder \"a/b\" does not exist; create it?\n"
-        "pellam-cli: refused; answer Yes with --yes\n");
+        kNoVendor
+            + "pellam-cli: the folder \"a/b\" does not exist; create it?\n"
+              "pellam-cli: refused; answer Yes with --yes\n");
     EXPECT_FALSE(fs::exists(m_dir / "a"));
 
     result = with({ "-o", "a/b/new.dat", "-y" });
@@ -286,7 +289,8 @@ TEST_F(CliTest, OutputFileIsReplacedAfterItsQuestions)
     EXPECT_EQ(result.err, kNoVendor + "pellam-cli: cannot write \"a\": it is a folder\n");
     result = with({ "-o", "/dev/full", "--yes" });
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, kNoVendor + "pellam-cli: cannot write \"/dev/full\": it is not a regular file\n");
+    EXPECT_EQ(result.err,
+        kNoVendor + "pellam-cli: cannot write \"/dev/full\": it is not a regular file\n");
 }
 
 // A run long enough to be written out as it is composed still replaces the
@@ -501,8 +505,8 @@ TEST_F(CliTest, JsonNumbersAreTakenAsWrittenAndAByteOrderMarkIsSkipped)
         "pellam-cli: standard input:1: warning: \"daemonPath\" is empty\n"
             + NoVendor("standard input:1")
             + "pellam-cli: standard input:2: \"count\": \"-2.5e3\" is not a whole number above 0 "
-        "(written "
-        "anyway: --force)\n");
+              "(written "
+              "anyway: --force)\n");
     EXPECT_EQ(result.out,
         "SERVER s h 27000\r\n"
         "DAEMON unknown \r\n"
@@ -569,9 +573,10 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
             "FEATURE c unknown 1.000 31-dec-2026 0 0 HOSTID=DEMO \r\n",
             "pellam-cli: customers.csv:2: warning: \"port\" is empty\n"
             "pellam-cli: customers.csv:2: warning: \"daemonPath\" is empty\n"
-                + NoVendor("customers.csv:2") + "pellam-cli: customers.csv:3: warning: \"expiration\": \"1-jan-30\" has a "
-            "two-digit year; a licence server may read it in another century than "
-            "meant\n" },
+                + NoVendor("customers.csv:2")
+                + "pellam-cli: customers.csv:3: warning: \"expiration\": \"1-jan-30\" has a "
+                  "two-digit year; a licence server may read it in another century than "
+                  "meant\n" },
         CsvCase { "QuotedCellsAndBlanksKept",
             "vendorInfo,feature\n"
             "\"Acme, \"\"Ltd\"\"\", draw \n",
@@ -591,7 +596,8 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsv,
             NoVendor("customers.csv:4") },
         CsvCase { "FewerCellsThanTheHeader", "feature,type,hostId\na\nb,node-locked,0a0b\n",
             "FEATURE a unknown 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n"
-            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n", NoVendor("customers.csv:2") }),
+            "FEATURE b unknown 1.000 1-jan-0 0 0 HOSTID=0a0b \r\n",
+            NoVendor("customers.csv:2") }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CliTest, FormatFlagChoosesTheReader)
@@ -614,14 +620,17 @@ struct CsvErrorCase {
     const char* csv;
     int status;
     std::string err;
+    bool force = false;
 };
 
 class CliCsvError : public CliTest, public ::testing::WithParamInterface<CsvErrorCase> { };
 
 TEST_P(CliCsvError, NamesLineAndColumn)
 {
-    const CliRun result = RunPellamCli(
-        { "make", "--input", "-", "--format", "csv", "-o", "out.lic" }, GetParam().csv);
+    std::vector<std::string> args = { "make", "--input", "-", "--format", "csv", "-o", "out.lic" };
+    if (GetParam().force)
+        args.push_back("--force");
+    const CliRun result = RunPellamCli(args, GetParam().csv);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.err, GetParam().err);
     EXPECT_FALSE(fs::exists(m_dir / "out.lic"));
@@ -635,7 +644,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
         CsvErrorCase { "BadType", "feature,type\na,demo\nb,server\n", 1,
             NoVendor("standard input:2")
                 + "pellam-cli: standard input:3:3: key \"type\": unknown licence type \"server\" "
-            "(expected demo, floating, node-locked, run-anywhere or 0 to 3)\n" },
+                  "(expected demo, floating, node-locked, run-anywhere or 0 to 3)\n" },
         CsvErrorCase { "CellBeyondTheHeader", "feature,\na,b\n", 2,
             "pellam-cli: standard input:2:3: a cell in a column that the header does not "
             "name\n" },
@@ -650,7 +659,19 @@ INSTANTIATE_TEST_SUITE_P(Files, CliCsvError,
             "pellam-cli: standard input:3: needs \"feature\"\n" },
         CsvErrorCase { "LineBreakInAQuotedCell", "feature,vendorName\na,b\n\nc,\"two\nlines\"\n", 1,
             "pellam-cli: standard input:4: \"vendorName\": \"two\\nlines\" holds the control "
-            "character \\n, which a licence server may read as the end of the line or of a field\n" }),
+            "character \\n, which a licence server may read as the end of the line or of a "
+            "field\n" },
+        // --force writes other errors, never a line break; nor then the
+        // entry's other errors, which are refused with it.
+        CsvErrorCase { "LineBreakIsNotForced",
+            "feature,version,vendorName,vendorInfo\na,1 0,acme,\"say\r\nhi\"\n", 1,
+            "pellam-cli: standard input:2: \"version\": \"1 0\" holds a blank; a licence server "
+            "would read \"0\" as the expiration date\n"
+            "pellam-cli: standard input:2: \"vendorInfo\": \"say\\r\\nhi\" holds the control "
+            "character \\r, which a licence server may read as the end of the line or of a field\n"
+            "pellam-cli: standard input:2: a field with a line break is never written, not even "
+            "with --force\n",
+            true }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct StatusCase {
@@ -696,9 +717,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
         // Refused or failed: 1.
         StatusCase { "NegativeDays", Entry({ "--days", "-3" }), 1,
             "pellam-cli: \"-3\" is not a number of days\n" },
-        StatusCase { "DaysWithASign", Entry({ "--days", "+3" }), 1, "\"+3\" is not a number of days" },
-        StatusCase { "DaysNotANumber", Entry({ "--days", "3d" }), 1, "\"3d\" is not a number of days" },
-        StatusCase { "DaysPastTheLastYear", Entry({ "--days", "3000000" }), 1, "passes the year 9999" },
+        StatusCase {
+            "DaysWithASign", Entry({ "--days", "+3" }), 1, "\"+3\" is not a number of days" },
+        StatusCase {
+            "DaysNotANumber", Entry({ "--days", "3d" }), 1, "\"3d\" is not a number of days" },
+        StatusCase {
+            "DaysPastTheLastYear", Entry({ "--days", "3000000" }), 1, "passes the year 9999" },
         StatusCase { "UnknownType", Entry({ "--permanent", "--type", "foo" }), 1,
             "pellam-cli: --type: unknown licence type \"foo\"" },
         StatusCase { "UnknownSharing", Entry({ "--permanent", "--sharing", "all" }), 1,
@@ -708,6 +732,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
                 "--server-hostid", "h" }),
             1, "--count \"ten\" is not a whole number above 0" },
         StatusCase { "MissingField", { "make", "--permanent" }, 1, "needs --feature" },
+        // A demo entry writes no port, but no field may hold a line break.
+        StatusCase { "LineBreakInAFieldNotWritten", Entry({ "--permanent", "--port", "1\n2" }), 1,
+            "pellam-cli: --port \"1\\n2\" holds a line break, which would start a line of its "
+            "own in the licence file\n" },
         StatusCase { "NegativeDaysInAnInputLine", { "make", "--input", "-" }, 1,
             "pellam-cli: standard input:1: \"-3\" is not a number of days\n",
             "{\"feature\":\"a\",\"days\":-3}\n" },
@@ -749,10 +777,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
             "pellam-cli: -o needs a file name\n" },
         StatusCase { "InputThatCannotBeRead", { "make", "--input", "missing.jsonl" }, 2,
             "cannot read \"missing.jsonl\"" },
-        StatusCase { "MalformedInput", { "make", "--input", "-" }, 2, "malformed JSON",
-            "feature=a\n" },
+        StatusCase {
+            "MalformedInput", { "make", "--input", "-" }, 2, "malformed JSON", "feature=a\n" },
         StatusCase { "DaysAndExpirationInAnInputLine", { "make", "--input", "-" }, 2,
-            "pellam-cli: standard input:1: a number of days and an expiration date exclude each other\n",
+            "pellam-cli: standard input:1: a number of days and an expiration date exclude each "
+            "other\n",
             "{\"feature\":\"a\",\"days\":3,\"expiration\":\"1-jan-30\"}\n" },
         StatusCase { "CheckOfAFileThatCannotBeRead", { "check", "missing.lic" }, 2,
             "cannot read \"missing.lic\"" },
@@ -760,9 +789,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CliExitStatus,
             "cannot read \"missing.lic\"" },
         StatusCase { "HelpOfNoCommand", { "help", "frobnicate" }, 2, "no command \"frobnicate\"" },
         StatusCase { "HelpOfAMisspeltCommand", { "help", "settings", "unst" }, 2,
-            "pellam-cli: help: there is no command \"settings unst\"; did you mean \"settings unset\"?\n" },
-        StatusCase {
-            "HelpOfNoSubcommand", { "help", "settings", "frob" }, 2, "no command \"settings frob\"" }),
+            "pellam-cli: help: there is no command \"settings unst\"; did you mean \"settings "
+            "unset\"?\n" },
+        StatusCase { "HelpOfNoSubcommand", { "help", "settings", "frob" }, 2,
+            "no command \"settings frob\"" }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CliTest, HelpShowsPlaceholdersAndExamples)
@@ -806,8 +836,8 @@ TEST_F(CliTest, AnArgumentWrittenAsAListIsOneText)
     WriteBytes(m_dir / "a", "FEATURE a acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     WriteBytes(m_dir / "b", "FEATURE b acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
 
-    CliRun result = RunPellamCli({ "make", "--feature", "[a,b]", "--permanent", "--vendor-info=[x]",
-        "-o", "[c,d]" });
+    CliRun result = RunPellamCli(
+        { "make", "--feature", "[a,b]", "--permanent", "--vendor-info=[x]", "-o", "[c,d]" });
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(m_dir / "[c,d]"),
         "FEATURE [a,b] unknown 1.000 1-jan-0 0 0 HOSTID=DEMO VENDOR_STRING=\"[x]\" \r\n");
@@ -832,7 +862,8 @@ TEST_F(CliTest, AnArgumentWrittenAsAListIsOneText)
 
 TEST_F(CliTest, SettingsTakeAnArgumentWrittenAsAListAsOneText)
 {
-    ASSERT_EQ(RunPellamCli({ "settings", "set", "Version", "2.0", "Vendor Name", "acme" }).status, 0);
+    ASSERT_EQ(
+        RunPellamCli({ "settings", "set", "Version", "2.0", "Vendor Name", "acme" }).status, 0);
     const auto get = [](const char* name) { return RunPellamCli({ "settings", "get", name }).out; };
 
     CliRun result = RunPellamCli({ "settings", "set", "Vendor Data", "[a,Version,9.9]" });
@@ -857,18 +888,27 @@ TEST_F(CliTest, StandardOutputThatCannotBeWrittenFails)
 {
     const char* argv[]
         = { "pellam-cli", "make", "--feature", "a", "--permanent", "--vendor", "acme" };
-    const auto run = [&argv](const std::string& path) {
-        std::istringstream in;
-        std::ofstream out(path, std::ios::binary);
-        EXPECT_TRUE(out.is_open()) << path;
-        std::ostringstream err;
-        const int status = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday);
-        return std::make_pair(status, err.str());
-    };
 
-    EXPECT_EQ(run("/dev/full"),
-        std::make_pair(1, std::string("pellam-cli: cannot write to standard output: No space left "
-                                      "on device\n")));
+    // An entry, and the help and the version, which the parser itself would
+    // write and flush unchecked.
+    const std::vector<std::vector<const char*>> commands = {
+        { std::begin(argv), std::end(argv) },
+        { "pellam-cli", "--help" },
+        { "pellam-cli", "make", "--help" },
+        { "pellam-cli", "help" },
+        { "pellam-cli", "help", "settings", "get" },
+        { "pellam-cli", "--version" },
+    };
+    for (const std::vector<const char*>& command : commands) {
+        SCOPED_TRACE(command[1] + (command.size() > 2 ? std::string(" ") + command[2] : ""));
+        std::istringstream in;
+        std::ofstream out("/dev/full", std::ios::binary);
+        ASSERT_TRUE(out.is_open());
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(int(command.size()), command.data(), in, out, err, kTestToday), 1);
+        EXPECT_EQ(
+            err.str(), "pellam-cli: cannot write to standard output: No space left on device\n");
+    }
 
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
@@ -926,8 +966,7 @@ protected:
             "acme", "-o", output.c_str() };
         std::istringstream in;
         std::ostringstream out, err;
-        const int status
-            = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday, &terminal);
+        const int status = RunCli(int(std::size(argv)), argv, in, out, err, kTestToday, &terminal);
         return { status, out.str(), err.str() };
     }
 };
@@ -968,7 +1007,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, CliQuestion,
             "pellam-cli: \"out.lic\" already exists; overwrite it? [y/N] " },
         AnswerCase { "EmptyCreatesTheFolder", true, { "" }, true, kCreate },
         AnswerCase { "NoFolder", true, { "no" }, false,
-            "pellam-cli: the folder \"new\" does not exist; create it? [Y/n] pellam-cli: refused\n" },
+            "pellam-cli: the folder \"new\" does not exist; create it? [Y/n] pellam-cli: "
+            "refused\n" },
         AnswerCase { "EndOfInputAtTheFolder", true, { std::nullopt }, false,
             "pellam-cli: the folder \"new\" does not exist; create it? [Y/n] \n"
             "pellam-cli: refused\n" }),
@@ -978,9 +1018,8 @@ TEST_F(CliTest, YesAsksNothingOnATerminal)
 {
     WriteBytes(m_dir / "out.lic", "old");
     CScriptedTerminal terminal({ "n" });
-    const char* argv[]
-        = { "pellam-cli", "make", "--feature", "a", "--permanent", "--vendor", "acme", "-o",
-              "out.lic", "--yes" };
+    const char* argv[] = { "pellam-cli", "make", "--feature", "a", "--permanent", "--vendor",
+        "acme", "-o", "out.lic", "--yes" };
     std::istringstream in;
     std::ostringstream out, err;
     EXPECT_EQ(RunCli(int(std::size(argv)), argv, in, out, err, kTestToday, &terminal), 0);
@@ -1000,13 +1039,16 @@ TEST_F(CliTest, AWarningAboutAStoredValueIsWrittenOncePerRun)
     const CliRun result = RunPellamCli({ "make", "--input", "-" }, input);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
-        "pellam-cli: standard input:1: warning: \"startDate\": \"1-jan-27\" (the stored value) has a "
+        "pellam-cli: standard input:1: warning: \"startDate\": \"1-jan-27\" (the stored value) has "
+        "a "
         "two-digit year; a licence server may read it in another century than meant\n"
             + NoVendor("standard input:1")
-            + "pellam-cli: standard input:3: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
-        "licence server may read it in another century than meant\n"
-        "pellam-cli: standard input:4: warning: \"expiration\": \"9-dec-27\" has a two-digit year; a "
-        "licence server may read it in another century than meant\n");
+            + "pellam-cli: standard input:3: warning: \"expiration\": \"9-dec-27\" has a two-digit "
+              "year; a "
+              "licence server may read it in another century than meant\n"
+              "pellam-cli: standard input:4: warning: \"expiration\": \"9-dec-27\" has a two-digit "
+              "year; a "
+              "licence server may read it in another century than meant\n");
 }
 
 } // namespace

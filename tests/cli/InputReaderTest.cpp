@@ -385,15 +385,14 @@ TEST_F(MakeInput, IsoDatesAreWrittenInTheLicencesOwnForm)
             { "make", "--feature", "a", "--expiration", "2028-02-30", "-o", "out.lic", force });
         EXPECT_NE(result.status, 0);
         EXPECT_EQ(result.err,
-            "pellam-cli: the expiration date \"2028-02-30\" is no date: February 2028 has 29 "
-            "days\n");
+            "pellam-cli: --expiration \"2028-02-30\" is no date: February 2028 has 29 days\n");
         EXPECT_FALSE(fs::exists("out.lic"));
     }
     result = RunPellamCli(
         { "make", "--input", "-", "--format", "csv" }, "feature,startDate\na,2028-13-01\n");
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.err,
-        "pellam-cli: standard input:2: the start date \"2028-13-01\" is no date: there is no "
+        "pellam-cli: standard input:2: \"startDate\": \"2028-13-01\" is no date: there is no "
         "month 13\n");
     EXPECT_EQ(result.out, "");
 }

@@ -217,27 +217,26 @@ INSTANTIATE_TEST_SUITE_P(Set, SettingsRefusalTest,
         RefusalCase { "SharingNoneOfTheFive", { "License Sharing", "everyone" },
             "\"License Sharing\" must be None, User, Host, User and Host or Site, not "
             "\"everyone\"" },
-        RefusalCase { "SharingEmpty", { "License Sharing", "" },
-            "\"License Sharing\" must be" },
+        RefusalCase { "SharingEmpty", { "License Sharing", "" }, "\"License Sharing\" must be" },
         RefusalCase { "StartDateOutOfForm", { "Start Date", "32-jan-1999" },
             "\"Start Date\" \"32-jan-1999\" is not a date of the form dd-mmm-yyyy, such as "
             "31-dec-2027" },
         RefusalCase { "StartDateIsoNoSuchDay", { "Start Date", "2028-02-30" },
-            "\"Start Date\": \"2028-02-30\" is no date" },
+            "\"Start Date\" \"2028-02-30\" is no date" },
         RefusalCase { "StartDateIsoYearZero", { "Start Date", "0000-03-01" },
-            "\"Start Date\": \"0000-03-01\" is no date: there is no year 0" },
-        RefusalCase { "StartDateToday", { "Start Date", "today" },
-            "\"Start Date\" \"today\" is not a date" },
+            "\"Start Date\" \"0000-03-01\" is no date: there is no year 0" },
+        RefusalCase {
+            "StartDateToday", { "Start Date", "today" }, "\"Start Date\" \"today\" is not a date" },
         RefusalCase { "PortWord", { "TCP/IP Port", "http" },
             "\"TCP/IP Port\" \"http\" is not a number from 1 to 65535" },
         RefusalCase { "PortZero", { "TCP/IP Port", "0" }, "\"TCP/IP Port\" \"0\" is not" },
-        RefusalCase { "PortTooLarge", { "TCP/IP Port", "65536" },
-            "\"TCP/IP Port\" \"65536\" is not" },
+        RefusalCase {
+            "PortTooLarge", { "TCP/IP Port", "65536" }, "\"TCP/IP Port\" \"65536\" is not" },
         RefusalCase { "PortSigned", { "TCP/IP Port", "+80" }, "\"TCP/IP Port\" \"+80\" is not" },
         RefusalCase { "ForceDoesNotPassABadValue", { "--force", "TCP/IP Port", "0" },
             "\"TCP/IP Port\" \"0\" is not" },
-        RefusalCase { "UnknownName", { "Vendor", "acme" },
-            "the program reads no value \"Vendor\"" },
+        RefusalCase {
+            "UnknownName", { "Vendor", "acme" }, "the program reads no value \"Vendor\"" },
         // A secret never goes into the plain-text settings file, forced or not.
         RefusalCase { "RegisterWithAPassword",
             { "Register", "postgresql://desk:s3cret@db.example/licences" },
@@ -299,8 +298,8 @@ TEST_F(SettingsCommandTest, MistakenNamesAndArgumentsFail)
     CliRun result = Run({ "get", "Colour" });
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("pellam-cli: no value \"Colour\" is stored; the program reads", 0),
-        0u)
+    EXPECT_EQ(
+        result.err.rfind("pellam-cli: no value \"Colour\" is stored; the program reads", 0), 0u)
         << result.err;
 
     result = Run({ "unset", "Colour" });
@@ -309,8 +308,9 @@ TEST_F(SettingsCommandTest, MistakenNamesAndArgumentsFail)
 
     result = Run({ "set", "Version", "2.0", "Vendor Name" });
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "pellam-cli: settings set takes pairs of NAME TEXT; \"Vendor Name\" has "
-                          "no text\n");
+    EXPECT_EQ(result.err,
+        "pellam-cli: settings set takes pairs of NAME TEXT; \"Vendor Name\" has "
+        "no text\n");
     EXPECT_FALSE(fs::exists(HivePath()));
 }
 

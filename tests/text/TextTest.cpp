@@ -106,7 +106,9 @@ TEST(Printable, EscapesWhatCouldDriveATerminal)
         { std::string("nul\0here", 8), "nul\\x00here" },
         { "del\x7f", "del\\x7f" },
         // C1 controls (CSI is U+009B), written as their two UTF-8 bytes.
-        { "x\xC2\x9B" "2J", "x\\xc2\\x9b2J" },
+        { "x\xC2\x9B"
+          "2J",
+            "x\\xc2\\x9b2J" },
         { "\xC2\xA0nbsp", "\xC2\xA0nbsp" },
         // Bytes that are no UTF-8 stand as themselves, one escape each.
         { "\xff\xfe ok \xC3", "\\xff\\xfe ok \\xc3" },
