@@ -2,10 +2,9 @@
 // builder, and the same entries composed and recorded in one batch into a
 // register file (one transaction, prepared statements reused), as make and
 // the window's Save will record them.
+#include "license/LicenseBuilder.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterRecorder.h"
-
-#include "license/LicenseBuilder.h"
 #include "support/SampleFields.h"
 #include "support/SilentPrompt.h"
 #include "support/TempDir.h"

@@ -12,6 +12,7 @@
 // the sheet with its pages made (which load their stored values), shown and
 // painted once. A new registry object each time, as a new process would have.
 #include "NoDialogs.h"
+
 #include "app/TabSheet.h"
 #include "form/StoredForm.h"
 #include "settings/HiveRegistry.h"
@@ -40,10 +41,10 @@ std::string MakeHive(int count)
     const std::string home = g_home + "/" + std::to_string(count);
     ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     std::filesystem::remove_all(home);
-    std::vector<StoredValue> values = { { "Vendor Name", "acme" }, { "Version", "2.0" },
-        { "Start Date", "1-jan-2027" }, { "Vendor Data", "info" },
-        { "License Sharing", "User" }, { "TCP/IP Port", "27000" }, { "SPX Address", "0a0b" },
-        { "Vendor Daemon", "/opt/acme/acmed" } };
+    std::vector<StoredValue> values
+        = { { "Vendor Name", "acme" }, { "Version", "2.0" }, { "Start Date", "1-jan-2027" },
+              { "Vendor Data", "info" }, { "License Sharing", "User" }, { "TCP/IP Port", "27000" },
+              { "SPX Address", "0a0b" }, { "Vendor Daemon", "/opt/acme/acmed" } };
     for (int i = int(values.size()); i < count; ++i)
         values.push_back({ "Imported value " + std::to_string(i),
             "a text of some length, as exported values have: " + std::to_string(i) });

@@ -8,8 +8,9 @@
 //
 // BM_MakeLicense: one press of "Make License", repaint included, with 10 to
 // 20,000 entries already in the licence window.
-#include "app/PellamApp.h"
 #include "NoDialogs.h"
+
+#include "app/PellamApp.h"
 #include "app/TabSheet.h"
 #include "settings/HiveRegistry.h"
 

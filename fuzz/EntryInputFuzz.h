@@ -7,13 +7,13 @@
 #pragma once
 
 #include "FuzzCheck.h"
-#include "text/Utf8.h"
 
 #include "cli/EntryReader.h"
-#include "form/EntryFields.h"
-#include "form/EntryInput.h"
+#include "entry/EntryFields.h"
+#include "entry/EntryInput.h"
 #include "license/LicenseBuilder.h"
 #include "support/SilentPrompt.h"
+#include "text/Utf8.h"
 
 #include <chrono>
 #include <cstddef>

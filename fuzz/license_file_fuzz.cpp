@@ -6,9 +6,9 @@
 // a licence server reads any run of blanks or tabs as one blank and either
 // line end as a line end, and read carries fields, not blanks.
 #include "FuzzCheck.h"
+
 #include "check/LicenseChecker.h"
 #include "check/LicenseReader.h"
-
 #include "license/LicenseBuilder.h"
 #include "support/SilentPrompt.h"
 

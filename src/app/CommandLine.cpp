@@ -1,9 +1,8 @@
 // The command line of `pellam`.
 #include "app/CommandLine.h"
 
-#include "text/Printable.h"
-
 #include "io/ExitStatus.h"
+#include "text/Printable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -51,13 +51,13 @@ CTabSheet::CTabSheet(IDialogs& dialogs, IRegistry& registry, const std::string& 
     // changed on the Issued page meanwhile.
     const RegisterLocator locate = [&registry] { return WindowRegisterLocation(registry); };
     m_pBasicPage->SetRegisterLocator(locate);
-    m_pIssuedPage = std::make_unique<CIssuedPage>(
-        dialogs, registry, *m_pBasicPage, locate, std::move(today));
+    m_pIssuedPage
+        = std::make_unique<CIssuedPage>(dialogs, registry, *m_pBasicPage, locate, std::move(today));
     AddPage(m_pIssuedPage.get());
     connect(m_pBasicPage.get(), &CPellamBasic::licenseSaved, m_pIssuedPage.get(),
         &CIssuedPage::Refresh);
-    connect(m_pIssuedPage.get(), &CIssuedPage::renewalsAppended, this,
-        [this] { SetActivePage(0); });
+    connect(
+        m_pIssuedPage.get(), &CIssuedPage::renewalsAppended, this, [this] { SetActivePage(0); });
     // The tab's caption counts what expires soon from the start.
     m_pIssuedPage->Refresh();
 

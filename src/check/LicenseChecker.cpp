@@ -1,7 +1,7 @@
 // The licence file checker and the same rules applied to one entry of `make`.
 #include "check/LicenseChecker.h"
 
-#include "form/EntryFields.h"
+#include "entry/EntryFields.h"
 #include "license/FieldRules.h"
 #include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
@@ -131,7 +131,8 @@ void PlaceFindings(
 // builder takes it: `value` is the text after the prefix, within its line.
 std::string_view SharingWord(std::string_view value)
 {
-    return std::string_view(value.data() - kSharingPrefix.size(), value.size() + kSharingPrefix.size());
+    return std::string_view(
+        value.data() - kSharingPrefix.size(), value.size() + kSharingPrefix.size());
 }
 
 // Names a field of a file line by its description and its text. `wordOf`
@@ -273,12 +274,12 @@ private:
         } else if (next->readable && next->feature.vendor.text != m_daemon.vendor.text) {
             // The entry's vendor name is written on the DAEMON line as well.
             const LineWord& vendor = next->feature.vendor;
-            m_lineFindings.push_back({ Severity::kWarning, next->number, vendor.column,
-                EntryField::kVendorName,
-                "the vendor name " + Quote(vendor.text) + " differs from "
-                    + Quote(m_daemon.vendor.text) + " on the DAEMON line (line "
-                    + std::to_string(m_pendingLine) + ')',
-                true });
+            m_lineFindings.push_back(
+                { Severity::kWarning, next->number, vendor.column, EntryField::kVendorName,
+                    "the vendor name " + Quote(vendor.text) + " differs from "
+                        + Quote(m_daemon.vendor.text) + " on the DAEMON line (line "
+                        + std::to_string(m_pendingLine) + ')',
+                    true });
         }
         if (warning) {
             // Before the pending line's own findings, which the held ones
@@ -297,8 +298,8 @@ private:
         const bool firstServer = line.kind == LineKind::kServer && m_serverLine == line.number;
         m_lastWasServer = firstServer;
         // A line with errors of its own is not judged by its place as well.
-        const bool sound = line.readable
-            && std::none_of(m_lineFindings.begin(), m_lineFindings.end(), IsError);
+        const bool sound
+            = line.readable && std::none_of(m_lineFindings.begin(), m_lineFindings.end(), IsError);
         if (!sound)
             return;
         if (firstServer) {
@@ -489,7 +490,8 @@ private:
 
 CLicenseChecker::CLicenseChecker(
     chrono::sys_days today, FindingSink onFinding, EntrySink onEntry, std::size_t keep)
-    : m_checker(std::make_unique<CFileChecker>(today, std::move(onFinding), std::move(onEntry), keep))
+    : m_checker(
+        std::make_unique<CFileChecker>(today, std::move(onFinding), std::move(onEntry), keep))
 {
 }
 
@@ -569,8 +571,8 @@ LicenseFields FieldsOfEntry(const LicenseEntry& entry)
         .port = serverText(&ServerLine::port),
         .spxAddress = serverText(&ServerLine::spxAddress),
         .vendorName = f.vendor.text,
-        .daemonPath = floating && entry.daemon != nullptr ? entry.daemon->path.text
-                                                          : std::string_view(),
+        .daemonPath
+        = floating && entry.daemon != nullptr ? entry.daemon->path.text : std::string_view(),
         .vendorInfo = f.hasVendorInfo ? f.vendorInfo.text : std::string_view() };
 }
 
@@ -603,8 +605,8 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
             continue;
         // An empty vendor name or version (or one of blanks alone) still
         // leaves its blanks, so that the next word takes its place.
-        const bool leavesBlanks = word.field == EntryField::kVendorName
-            || word.field == EntryField::kVersion;
+        const bool leavesBlanks
+            = word.field == EntryField::kVendorName || word.field == EntryField::kVersion;
         if (!leavesBlanks || CountWordsUpToTwo(word.text) > 0) {
             CheckWordText(word.field, word.text, findings);
             continue;
@@ -612,8 +614,7 @@ void CheckEntryFields(const LicenseFields& fields, bool writesServerLines, chron
         const std::string_view next = word.field == EntryField::kVendorName
             ? fields.version
             : fields.expiration.value_or(kPermanentDate);
-        findings.push_back(
-            { Severity::kError, 0, 0, word.field, EmptyFinding(word.field, next) });
+        findings.push_back({ Severity::kError, 0, 0, word.field, EmptyFinding(word.field, next) });
     }
     CheckVendorStringText(fields.vendorInfo, findings);
     if (findings.size() != first)

@@ -1,13 +1,14 @@
 // Reading a licence file in blocks.
 #include "check/LicenseInput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <istream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,8 +33,8 @@ Result<CFileDescriptor> OpenSpool()
     std::string path = directory + "/pellam-read.XXXXXX";
     fd = CFileDescriptor(::mkostemp(path.data(), O_CLOEXEC));
     if (!fd.IsOpen())
-        return Fail(std::string("cannot keep standard input in a temporary file: ")
-            + std::strerror(errno));
+        return Fail(
+            std::string("cannot keep standard input in a temporary file: ") + std::strerror(errno));
     ::unlink(path.c_str());
     return fd;
 }
@@ -143,7 +144,8 @@ Result<void> CLicenseInput::ReadLines(const LineSink& onLine)
         }
         const std::string_view lines(m_buffer.data(), complete);
         const bool plain = HoldsOnlyPlainBytes(lines);
-        ForEachLine(lines, [&](std::string_view text, LineEnd ending) { onLine(text, ending, plain); });
+        ForEachLine(
+            lines, [&](std::string_view text, LineEnd ending) { onLine(text, ending, plain); });
         begin = complete;
     }
     // A command may hold many inputs open between two readings.

@@ -2,11 +2,10 @@
 // wrote, saying where a line departs from that syntax.
 #include "check/LicenseReader.h"
 
-#include "text/Utf8.h"
-
 #include "license/DateText.h"
 #include "license/FieldRules.h"
 #include "license/LineSyntax.h"
+#include "text/Utf8.h"
 
 #include <array>
 #include <bit>

@@ -4,10 +4,9 @@
 
 #include "check/LicenseChecker.h"
 #include "check/LicenseInput.h"
-#include "text/Printable.h"
-
 #include "cli/FindingsOutput.h"
 #include "io/ExitStatus.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <ostream>

@@ -2,8 +2,6 @@
 // where a failure becomes a message and an exit status.
 #include "cli/Cli.h"
 
-#include "text/Printable.h"
-
 #include "cli/CheckCommand.h"
 #include "cli/IssuedCommand.h"
 #include "cli/MakeCommand.h"
@@ -13,6 +11,7 @@
 #include "cli/StandardOutput.h"
 #include "cli/VerifyCommand.h"
 #include "settings/HiveRegistry.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -6,11 +6,10 @@
 // and only when a message needs one.
 #include "cli/CsvReader.h"
 
+#include "cli/FormulaGuard.h"
+#include "entry/EntryFields.h"
 #include "text/Printable.h"
 #include "text/Utf8.h"
-
-#include "cli/FormulaGuard.h"
-#include "form/EntryFields.h"
 
 #include <algorithm>
 #include <cstring>

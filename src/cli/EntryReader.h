@@ -1,10 +1,9 @@
 // A source of licence entries for `make`: a JSON Lines or a CSV input.
 #pragma once
 
-#include "text/Printable.h"
-
-#include "form/EntryInput.h"
+#include "entry/EntryInput.h"
 #include "io/Result.h"
+#include "text/Printable.h"
 
 #include <cstddef>
 #include <string>

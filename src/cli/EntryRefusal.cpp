@@ -2,10 +2,9 @@
 #include "cli/EntryRefusal.h"
 
 #include "check/LicenseChecker.h"
-#include "text/Printable.h"
-
-#include "form/EntryFields.h"
+#include "entry/EntryFields.h"
 #include "license/FieldRules.h"
+#include "text/Printable.h"
 
 #include <ostream>
 

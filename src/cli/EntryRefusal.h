@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/EntryReader.h"
-#include "form/EntryInput.h"
+#include "entry/EntryInput.h"
 #include "io/Result.h"
 #include "license/Finding.h"
 #include "license/LicenseFields.h"

@@ -1,10 +1,9 @@
 // The two printed forms of the findings, and checked writing.
 #include "cli/FindingsOutput.h"
 
-#include "text/Printable.h"
-
 #include "cli/JsonText.h"
 #include "cli/StandardOutput.h"
+#include "text/Printable.h"
 
 #include <ostream>
 

@@ -18,7 +18,8 @@ inline constexpr bool StartsFormula(char c)
 // apostrophe (a value that itself starts with the guard).
 inline constexpr bool IsGuarded(std::string_view cell)
 {
-    return cell.size() >= 2 && cell[0] == '\'' && (StartsFormula(cell[1]) || IsGuarded(cell.substr(1)));
+    return cell.size() >= 2 && cell[0] == '\''
+        && (StartsFormula(cell[1]) || IsGuarded(cell.substr(1)));
 }
 
 } // namespace formula_guard
@@ -27,7 +28,8 @@ inline constexpr bool IsGuarded(std::string_view cell)
 // formula, or it would itself read as a guarded cell.
 inline constexpr bool NeedsFormulaGuard(std::string_view value)
 {
-    return (!value.empty() && formula_guard::StartsFormula(value[0])) || formula_guard::IsGuarded(value);
+    return (!value.empty() && formula_guard::StartsFormula(value[0]))
+        || formula_guard::IsGuarded(value);
 }
 
 // The value a CSV cell stands for: the cell without the guard's apostrophe.

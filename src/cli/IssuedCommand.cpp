@@ -2,15 +2,14 @@
 // record in full, and the imports.
 #include "cli/IssuedCommand.h"
 
-#include "register/RegisterLocation.h"
-#include "text/Printable.h"
-
 #include "cli/Cli.h"
 #include "cli/CommandInput.h"
 #include "cli/FindingsOutput.h"
 #include "cli/IssuedImport.h"
 #include "cli/IssuedOutput.h"
 #include "io/ExitStatus.h"
+#include "register/RegisterLocation.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,14 +1,13 @@
 // Importing licence files and `issued --json` exports into the register.
 #include "cli/IssuedImport.h"
 
+#include "entry/EntryFields.h"
+#include "license/Finding.h"
+#include "license/LineSyntax.h"
 #include "register/LicenseFileEntries.h"
 #include "register/PendingWrites.h"
 #include "register/RegisterRecorder.h"
 #include "text/Printable.h"
-
-#include "form/EntryFields.h"
-#include "license/Finding.h"
-#include "license/LineSyntax.h"
 
 #include <simdjson.h>
 #include <sys/stat.h>

@@ -3,10 +3,9 @@
 // export.
 #pragma once
 
+#include "io/Result.h"
 #include "license/Finding.h"
 #include "register/IRegister.h"
-
-#include "io/Result.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,12 +1,11 @@
 // The table, JSON Lines and CSV forms of the register's records.
 #include "cli/IssuedOutput.h"
 
-#include "text/Printable.h"
-#include "text/Utf8.h"
-
 #include "cli/FormulaGuard.h"
 #include "cli/JsonText.h"
-#include "form/EntryFields.h"
+#include "entry/EntryFields.h"
+#include "text/Printable.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 

@@ -4,11 +4,10 @@
 // the details of a failure are worked out only when a message needs them.
 #include "cli/JsonLinesReader.h"
 
+#include "entry/EntryFields.h"
 #include "text/HexDigit.h"
 #include "text/Printable.h"
 #include "text/Utf8.h"
-
-#include "form/EntryFields.h"
 
 #include <simdjson.h>
 

@@ -2,11 +2,6 @@
 // License" would, from flags or an input file, and writes them out.
 #include "cli/MakeCommand.h"
 
-#include "register/RegisterLocation.h"
-#include "register/RegisterRecorder.h"
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
-
 #include "cli/Cli.h"
 #include "cli/CliPrompt.h"
 #include "cli/CommandInput.h"
@@ -16,12 +11,16 @@
 #include "cli/MakeRun.h"
 #include "cli/MessageBuffer.h"
 #include "cli/StandardOutput.h"
-#include "form/EntryFields.h"
+#include "entry/EntryFields.h"
 #include "form/StoredForm.h"
 #include "io/AtomicFile.h"
 #include "io/ExitStatus.h"
 #include "license/LicenseBuilder.h"
 #include "license/PathUtils.h"
+#include "register/RegisterLocation.h"
+#include "register/RegisterRecorder.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

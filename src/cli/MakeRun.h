@@ -3,10 +3,9 @@
 // checks, questions, writing and recording.
 #pragma once
 
+#include "entry/EntryFields.h"
 #include "register/IssuedRecord.h"
 #include "register/RegisterRecorder.h"
-
-#include "form/EntryFields.h"
 
 #include <array>
 #include <chrono>

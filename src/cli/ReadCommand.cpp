@@ -4,16 +4,15 @@
 
 #include "check/LicenseChecker.h"
 #include "check/LicenseInput.h"
-#include "text/Printable.h"
-
 #include "cli/FindingsOutput.h"
 #include "cli/FormulaGuard.h"
 #include "cli/JsonText.h"
-#include "form/EntryFields.h"
-#include "form/SharingRule.h"
+#include "entry/EntryFields.h"
+#include "entry/SharingRule.h"
 #include "io/ExitStatus.h"
 #include "license/FieldRules.h"
 #include "license/LineSyntax.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

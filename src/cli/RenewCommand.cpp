@@ -3,13 +3,12 @@
 // records, linked to the record it renews.
 #include "cli/RenewCommand.h"
 
-#include "register/RegisterLocation.h"
-#include "text/Printable.h"
-
 #include "cli/Cli.h"
 #include "cli/MakeRun.h"
 #include "cli/MessageBuffer.h"
 #include "io/ExitStatus.h"
+#include "register/RegisterLocation.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -4,14 +4,13 @@
 // made from it.
 #include "cli/SettingsCommand.h"
 
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
-
 #include "cli/Cli.h"
 #include "cli/JsonText.h"
 #include "cli/StandardOutput.h"
-#include "form/EntryInput.h"
+#include "entry/EntryInput.h"
 #include "form/StoredForm.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,16 +1,15 @@
 // The verify command: each entry's verdict, one a line, then a summary.
 #include "cli/VerifyCommand.h"
 
-#include "register/EntryVerdict.h"
-#include "register/LicenseFileEntries.h"
-#include "register/RegisterLocation.h"
-#include "text/Printable.h"
-
 #include "cli/Cli.h"
 #include "cli/CommandInput.h"
 #include "cli/FindingsOutput.h"
 #include "cli/JsonText.h"
 #include "io/ExitStatus.h"
+#include "register/EntryVerdict.h"
+#include "register/LicenseFileEntries.h"
+#include "register/RegisterLocation.h"
+#include "text/Printable.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -2,10 +2,10 @@
 // store, as the Advanced and Optional pages and the command line do.
 #include "form/StoredForm.h"
 
-#include "form/SharingRule.h"
+#include "entry/SharingRule.h"
 #include "license/DateText.h"
 #include "license/FieldRules.h"
-#include "register/PostgresAddress.h"
+#include "server/PostgresAddress.h"
 #include "settings/RegSettings.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
@@ -252,8 +252,7 @@ Result<void> CheckStoredText(std::string_view name, std::string_view text)
     const std::optional<EntryField> field = FieldOfStoredName(name);
     if (!field)
         return {};
-    const std::string subject
-        = Quote(EntryFieldRowOf(*field).storedName) + ' ' + Quote(text) + ' ';
+    const std::string subject = Quote(EntryFieldRowOf(*field).storedName) + ' ' + Quote(text) + ' ';
     // The stored sharing rule is the caption of a radio button, not a word of
     // the line; the stored start date is what the Advanced page shows, which
     // keeps only a text that passes the date test.

@@ -3,8 +3,8 @@
 // command line.
 #pragma once
 
-#include "form/EntryFields.h"
-#include "form/EntryInput.h"
+#include "entry/EntryFields.h"
+#include "entry/EntryInput.h"
 #include "io/Result.h"
 #include "license/FieldRules.h"
 #include "settings/RegSettings.h"

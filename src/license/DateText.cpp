@@ -2,9 +2,8 @@
 // command line.
 #include "license/DateText.h"
 
-#include "text/Printable.h"
-
 #include "license/FieldRules.h"
+#include "text/Printable.h"
 
 int IsValidDate(std::string_view text)
 {

@@ -2,12 +2,11 @@
 // file checker.
 #include "license/FieldRules.h"
 
+#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 #include "text/ByteBlocks.h"
 #include "text/Digits.h"
 #include "text/Utf8.h"
-
-#include "license/LineSyntax.h"
 
 #include <algorithm>
 #include <array>

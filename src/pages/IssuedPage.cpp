@@ -29,8 +29,7 @@
 
 namespace {
 
-constexpr char kLicenseFilter[]
-    = "License files (*.lic *.dat)|*.lic;*.dat|All Files (*.*)|*.*||";
+constexpr char kLicenseFilter[] = "License files (*.lic *.dat)|*.lic;*.dat|All Files (*.*)|*.*||";
 
 // At most this many verdicts are shown; the rest are counted.
 constexpr std::size_t kVerdictsShown = 20;
@@ -259,14 +258,15 @@ void CIssuedPage::Refresh()
             return outcome;
         }
         outcome.location = *location;
-        Result<std::unique_ptr<IRegister>> opened
-            = OpenRegister(*location, RegisterAccess::kRead);
+        Result<std::unique_ptr<IRegister>> opened = OpenRegister(*location, RegisterAccess::kRead);
         if (!opened) {
             outcome.failure = opened.failure();
             return outcome;
         }
-        const Result<void> listed = (*opened)->Query(IssuedQuery {},
-            [&outcome](const IssuedRecord& record) { outcome.rows.push_back(IssuedRowOf(record)); });
+        const Result<void> listed
+            = (*opened)->Query(IssuedQuery {}, [&outcome](const IssuedRecord& record) {
+                  outcome.rows.push_back(IssuedRowOf(record));
+              });
         if (!listed)
             outcome.failure = listed.failure();
         return outcome;
@@ -300,11 +300,13 @@ void CIssuedPage::OnRead()
 void CIssuedPage::ShowCounts()
 {
     const int expiring = m_model->ExpiringCount();
-    const QString soon = QStringLiteral("%1 %2 within %3 days")
-                             .arg(expiring)
-                             .arg(expiring == 1 ? QStringLiteral("expires") : QStringLiteral("expire"))
-                             .arg(kExpiringDays);
-    SetTabCaption(expiring > 0 ? QStringLiteral("Issued (%1)").arg(expiring) : QStringLiteral("Issued"),
+    const QString soon
+        = QStringLiteral("%1 %2 within %3 days")
+              .arg(expiring)
+              .arg(expiring == 1 ? QStringLiteral("expires") : QStringLiteral("expire"))
+              .arg(kExpiringDays);
+    SetTabCaption(
+        expiring > 0 ? QStringLiteral("Issued (%1)").arg(expiring) : QStringLiteral("Issued"),
         expiring > 0 ? soon : QString());
     QString text = FromUtf8(Licences(std::size_t(m_model->rowCount()))) + QStringLiteral(", ")
         + soon + QLatin1Char('.');
@@ -369,8 +371,7 @@ void CIssuedPage::OnRenew()
     const std::optional<std::string> answer = m_dialogs.AskText(RenewalPrompt(found->size()), "");
     if (!answer)
         return;
-    const Result<std::optional<std::string>> expiration
-        = ReadRenewalExpiration(*answer, m_today());
+    const Result<std::optional<std::string>> expiration = ReadRenewalExpiration(*answer, m_today());
     if (!expiration) {
         m_dialogs.Tell(expiration.reason());
         return;

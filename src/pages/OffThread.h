@@ -16,8 +16,7 @@
 // back.
 template <class T> QFuture<std::shared_ptr<T>> StartOffUiThread(std::function<T()> work)
 {
-    return QtConcurrent::run(
-        [work = std::move(work)]() { return std::make_shared<T>(work()); });
+    return QtConcurrent::run([work = std::move(work)]() { return std::make_shared<T>(work()); });
 }
 
 // Runs `work` on another thread and returns its result once it is done. The
@@ -31,8 +30,8 @@ template <class T> T WaitOffUiThread(std::function<T()> work)
     if (!future.isFinished()) {
         QEventLoop loop;
         QFutureWatcher<std::shared_ptr<T>> watcher;
-        QObject::connect(&watcher, &QFutureWatcher<std::shared_ptr<T>>::finished, &loop,
-            &QEventLoop::quit);
+        QObject::connect(
+            &watcher, &QFutureWatcher<std::shared_ptr<T>>::finished, &loop, &QEventLoop::quit);
         watcher.setFuture(future);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (!future.isFinished())

@@ -2,8 +2,8 @@
 #include "pages/OwnedFields.h"
 
 #include "check/LicenseChecker.h"
-#include "form/EntryInput.h"
-#include "form/SharingRule.h"
+#include "entry/EntryInput.h"
+#include "entry/SharingRule.h"
 
 #include <chrono>
 #include <vector>
@@ -20,10 +20,11 @@ std::optional<std::string> SharingOfLines(std::string_view lines)
 {
     std::optional<std::string> sharing;
     std::vector<Finding> findings;
-    CheckLicenseText(lines, std::chrono::sys_days(), findings, [&sharing](const LicenseEntry& entry) {
-        if (!sharing)
-            sharing = std::string(FieldsOfEntry(entry).sharing);
-    });
+    CheckLicenseText(
+        lines, std::chrono::sys_days(), findings, [&sharing](const LicenseEntry& entry) {
+            if (!sharing)
+                sharing = std::string(FieldsOfEntry(entry).sharing);
+        });
     return sharing;
 }
 

@@ -28,7 +28,10 @@ public:
     const std::string& ServerHostId() const { return m_serverHostId; }
 
     // None: a permanent licence.
-    void SetExpiration(std::optional<std::string> expiration) { m_expiration = std::move(expiration); }
+    void SetExpiration(std::optional<std::string> expiration)
+    {
+        m_expiration = std::move(expiration);
+    }
 
 private:
     std::string m_feature;

@@ -1,7 +1,7 @@
 // The "Advanced" page.
 #include "pages/PellamAdvanced.h"
 
-#include "form/SharingRule.h"
+#include "entry/SharingRule.h"
 #include "form/StoredForm.h"
 #include "text/Printable.h"
 #include "ui/FormLayout.h"

@@ -2,13 +2,12 @@
 #include "pages/PellamBasic.h"
 
 #include "check/LicenseChecker.h"
-#include "text/Printable.h"
-
 #include "form/StoredForm.h"
 #include "io/FileRead.h"
 #include "license/DateText.h"
 #include "pages/PellamAdvanced.h"
 #include "pages/ServerInfo.h"
+#include "text/Printable.h"
 #include "ui/DataExchange.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLayout.h"

@@ -3,13 +3,12 @@
 // It owns the licence builder, so the window text lives as long as the page.
 #pragma once
 
-#include "register/IssuedRecord.h"
-
 #include "license/Finding.h"
 #include "license/LicenseBuilder.h"
 #include "license/LicenseFields.h"
 #include "pages/SaveRecorder.h"
 #include "pages/WindowEntries.h"
+#include "register/IssuedRecord.h"
 #include "ui/PropertyPage.h"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 #include "pages/RegisterAddress.h"
 
 #include "form/StoredForm.h"
-#include "register/PostgresAddress.h"
 #include "register/RegisterLocation.h"
+#include "server/PostgresAddress.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 

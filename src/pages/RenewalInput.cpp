@@ -1,15 +1,14 @@
 // Reading the expiration of a renewal.
 #include "pages/RenewalInput.h"
 
-#include "form/EntryInput.h"
+#include "entry/EntryInput.h"
 #include "license/DateText.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
 
 std::string RenewalPrompt(std::size_t count)
 {
-    return "New expiration for " + std::to_string(count)
-        + (count == 1 ? " license" : " licenses")
+    return "New expiration for " + std::to_string(count) + (count == 1 ? " license" : " licenses")
         + ": a number of days from today (90), a date (31-dec-2027 or 2027-12-31), or permanent.";
 }
 

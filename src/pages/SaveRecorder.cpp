@@ -89,10 +89,9 @@ Result<void> CSaveRecorder::BeforeWrite(const std::string& path, const std::stri
 
     const Result<std::string> location = m_locate();
     RecordingResult recorded = location
-        ? WaitOffUiThread<RecordingResult>(
-            [where = *location, path, entries = std::move(entries)] {
-                return RecordPending(where, path, entries);
-            })
+        ? WaitOffUiThread<RecordingResult>([where = *location, path, entries = std::move(entries)] {
+              return RecordPending(where, path, entries);
+          })
         : RecordingResult(location.failure());
     if (recorded) {
         m_recording = std::move(*recorded);

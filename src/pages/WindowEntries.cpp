@@ -61,10 +61,10 @@ std::vector<WindowEntry> CWindowEntries::Entries(const CLicenseBuilder& builder)
     if (m_loadedLength > 0) {
         const std::string_view loaded(builder.GetText().data(), m_loadedLength);
         std::vector<Finding> findings;
-        ReadLicenseFileEntries(loaded, std::chrono::sys_days(), findings,
-            [&entries](const LicenseFileEntry& read) {
-                entries.push_back({ COwnedFields::OfRecord(read.fields, read.lines), read.lines,
-                    std::nullopt });
+        ReadLicenseFileEntries(
+            loaded, std::chrono::sys_days(), findings, [&entries](const LicenseFileEntry& read) {
+                entries.push_back(
+                    { COwnedFields::OfRecord(read.fields, read.lines), read.lines, std::nullopt });
             });
     }
     entries.insert(entries.end(), m_made.begin(), m_made.end());

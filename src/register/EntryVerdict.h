@@ -2,9 +2,8 @@
 // stands, changed since it was issued (and how), or never issued.
 #pragma once
 
-#include "register/IRegister.h"
-
 #include "io/Result.h"
+#include "register/IRegister.h"
 
 #include <optional>
 #include <string>

@@ -4,9 +4,8 @@
 // later run settles. A back end implements it in files of its own.
 #pragma once
 
-#include "register/IssuedRecord.h"
-
 #include "io/Result.h"
+#include "register/IssuedRecord.h"
 
 #include <chrono>
 #include <cstdint>

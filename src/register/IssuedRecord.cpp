@@ -2,12 +2,11 @@
 // the digest of its fields.
 #include "register/IssuedRecord.h"
 
-#include "text/Digits.h"
-
-#include "form/EntryFields.h"
-#include "form/SharingRule.h"
+#include "entry/EntryFields.h"
+#include "entry/SharingRule.h"
 #include "license/FieldRules.h"
 #include "license/LineSyntax.h"
+#include "text/Digits.h"
 
 #include <array>
 #include <cstdio>

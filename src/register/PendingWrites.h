@@ -4,9 +4,8 @@
 // of them.
 #pragma once
 
-#include "register/IRegister.h"
-
 #include "io/Result.h"
+#include "register/IRegister.h"
 
 #include <cstddef>
 #include <string>

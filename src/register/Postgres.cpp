@@ -1,8 +1,8 @@
 // The libpq owners: connection, result, parameters and transaction.
 #include "register/Postgres.h"
 
-#include "register/LibPq.h"
-#include "register/PostgresAddress.h"
+#include "server/LibPq.h"
+#include "server/PostgresAddress.h"
 #include "text/Printable.h"
 
 #include <charconv>

@@ -4,9 +4,8 @@
 // text), and a transaction that rolls back unless it was committed.
 #pragma once
 
-#include "register/SqlText.h"
-
 #include "io/Result.h"
+#include "register/SqlText.h"
 
 #include <chrono>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "register/BackEnd.h"
 #include "register/ListingFilter.h"
 #include "register/Migrations.h"
-#include "register/PostgresAddress.h"
+#include "server/PostgresAddress.h"
 #include "text/Printable.h"
 
 #include <algorithm>

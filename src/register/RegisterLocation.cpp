@@ -1,14 +1,13 @@
 // The register's place, and the one way the commands open it.
 #include "register/RegisterLocation.h"
 
-#include "register/PendingWrites.h"
-#include "register/PostgresRegister.h"
-#include "text/Printable.h"
-
 #include "form/StoredForm.h"
 #include "io/Directories.h"
+#include "register/PendingWrites.h"
+#include "register/PostgresRegister.h"
 #include "settings/HiveRegistry.h"
 #include "settings/RegSettings.h"
+#include "text/Printable.h"
 
 #include <cstdlib>
 

@@ -3,11 +3,10 @@
 // pending writes of ended runs settled.
 #pragma once
 
-#include "register/IRegister.h"
-#include "register/PostgresAddress.h"
-#include "register/SqliteRegister.h"
-
 #include "io/Result.h"
+#include "register/IRegister.h"
+#include "register/SqliteRegister.h"
+#include "server/PostgresAddress.h"
 
 #include <memory>
 #include <string>

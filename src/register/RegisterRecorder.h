@@ -19,10 +19,9 @@
 // written, and `issued` says so.
 #pragma once
 
-#include "register/IRegister.h"
-
 #include "io/Result.h"
 #include "license/LicenseFields.h"
+#include "register/IRegister.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -109,7 +108,8 @@ private:
     RecordedEntries m_entries;
     // The SERVER and DAEMON lines written last to each file: the later
     // floating entries of a file share them, and are read with them.
-    std::deque<std::pair<std::string, std::string>> m_serverLinesOfFile; // keeps its elements in place
+    std::deque<std::pair<std::string, std::string>>
+        m_serverLinesOfFile; // keeps its elements in place
     std::string* m_serverLines = nullptr; // those of the current file
     std::string m_text; // reused for reading each entry back
 };

@@ -4,9 +4,8 @@
 // parameter; no text is ever spliced into a statement.
 #pragma once
 
-#include "register/SqlText.h"
-
 #include "io/Result.h"
+#include "register/SqlText.h"
 
 #include <chrono>
 #include <cstdint>

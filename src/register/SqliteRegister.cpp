@@ -3,13 +3,12 @@
 // `issued` and `verify`.
 #include "register/SqliteRegister.h"
 
+#include "io/Directories.h"
+#include "io/FileDescriptor.h"
 #include "register/BackEnd.h"
 #include "register/ListingFilter.h"
 #include "register/Migrations.h"
 #include "text/Printable.h"
-
-#include "io/Directories.h"
-#include "io/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

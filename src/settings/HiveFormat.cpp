@@ -1,11 +1,10 @@
 // Parsing and writing the hive file's REGEDIT4 text.
 #include "settings/HiveFormat.h"
 
+#include "settings/Registry.h"
 #include "text/AsciiCase.h"
 #include "text/HexDigit.h"
 #include "text/Utf8.h"
-
-#include "settings/Registry.h"
 
 #include <algorithm>
 #include <cstdio>

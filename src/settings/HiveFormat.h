@@ -147,4 +147,3 @@ private:
     // Every path at or above a key line, as views of the hive's own texts.
     std::unordered_set<std::string_view, NameHash, NameEqual> m_present;
 };
-

@@ -2,13 +2,12 @@
 // safely under a lock when a value or key changes.
 #include "settings/HiveRegistry.h"
 
-#include "text/AsciiCase.h"
-#include "text/Printable.h"
-#include "text/Utf8.h"
-
 #include "io/AtomicFile.h"
 #include "io/Directories.h"
 #include "io/FileRead.h"
+#include "text/AsciiCase.h"
+#include "text/Printable.h"
+#include "text/Utf8.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,7 +2,6 @@
 #include "ui/GroupFrame.h"
 
 #include <QApplication>
-#include <qdrawutil.h>
 #include <QGroupBox>
 #include <QPainter>
 #include <QPixmap>
@@ -10,6 +9,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <array>
@@ -90,9 +90,8 @@ QImage GroupFrameImage()
 {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
     image.fill(qRgba(255, 255, 255, 0));
-    const auto pixel = [&image](int x, int y) -> QRgb& {
-        return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
-    };
+    const auto pixel
+        = [&image](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(image.scanLine(y))[x]; };
     // A grey line all round, a fainter dark one inside it, a faint tint within.
     const QRgb rings[] = { 0x32757575, 0x07000000, 0x03000000 };
     for (int ring = 0; ring < 3; ++ring) {

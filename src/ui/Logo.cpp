@@ -21,7 +21,7 @@ constexpr qreal kViewBox = 64;
 
 QPen Stroke(QRgb colour, qreal width, Qt::PenCapStyle cap = Qt::SquareCap)
 {
-    QPen pen{ QColor(colour) };
+    QPen pen { QColor(colour) };
     pen.setWidthF(width);
     pen.setCapStyle(cap);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -81,9 +81,9 @@ void PaintLogo(QPainter& painter, const QRectF& target)
     painter.drawEllipse(QPointF(20, 44), 2.5, 2.5);
     painter.setPen(Stroke(0x8a5a00, 2));
     painter.setBrush(gold);
-    painter.drawPath(Polyline({ { 29, 41.5 }, { 50, 41.5 }, { 50, 46.5 }, { 47, 46.5 },
-                                  { 47, 50.5 }, { 43, 50.5 }, { 43, 46.5 }, { 40, 46.5 },
-                                  { 40, 49.5 }, { 36, 49.5 }, { 36, 46.5 }, { 29, 46.5 } },
+    painter.drawPath(Polyline(
+        { { 29, 41.5 }, { 50, 41.5 }, { 50, 46.5 }, { 47, 46.5 }, { 47, 50.5 }, { 43, 50.5 },
+            { 43, 46.5 }, { 40, 46.5 }, { 40, 49.5 }, { 36, 49.5 }, { 36, 46.5 }, { 29, 46.5 } },
         true));
     painter.restore();
 }

@@ -529,8 +529,8 @@ TEST_F(BasicPageTest, TabMovesThroughTheFieldsInTheirOrderStoppingOnceAtTheTicke
     Click("floatingRadio");
     W("featureNameEdit")->setFocus();
     const char* order[] = { "expirationDateEdit", "permanentCheck", "floatingRadio", "countEdit",
-        "serverNameEdit", "serverHostIdCombo", "licenseFileEdit", "makeLicenseButton",
-        "saveButton", "clearButton", "quitButton", "licenseWindow" };
+        "serverNameEdit", "serverHostIdCombo", "licenseFileEdit", "makeLicenseButton", "saveButton",
+        "clearButton", "quitButton", "licenseWindow" };
     for (const char* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), W(next)) << "expected " << next;

@@ -27,8 +27,8 @@ protected:
     // after a short delay, which this waits for.
     void Alt(char letter)
     {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_A + (letter - 'a')),
-            Qt::AltModifier);
+        QTest::keyClick(
+            QApplication::focusWidget(), Qt::Key(Qt::Key_A + (letter - 'a')), Qt::AltModifier);
         const QList<QAbstractButton*> buttons = m_sheet->findChildren<QAbstractButton*>();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return std::none_of(

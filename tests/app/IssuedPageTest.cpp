@@ -1,9 +1,10 @@
 // The window and the register: Save records what it writes, the "Issued"
 // tab lists the register with its filter, its window of expiration and the
 // count in its caption, and renews records into the licence window.
+#include "pages/IssuedPage.h"
+
 #include "app/PellamWindowFixture.h"
 #include "form/StoredForm.h"
-#include "pages/IssuedPage.h"
 #include "register/RegisterTestSupport.h"
 
 #include <QComboBox>
@@ -113,7 +114,8 @@ TEST_F(IssuedPageTest, SaveRecordsTheWindowOnceAndTheIssuedTabListsIt)
     EXPECT_EQ(Records().size(), 1u);
 
     ShowIssuedTab();
-    EXPECT_EQ(Column(CIssuedTableModel::kId), std::vector<std::string> { std::to_string(records[0].id) });
+    EXPECT_EQ(
+        Column(CIssuedTableModel::kId), std::vector<std::string> { std::to_string(records[0].id) });
     EXPECT_EQ(Column(CIssuedTableModel::kCustomer), std::vector<std::string> { "globex" });
     EXPECT_EQ(Column(CIssuedTableModel::kFeature), std::vector<std::string> { "draw" });
 
@@ -303,8 +305,8 @@ TEST_F(IssuedPageTest, RenewAppendsTheRenewedEntryAndSaveRecordsItsLink)
     const std::vector<CFakeDialogs::Shown> shown = m_dialogs.TakeShown();
     ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown[0].kind, Kind::kYesNo);
-    EXPECT_NE(shown[0].text.find("renewed by record " + std::to_string(records[1].id)),
-        std::string::npos)
+    EXPECT_NE(
+        shown[0].text.find("renewed by record " + std::to_string(records[1].id)), std::string::npos)
         << shown[0].text;
     EXPECT_EQ(shown[2].kind, Kind::kOk);
     EXPECT_NE(shown[2].text.find("next spring"), std::string::npos) << shown[2].text;

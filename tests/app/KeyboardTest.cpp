@@ -130,17 +130,15 @@ const PageShortcuts kPages[] = {
             { "sharingLabel", "License Sharing" }, { "sharingNoneRadio", "None" },
             { "sharingUserRadio", "User" }, { "sharingHostRadio", "Host" },
             { "sharingUserAndHostRadio", "User and Host" }, { "sharingSiteRadio", "Site" },
-            { "vendorInfoLabel", "Vendor Info (optional)" },
-            { "advancedSaveButton", "Save" } } },
+            { "vendorInfoLabel", "Vendor Info (optional)" }, { "advancedSaveButton", "Save" } } },
     { 2, "optionalPage",
         { { "portLabel", "TCP Port" }, { "spxAddressLabel", "SPX Address" },
             { "vendorNameLabel", "Vendor Name" }, { "daemonPathLabel", "Vendor Daemon Path" },
             { "browseButton", "Browse..." }, { "optionalSaveButton", "Save" } } },
     { 3, "issuedPage",
         { { "registerLabel", "Register" }, { "registerUseButton", "Use" },
-            { "filterLabel", "Filter" }, { "showLabel", "Show" },
-            { "renewButton", "Renew..." }, { "verifyButton", "Verify a File..." },
-            { "refreshButton", "Refresh" } } },
+            { "filterLabel", "Filter" }, { "showLabel", "Show" }, { "renewButton", "Renew..." },
+            { "verifyButton", "Verify a File..." }, { "refreshButton", "Refresh" } } },
 };
 
 QString ShownText(QWidget* w)

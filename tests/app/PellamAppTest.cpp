@@ -3,8 +3,8 @@
 #include "app/PellamApp.h"
 
 #include "app/TabSheet.h"
-#include "settings/HiveRegistry.h"
 #include "form/StoredForm.h"
+#include "settings/HiveRegistry.h"
 #include "support/TempDir.h"
 #include "ui/WindowTest.h"
 

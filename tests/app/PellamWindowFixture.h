@@ -48,8 +48,8 @@ protected:
     // `licenseFile` when one is given.
     void Open(const std::string& vendorName = "acme", const std::string& licenseFile = {})
     {
-        m_sheet = std::make_unique<CTabSheet>(
-            m_dialogs, *m_registry, vendorName, licenseFile, m_today);
+        m_sheet
+            = std::make_unique<CTabSheet>(m_dialogs, *m_registry, vendorName, licenseFile, m_today);
         ASSERT_TRUE(m_sheet->Create());
         m_sheet->show();
         m_sheet->activateWindow();

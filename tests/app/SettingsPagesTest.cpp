@@ -234,9 +234,9 @@ TEST_F(SettingsPagesTest, StartUpReadsTheHiveOnceAndEachSaveReplacesItOnce)
     EXPECT_EQ(watch.Opens(), 0);
 
     EXPECT_EQ(Stored(),
-        (std::map<std::string, std::string> { { "Version", "3.0" },
-            { "Start Date", "2-feb-2025" }, { "License Sharing", "Site" },
-            { "TCP/IP Port", "27001" }, { "Vendor Daemon", "/opt/vd2" } }));
+        (std::map<std::string, std::string> { { "Version", "3.0" }, { "Start Date", "2-feb-2025" },
+            { "License Sharing", "Site" }, { "TCP/IP Port", "27001" },
+            { "Vendor Daemon", "/opt/vd2" } }));
     m_sheet->close();
 }
 

@@ -1,7 +1,6 @@
 // The checker's rules on one entry before `make` composes it.
 #include "check/LicenseChecker.h"
 #include "license/FieldRules.h"
-
 #include "support/SampleFields.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(Checker, EntryFindings,
             "<expiration> is not a date of the form dd-mmm-yyyy, such as 31-dec-2027" },
         EntryCase { "StartDateFailsTheTest", F::kStartDate, "tomorrow", E,
             "<startDate> is not a date of the form dd-mmm-yyyy, such as 31-dec-2027" },
-        EntryCase { "CountIsNoNumber", F::kCount, "abc", E,
-            "<count> is not a whole number above 0" },
-        EntryCase { "PortIsNoNumber", F::kPort, "notaport", E,
-            "<port> is not a number from 1 to 65535" },
+        EntryCase {
+            "CountIsNoNumber", F::kCount, "abc", E, "<count> is not a whole number above 0" },
+        EntryCase {
+            "PortIsNoNumber", F::kPort, "notaport", E, "<port> is not a number from 1 to 65535" },
         EntryCase { "EmptyPort", F::kPort, "", W, "<port> is empty" },
-        EntryCase { "PastExpiration", F::kExpiration, "1-jan-2027", W,
-            "<expiration> is already past" },
+        EntryCase {
+            "PastExpiration", F::kExpiration, "1-jan-2027", W, "<expiration> is already past" },
         EntryCase { "NoSuchDay", F::kExpiration, "31-apr-2030", E,
             "<expiration> is no date: that month has 30 days" },
         EntryCase { "NoSuchMonth", F::kExpiration, "31-foo-2028", E,
@@ -129,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Checker, EntryFindings,
         EntryCase { "EscapeInTheFeature", F::kFeature, "dr\x1b]0;x\x07aw", E,
             "<feature> holds the control character \\x1b, which a licence server may read as "
             "the end of the line or of a field" },
-        EntryCase { "DelInTheSpxAddress", F::kSpxAddress, "01\x7f" "02", E,
+        EntryCase { "DelInTheSpxAddress", F::kSpxAddress,
+            "01\x7f"
+            "02",
+            E,
             "<spxAddress> holds the control character \\x7f, which a licence server may read "
             "as the end of the line or of a field" },
         EntryCase { "VerticalTabInTheVendorString", F::kVendorInfo, "a\vb", E,

@@ -1,9 +1,9 @@
 // Checking a licence file as it is read in blocks: the same findings and
 // entries as for the text read whole, wherever the blocks end, and a bounded
 // number of findings passed on.
-#include "check/LicenseChecker.h"
 #include "check/LicenseInput.h"
 
+#include "check/LicenseChecker.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 
@@ -29,10 +29,9 @@ struct Checked {
 std::string Joined(const LicenseFields& f)
 {
     return std::string(f.feature) + '|' + std::string(f.expiration.value_or("-")) + '|'
-        + std::string(f.count) + '|' + std::string(f.serverName) + '|'
-        + std::string(f.serverHostId) + '|' + std::to_string(f.type) + '|'
-        + std::string(f.hostId) + '|' + std::string(f.version) + '|'
-        + std::string(f.startDate) + '|' + std::string(f.sharing) + '|' + std::string(f.port)
+        + std::string(f.count) + '|' + std::string(f.serverName) + '|' + std::string(f.serverHostId)
+        + '|' + std::to_string(f.type) + '|' + std::string(f.hostId) + '|' + std::string(f.version)
+        + '|' + std::string(f.startDate) + '|' + std::string(f.sharing) + '|' + std::string(f.port)
         + '|' + std::string(f.spxAddress) + '|' + std::string(f.vendorName) + '|'
         + std::string(f.daemonPath) + '|' + std::string(f.vendorInfo);
 }
@@ -40,8 +39,9 @@ std::string Joined(const LicenseFields& f)
 Checked CheckWhole(const std::string& text)
 {
     Checked checked;
-    CheckLicenseText(text, kToday, checked.findings,
-        [&](const LicenseEntry& entry) { checked.entries.push_back(Joined(FieldsOfEntry(entry))); });
+    CheckLicenseText(text, kToday, checked.findings, [&](const LicenseEntry& entry) {
+        checked.entries.push_back(Joined(FieldsOfEntry(entry)));
+    });
     return checked;
 }
 
@@ -54,8 +54,10 @@ Checked CheckInBlocks(CLicenseInput& input, std::size_t keep = std::size_t(-1))
         kToday, [&](const Finding& finding) { checked.findings.push_back(finding); },
         [&](const LicenseEntry& entry) { checked.entries.push_back(Joined(FieldsOfEntry(entry))); },
         keep);
-    const Result<void> read = input.ReadLines(
-        [&](std::string_view text, LineEnd ending, bool plain) { checker.ReadLine(text, ending, plain); });
+    const Result<void> read
+        = input.ReadLines([&](std::string_view text, LineEnd ending, bool plain) {
+              checker.ReadLine(text, ending, plain);
+          });
     EXPECT_TRUE(read.ok()) << read.reason();
     checker.Finish();
     checked.counts = checker.Counts();
@@ -68,7 +70,8 @@ bool SameFindings(const std::vector<Finding>& a, const std::vector<Finding>& b)
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].severity != b[i].severity || a[i].line != b[i].line || a[i].column != b[i].column
-            || a[i].field != b[i].field || a[i].text != b[i].text || a[i].lostByRead != b[i].lostByRead)
+            || a[i].field != b[i].field || a[i].text != b[i].text
+            || a[i].lostByRead != b[i].lostByRead)
             return false;
     }
     return true;
@@ -80,14 +83,17 @@ bool SameFindings(const std::vector<Finding>& a, const std::vector<Finding>& b)
 // line, and bytes that need the slow path.
 std::string MixedFile()
 {
-    std::string text = "SERVER lic1 80a1 \r\n# the server's comment \xe9\r\nDAEMON acme /opt/acmed\r\n"
-                       "FEATURE first acme 1.0 1-jan-2030 5 0  \r\n";
+    std::string text
+        = "SERVER lic1 80a1 \r\n# the server's comment \xe9\r\nDAEMON acme /opt/acmed\r\n"
+          "FEATURE first acme 1.0 1-jan-2030 5 0  \r\n";
     for (int i = 0; i < 12000; ++i) {
         const std::string n = std::to_string(i);
         switch (i % 7) {
         case 0:
-            text += "FEATURE f" + n + " acme 2.1 31-dec-2030 10 start:1-jan-2028 DUP_GROUP=UH  "
-                "VENDOR_STRING=\"seat " + n + "\" \r\n";
+            text += "FEATURE f" + n
+                + " acme 2.1 31-dec-2030 10 start:1-jan-2028 DUP_GROUP=UH  "
+                  "VENDOR_STRING=\"seat "
+                + n + "\" \r\n";
             break;
         case 1:
             text += "FEATURE d" + n + " acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";

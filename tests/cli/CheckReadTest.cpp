@@ -1,7 +1,6 @@
 // pellam-cli check and read end to end: real files, exact streams and exit
 // statuses, and the round trip from make through read back to make.
 #include "check/LicenseChecker.h"
-
 #include "cli/Cli.h"
 #include "form/StoredForm.h"
 #include "settings/HiveRegistry.h"
@@ -156,12 +155,14 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "  # renewed\r\n",
             "pellam-cli: bad.lic has comment lines (lines 1 and 3), which its entries cannot give "
             "back; nothing was read\n" },
-        ReadRefusalCase { "ManyCommentLines", std::string(12, '#') + "\n" + [] {
-                std::string text;
-                for (int i = 0; i < 12; ++i)
-                    text += "# " + std::to_string(i) + "\n";
-                return text;
-            }(),
+        ReadRefusalCase { "ManyCommentLines",
+            std::string(12, '#') + "\n" +
+                [] {
+                    std::string text;
+                    for (int i = 0; i < 12; ++i)
+                        text += "# " + std::to_string(i) + "\n";
+                    return text;
+                }(),
             "pellam-cli: bad.lic has comment lines (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 3 "
             "more), which its entries cannot give back; nothing was read\n" },
         ReadRefusalCase { "FieldEndsWithABlank",
@@ -183,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, ReadRefusals,
             "bad.lic:2:1: warning: a DAEMON line with no floating FEATURE line (no HOSTID=) "
             "directly after it\n"
             "bad.lic:2:12: warning: the daemon path is empty\n"
-            "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was read\n" }),
+            "pellam-cli: bad.lic has lines that its entries cannot give back; nothing was "
+            "read\n" }),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A licence server reads a tab as a blank, so a file spaced by hand with one
@@ -505,16 +507,16 @@ INSTANTIATE_TEST_SUITE_P(CheckRead, MakeRefusals,
 // The required-field rule names what it misses, by flag or by key.
 TEST_F(CheckReadTest, MakeNamesTheMissingFields)
 {
-    const CliRun flags = RunPellamCli({ "make", "--feature", "draw", "--permanent", "--type", "floating",
-        "--count", "5", "--server-name", "lic1" });
+    const CliRun flags = RunPellamCli({ "make", "--feature", "draw", "--permanent", "--type",
+        "floating", "--count", "5", "--server-name", "lic1" });
     EXPECT_EQ(flags.status, 1);
     EXPECT_EQ(flags.err, "pellam-cli: needs --server-hostid for a floating licence\n");
 
-    const CliRun input
-        = RunPellamCli({ "make", "--input", "-" }, "{\"feature\":\"a\",\"type\":\"node-locked\"}\n");
+    const CliRun input = RunPellamCli(
+        { "make", "--input", "-" }, "{\"feature\":\"a\",\"type\":\"node-locked\"}\n");
     EXPECT_EQ(input.status, 1);
-    EXPECT_EQ(input.err,
-        "pellam-cli: standard input:1: needs \"hostId\" for a node-locked licence\n");
+    EXPECT_EQ(
+        input.err, "pellam-cli: standard input:1: needs \"hostId\" for a node-locked licence\n");
 
     const CliRun several = RunPellamCli({ "make", "--input", "-" },
         "{\"feature\":\"a\",\"type\":\"floating\",\"serverName\":\"s\"}\n");
@@ -548,7 +550,8 @@ TEST_F(CheckReadTest, FindingsPrintNothingUnsafe)
         { "date", "FEATURE draw acme 1.0 " + escape + " 0 0 HOSTID=DEMO \r\n" },
         { "feature", "FEATURE " + escape + " acme 1.0 1-jan-2030 0 0 HOSTID=DEMO \r\n" },
         { "host id", "FEATURE draw acme 1.0 1-jan-2030 0 0 HOSTID=" + escape + " \r\n" },
-        { "start date", "FEATURE draw acme 1.0 1-jan-2030 0 start:" + escape + " HOSTID=DEMO \r\n" },
+        { "start date",
+            "FEATURE draw acme 1.0 1-jan-2030 0 start:" + escape + " HOSTID=DEMO \r\n" },
         { "vendor string",
             "FEATURE draw acme 1.0 1-jan-2030 0 0 HOSTID=DEMO VENDOR_STRING=\"" + escape
                 + "\" \r\n" },
@@ -602,8 +605,8 @@ TEST_F(CheckReadTest, ReadTakesSeveralFiles)
 {
     WriteBytes("a.lic", "FEATURE cut acme 1.000 1-jan-0 0 0 HOSTID=ANY \r\n");
     WriteBytes("b.lic", "FEATURE glue acme 1.000 1-jan-0 0 0 HOSTID=0a1b \r\n");
-    const CliRun both = RunPellamCli({ "read", "a.lic", "-", "b.lic" },
-        "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
+    const CliRun both = RunPellamCli(
+        { "read", "a.lic", "-", "b.lic" }, "FEATURE draw acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n");
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out,
         "{\"feature\":\"cut\",\"expiration\":null,\"type\":\"run-anywhere\",\"version\":\"1.000\","
@@ -628,7 +631,8 @@ TEST_F(CheckReadTest, ReadTakesSeveralFiles)
 TEST_F(CheckReadTest, ReadCsvGuardsCellsThatStartAFormula)
 {
     WriteBytes("a.lic",
-        "FEATURE =1+2 acme -1.0 1-jan-0 0 0 HOSTID=@home VENDOR_STRING=\"+cmd|' /C calc'!A0\" \r\n");
+        "FEATURE =1+2 acme -1.0 1-jan-0 0 0 HOSTID=@home VENDOR_STRING=\"+cmd|' /C calc'!A0\" "
+        "\r\n");
     const CliRun run = RunPellamCli({ "read", "--csv", "a.lic" });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
@@ -653,7 +657,8 @@ TEST_F(CheckReadTest, OutputThatCannotBeWrittenExitsOne)
         std::ostringstream err;
         const int status = RunCli(int(argv.size()), argv.data(), in, full, err, kTestToday);
         EXPECT_EQ(status, 1) << args[1];
-        EXPECT_EQ(err.str(), "pellam-cli: cannot write to standard output: No space left on device\n")
+        EXPECT_EQ(
+            err.str(), "pellam-cli: cannot write to standard output: No space left on device\n")
             << args[1];
     }
 }

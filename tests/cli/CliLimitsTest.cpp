@@ -142,9 +142,8 @@ TEST_F(CliLimitsTest, ASavePastTheFileSizeLimitFailsAndKeepsTheOldFile)
     std::ofstream(output) << "old licence\r\n";
     // Not recorded: the limit would stop the register first (and with it the
     // run, before the file is touched).
-    const ChildRun run = Run(
-        { "make", "--feature", std::string(8192, 'f'), "--permanent", "--vendor", "acme", "-o",
-            output, "--yes", "--no-record" },
+    const ChildRun run = Run({ "make", "--feature", std::string(8192, 'f'), "--permanent",
+                                 "--vendor", "acme", "-o", output, "--yes", "--no-record" },
         [] {
             const rlimit limit { 4096, 4096 };
             ::setrlimit(RLIMIT_FSIZE, &limit);

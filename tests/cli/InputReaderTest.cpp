@@ -2,14 +2,13 @@
 // gives, on which line, or the exact message with its place; and `make`
 // around them: inputs without entries, dates in ISO form, the delimiter, and
 // messages that print nothing from the input raw.
-#include "text/Printable.h"
-
 #include "cli/CsvReader.h"
 #include "cli/JsonLinesReader.h"
-#include "form/EntryFields.h"
+#include "entry/EntryFields.h"
 #include "support/FileBytes.h"
 #include "support/RunPellamCli.h"
 #include "support/TempDir.h"
+#include "text/Printable.h"
 
 #include <gtest/gtest.h>
 

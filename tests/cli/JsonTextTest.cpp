@@ -101,7 +101,9 @@ TEST(CQuotedText, EscapesControlsAndKeepsUtf8)
         // A stray byte is escaped alone; well-formed UTF-8 beside it stands,
         // and a C1 control is escaped.
         { "caf\xc3\xa9 \xe9", "\"caf\xc3\xa9 \\xe9\"" },
-        { "a\xc2\x9b" "2J", "\"a\\xc2\\x9b2J\"" },
+        { "a\xc2\x9b"
+          "2J",
+            "\"a\\xc2\\x9b2J\"" },
     };
     for (const auto& c : cases) {
         std::string out;

@@ -3,7 +3,6 @@
 // --no-record; and nothing written at all when the register cannot record.
 #include "register/RegisterLocation.h"
 #include "register/RegisterTestSupport.h"
-
 #include "support/FileBytes.h"
 #include "support/RunPellamCli.h"
 #include "support/TempDir.h"
@@ -36,8 +35,7 @@ void RunSql(const std::string& path, const char* sql)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
 }
@@ -72,7 +70,8 @@ protected:
 TEST_F(MakeRecordTest, AFileIsRecordedEntryByEntry)
 {
     fs::create_directory("licenses");
-    const CliRun made = RunPellamCli({ "make", "--input", "-", "-o", "licenses/acme.lic" }, kTwoEntries);
+    const CliRun made
+        = RunPellamCli({ "make", "--input", "-", "-o", "licenses/acme.lic" }, kTwoEntries);
     ASSERT_EQ(made.status, 0) << made.err;
     const std::vector<IssuedRecord> records = Records();
     ASSERT_EQ(records.size(), 2u);
@@ -109,8 +108,8 @@ TEST_F(MakeRecordTest, WhatLeavesTheProgramIsRecordedAndAPreviewIsNot)
             argv.push_back(arg.c_str());
         std::istringstream in;
         std::ostringstream out, err;
-        const int status = RunCli(
-            int(argv.size()), argv.data(), in, out, err, kTestToday, nullptr, terminal);
+        const int status
+            = RunCli(int(argv.size()), argv.data(), in, out, err, kTestToday, nullptr, terminal);
         EXPECT_EQ(status, 0) << err.str();
         EXPECT_EQ(out.str().empty(), std::find(args.begin(), args.end(), "-o") != args.end());
     };
@@ -159,7 +158,8 @@ TEST_F(MakeRecordTest, TheSameLinesToTheSameFileAreOneRecord)
 // A run that stops at a refused entry records none of the entries before it.
 TEST_F(MakeRecordTest, ARefusedRunRecordsNothing)
 {
-    const std::string input = std::string(kTwoEntries) + "{\"feature\":\"x\",\"type\":\"node-locked\"}\n";
+    const std::string input
+        = std::string(kTwoEntries) + "{\"feature\":\"x\",\"type\":\"node-locked\"}\n";
     const CliRun run = RunPellamCli({ "make", "--input", "-", "-o", "acme.lic" }, input);
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists("acme.lic"));
@@ -175,9 +175,8 @@ struct Unusable {
     const char* reason;
 };
 
-class UnusableRegisterTest
-    : public MakeRecordTest
-    , public ::testing::WithParamInterface<Unusable> { };
+class UnusableRegisterTest : public MakeRecordTest,
+                             public ::testing::WithParamInterface<Unusable> { };
 
 TEST_P(UnusableRegisterTest, MakeWritesNothingAndLeavesTheRegisterAsItWas)
 {
@@ -186,20 +185,20 @@ TEST_P(UnusableRegisterTest, MakeWritesNothingAndLeavesTheRegisterAsItWas)
     const std::string before = directory ? std::string() : ReadBytes(RegisterPath());
     WriteBytes("old.lic", "old licence\r\n");
 
-    for (const std::vector<std::string>& output : { std::vector<std::string> { "-o", "new.lic" },
-             { "-o", "old.lic", "--yes" }, {} }) {
+    for (const std::vector<std::string>& output :
+        { std::vector<std::string> { "-o", "new.lic" }, { "-o", "old.lic", "--yes" }, {} }) {
         std::vector<std::string> args { "make", "--feature", "draw", "--permanent", "--vendor",
             "acme" };
         args.insert(args.end(), output.begin(), output.end());
         const CliRun run = RunPellamCli(args);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.starts_with("pellam-cli: " + RegisterPath()
-            + ": the register cannot be written: "))
+        EXPECT_TRUE(run.err.starts_with(
+            "pellam-cli: " + RegisterPath() + ": the register cannot be written: "))
             << run.err;
         EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
-        EXPECT_TRUE(run.err.ends_with(
-            "; nothing was written (--no-record writes without recording)\n"))
+        EXPECT_TRUE(
+            run.err.ends_with("; nothing was written (--no-record writes without recording)\n"))
             << run.err;
     }
     EXPECT_FALSE(fs::exists("new.lic"));
@@ -209,9 +208,8 @@ TEST_P(UnusableRegisterTest, MakeWritesNothingAndLeavesTheRegisterAsItWas)
     else
         EXPECT_EQ(ReadBytes(RegisterPath()), before);
 
-    const CliRun unrecorded = RunPellamCli(
-        { "make", "--feature", "draw", "--permanent", "--vendor", "acme", "-o", "new.lic",
-            "--no-record" });
+    const CliRun unrecorded = RunPellamCli({ "make", "--feature", "draw", "--permanent", "--vendor",
+        "acme", "-o", "new.lic", "--no-record" });
     EXPECT_EQ(unrecorded.status, 0) << unrecorded.err;
     EXPECT_TRUE(fs::exists("new.lic"));
 }

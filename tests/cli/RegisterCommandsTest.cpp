@@ -3,7 +3,6 @@
 #include "register/LicenseFileEntries.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterRecorder.h"
-
 #include "support/FileBytes.h"
 #include "support/RunPellamCli.h"
 #include "support/TempDir.h"

@@ -4,14 +4,13 @@
 #include "cli/RenewCommand.h"
 #include "register/RegisterTestSupport.h"
 #include "settings/Registry.h"
-
 #include "support/FileBytes.h"
 #include "support/RunPellamCli.h"
 #include "support/TempDir.h"
 
-#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -154,9 +153,8 @@ TEST_F(RenewTest, RenewingARenewedRecordWarnsAndNamesTheLaterRenewal)
     ASSERT_EQ(RunPellamCli({ "renew", "2", "--days", "30", "-o", "a.lic" }).status, 0);
     const CliRun again = RunPellamCli({ "renew", "2", "--days", "60", "-o", "b.lic" });
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(
-        again.err.find("pellam-cli: warning: record 2 was renewed already by record 3; it is "
-                       "renewed again\n"),
+    EXPECT_NE(again.err.find("pellam-cli: warning: record 2 was renewed already by record 3; it is "
+                             "renewed again\n"),
         std::string::npos)
         << again.err;
     const std::vector<IssuedRecord> records = Records();

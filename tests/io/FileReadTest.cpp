@@ -100,7 +100,8 @@ TEST_F(FileReadTest, InputMapsARegularFileAndReadsAPipe)
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::write(ends[1], text.data(), text.size()), ssize_t(text.size()));
     ::close(ends[1]);
-    Result<CInputText> piped = OpenInput("/proc/self/fd/" + std::to_string(ends[0]), noStandardInput);
+    Result<CInputText> piped
+        = OpenInput("/proc/self/fd/" + std::to_string(ends[0]), noStandardInput);
     ::close(ends[0]);
     ASSERT_TRUE(piped) << piped.reason();
     EXPECT_EQ(piped->Text(), text);

@@ -420,8 +420,9 @@ TEST_F(LicenseBuilderTest, AWindowWithoutAServerWritesOneForItsFirstFloatingEntr
         std::string message;
         ASSERT_EQ(local.AddEntry(SampleFields(kFloating), message), 1) << message;
         EXPECT_EQ(local.GetText(),
-            file + "SERVER lic1 80a1b2c3 \r\nDAEMON acme \r\n"
-                   "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n");
+            file
+                + "SERVER lic1 80a1b2c3 \r\nDAEMON acme \r\n"
+                  "FEATURE draw acme 1.000 31-dec-2027 5 0  \r\n");
         const std::size_t before = file.empty() ? 0 : 1;
         EXPECT_EQ(local.GetLastEntryLines().first, before + 1);
         EXPECT_EQ(local.GetLastEntryLines().feature, before + 3);

@@ -326,7 +326,8 @@ TEST_F(CLicenseFileTest, RefusesAFileTheUserMayNotWrite)
     WriteBytes(path, "old licence\r\n", 0444);
     ::chmod(m_dir.Path().c_str(), 0755);
 
-    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUserReaching(m_dir.Path()); });
+    const ChildSave saved
+        = SaveInChild(path, [&] { return BecomeOrdinaryUserReaching(m_dir.Path()); });
     if (saved.skipped)
         GTEST_SKIP() << "cannot run as an ordinary user here";
     EXPECT_EQ(saved.result, 0);
@@ -364,7 +365,8 @@ TEST_F(CLicenseFileTest, APathThatCannotBeLookedUpIsReportedNotCreated)
     ::chmod(m_dir.Path().c_str(), 0755);
     const std::string path = m_dir / "shut/licence.dat";
 
-    const ChildSave saved = SaveInChild(path, [&] { return BecomeOrdinaryUserReaching(m_dir.Path()); });
+    const ChildSave saved
+        = SaveInChild(path, [&] { return BecomeOrdinaryUserReaching(m_dir.Path()); });
     ::chmod((m_dir / "shut").c_str(), 0700);
     if (saved.skipped)
         GTEST_SKIP() << "cannot run as an ordinary user here";
@@ -441,8 +443,8 @@ TEST_F(CLicenseFileTest, ReportsADirectoryLevelThatCannotBeMade)
     EXPECT_EQ(m_builder.Save(path), 0);
     EXPECT_EQ(m_prompt.Texts(),
         (std::vector<std::string> { MissingDirectoryText(m_dir / "block\\x1b[2J/sub/licence.dat"),
-            "Can't create " + Quoted(m_dir / "block\\x1b[2J/sub/licence.dat")
-                + ": Can't make " + (m_dir / "block\\x1b[2J") }));
+            "Can't create " + Quoted(m_dir / "block\\x1b[2J/sub/licence.dat") + ": Can't make "
+                + (m_dir / "block\\x1b[2J") }));
     EXPECT_EQ(ReadBytes(m_dir / "block\x1b[2J"), "a file, not a directory");
     EXPECT_EQ(m_builder.IsSaved(), 0);
 }

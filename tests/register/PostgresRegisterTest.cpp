@@ -2,10 +2,11 @@
 // password out of every text, the schema's version table and what is
 // refused, a server that goes away in the middle of a batch, and one that
 // cannot be reached.
-#include "register/Migrations.h"
-#include "register/PostgresAddress.h"
 #include "register/PostgresRegister.h"
+
+#include "register/Migrations.h"
 #include "register/RegisterTestSupport.h"
+#include "server/PostgresAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -49,19 +50,19 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ServerAddressTest,
             10, "postgresql://desk@db.example:5432/licences?sslmode=require" },
         AddressCase { "ShortScheme", "postgres://desk@db.example/licences", false, 10,
             "postgres://desk@db.example/licences" },
-        AddressCase { "PasswordInTheUserPart", "postgresql://desk:s3cret@db.example/licences",
-            true, 10, "postgresql://desk:********@db.example/licences" },
+        AddressCase { "PasswordInTheUserPart", "postgresql://desk:s3cret@db.example/licences", true,
+            10, "postgresql://desk:********@db.example/licences" },
         AddressCase { "PercentEncodedPassword", "postgresql://desk:p%40ss@db.example/licences",
             true, 10, "postgresql://desk:********@db.example/licences" },
         AddressCase { "PasswordParameter",
             "postgresql://desk@db.example/licences?password=s3cret&sslmode=verify-full", true, 10,
             "postgresql://desk@db.example/licences?password=********&sslmode=verify-full" },
-        AddressCase { "ShortTimeoutKept", "postgresql://desk@db.example/l?connect_timeout=2",
-            false, 2, "postgresql://desk@db.example/l?connect_timeout=2" },
+        AddressCase { "ShortTimeoutKept", "postgresql://desk@db.example/l?connect_timeout=2", false,
+            2, "postgresql://desk@db.example/l?connect_timeout=2" },
         AddressCase { "LongTimeoutBounded", "postgresql://desk@db.example/l?connect_timeout=60",
             false, 10, "postgresql://desk@db.example/l?connect_timeout=60" },
-        AddressCase { "ForeverBounded", "postgresql://desk@db.example/l?connect_timeout=0",
-            false, 10, "postgresql://desk@db.example/l?connect_timeout=0" }),
+        AddressCase { "ForeverBounded", "postgresql://desk@db.example/l?connect_timeout=0", false,
+            10, "postgresql://desk@db.example/l?connect_timeout=0" }),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ServerAddressRefusalTest, AnAddressLibpqCannotReadIsBadInputWithoutItsPassword)
@@ -112,13 +113,13 @@ TEST_F(PostgresRegisterTest, TheSchemaIsVersionedAndMigratedOnce)
         const std::unique_ptr<IRegister> reg = OpenForTest(Location());
         ASSERT_TRUE(reg);
     }
-    EXPECT_EQ(Snapshot(), "pellam_schema,records,writes version "
-            + std::to_string(RegisterSchemaVersion()));
+    EXPECT_EQ(Snapshot(),
+        "pellam_schema,records,writes version " + std::to_string(RegisterSchemaVersion()));
     const std::unique_ptr<IRegister> reg = OpenForTest(Location());
     ASSERT_TRUE(reg);
     EXPECT_EQ(RecordText(*reg, m_temp / "a.lic", "a", kThreeEntries).size(), 3u);
-    EXPECT_EQ(Snapshot(), "pellam_schema,records,writes version "
-            + std::to_string(RegisterSchemaVersion()));
+    EXPECT_EQ(Snapshot(),
+        "pellam_schema,records,writes version " + std::to_string(RegisterSchemaVersion()));
 }
 
 // A database that is not this program's register, or one of a newer
@@ -135,8 +136,9 @@ TEST_F(PostgresRegisterTest, ADatabaseItCannotUseIsRefusedAndLeftAlone)
             "CREATE TABLE pellam_schema (version INTEGER NOT NULL); "
             "INSERT INTO pellam_schema VALUES (99); CREATE TABLE future (x INTEGER)",
             "newer version of Pellam (register schema 99" },
-        { "AnotherProgramsTables", "CREATE TABLE cookies (name TEXT); INSERT INTO cookies VALUES "
-                                   "('x')",
+        { "AnotherProgramsTables",
+            "CREATE TABLE cookies (name TEXT); INSERT INTO cookies VALUES "
+            "('x')",
             "holds another program's tables" },
     };
     for (const Case& each : cases) {
@@ -150,7 +152,8 @@ TEST_F(PostgresRegisterTest, ADatabaseItCannotUseIsRefusedAndLeftAlone)
             Result<std::unique_ptr<IRegister>> opened = OpenRegister(Location(), access);
             ASSERT_FALSE(opened);
             const Failure& failure = opened.failure();
-            EXPECT_EQ(failure.file, "pellam@" + TestClusterSetting("PELLAM_TEST_PG_HOST") + ":"
+            EXPECT_EQ(failure.file,
+                "pellam@" + TestClusterSetting("PELLAM_TEST_PG_HOST") + ":"
                     + TestClusterSetting("PELLAM_TEST_PG_PORT") + "/" + m_database);
             EXPECT_NE(failure.reason.find(each.reason), std::string::npos) << failure.reason;
             EXPECT_EQ(failure.kind,
@@ -209,7 +212,7 @@ TEST_F(PostgresRegisterTest, AServerGoneInTheMiddleOfABatchKeepsNothingOfIt)
             << committed.reason();
     }
     // Down, a listing says so too.
-    Result<void> listed = reg->Query(IssuedQuery {}, [](const IssuedRecord&) { });
+    Result<void> listed = reg->Query(IssuedQuery {}, [](const IssuedRecord&) {});
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.failure().kind, FailureKind::kBadInput);
     EXPECT_NE(listed.reason().find("cannot be reached"), std::string::npos) << listed.reason();
@@ -247,8 +250,8 @@ TEST_F(PostgresRegisterTest, AServerThatCannotBeReachedIsNamedWithoutItsPassword
             const Failure& failure = opened.failure();
             EXPECT_EQ(failure.kind, FailureKind::kBadInput);
             EXPECT_EQ(failure.file, each.server);
-            EXPECT_NE(failure.reason.find("the PostgreSQL server cannot be reached"),
-                std::string::npos)
+            EXPECT_NE(
+                failure.reason.find("the PostgreSQL server cannot be reached"), std::string::npos)
                 << failure.reason;
             EXPECT_EQ(FailureText(failure).find("topsecret"), std::string::npos)
                 << FailureText(failure);

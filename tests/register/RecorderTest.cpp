@@ -1,10 +1,9 @@
 // Recording: what a record holds, the same lines once, pending writes and
 // their settling when a run is killed at any step, renewals and their
 // conflicts, and several processes at once.
+#include "io/AtomicFile.h"
 #include "register/PendingWrites.h"
 #include "register/RegisterTestSupport.h"
-
-#include "io/AtomicFile.h"
 #include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -128,9 +127,8 @@ struct KillCase {
     RecordState state;
 };
 
-class KilledRunTest
-    : public RegisterBackendTestBase,
-      public ::testing::TestWithParam<std::tuple<RegisterBackend, KillCase>> {
+class KilledRunTest : public RegisterBackendTestBase,
+                      public ::testing::TestWithParam<std::tuple<RegisterBackend, KillCase>> {
 protected:
     void SetUp() override { SkipWithoutCluster(std::get<0>(GetParam())); }
 };
@@ -203,8 +201,8 @@ TEST_P(KilledRunTest, LeavesNoFileTheRegisterDoesNotKnow)
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledRunTest,
     ::testing::Combine(::testing::Values(RegisterBackend::kSqlite, RegisterBackend::kPostgresql),
-        ::testing::Values(
-            KillCase { "BeforeRecording", KillAt::kBeforeRecording, false, 0, RecordState::kIssued },
+        ::testing::Values(KillCase { "BeforeRecording", KillAt::kBeforeRecording, false, 0,
+                              RecordState::kIssued },
             KillCase {
                 "AfterRecording", KillAt::kAfterRecording, false, 3, RecordState::kUnwritten },
             KillCase { "AfterRename", KillAt::kAfterRename, true, 3, RecordState::kIssued })),
@@ -422,8 +420,8 @@ TEST_P(RecorderTest, TheSameLinesFromFourDesksAtOnceAreOneRecord)
         for (int round = 0; round < 20; ++round) {
             CRegisterRecorder recorder(**reg);
             LicenseFields fields;
-            const std::string line = "FEATURE f" + std::to_string(round)
-                + " acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
+            const std::string line
+                = "FEATURE f" + std::to_string(round) + " acme 1.000 1-jan-0 0 0 HOSTID=DEMO \r\n";
             if (!recorder.Begin(file, "shared") || !recorder.Add(fields, line)
                 || !recorder.RecordPending() || !recorder.Confirm())
                 return 3;
@@ -446,8 +444,8 @@ TEST_P(RecorderTest, OneOfFourDesksRenewingAtOnceWins)
     {
         const std::unique_ptr<IRegister> reg = OpenForTest(location);
         ASSERT_TRUE(reg);
-        first = RecordText(*reg, m_temp / "a.lic", "a",
-            "FEATURE cut acme 1.000 5-mar-2027 0 0 HOSTID=DEMO \r\n")
+        first = RecordText(
+            *reg, m_temp / "a.lic", "a", "FEATURE cut acme 1.000 5-mar-2027 0 0 HOSTID=DEMO \r\n")
                     .at(0);
     }
     const std::vector<int> statuses = RunTogether(4, [&](int process) {

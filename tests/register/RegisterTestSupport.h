@@ -6,7 +6,6 @@
 #include "register/LicenseFileEntries.h"
 #include "register/RegisterLocation.h"
 #include "register/RegisterRecorder.h"
-
 #include "support/TempDir.h"
 #include "support/TestPostgres.h"
 

@@ -69,8 +69,8 @@ TEST(HiveCrash, AKilledSaveLeavesAllOfItsValuesOrNone)
             for (int save = 0;; ++save) {
                 std::vector<StoredValue> values;
                 for (const std::string& name : kPageValues)
-                    values.push_back({ name, "round " + std::to_string(round) + " save "
-                            + std::to_string(save) });
+                    values.push_back({ name,
+                        "round " + std::to_string(round) + " save " + std::to_string(save) });
                 if (!SetStoredValues(registry, values))
                     ::_exit(1);
             }

@@ -330,8 +330,9 @@ TEST(HiveFormat, RepeatedValuesAmongManyKeepTheirPlace)
 // The plain lookups and the hashed index of a parsed hive answer alike.
 TEST(HiveFormat, KeysExistThroughTheKeysBelowThem)
 {
-    const Hive hive = ParseOk("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.]\n"
-                              "\"Version\"=\"2\"\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"Version\"=\"9\"\n");
+    const Hive hive
+        = ParseOk("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Harwick Software Inc.]\n"
+                  "\"Version\"=\"2\"\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"Version\"=\"9\"\n");
     const CHiveIndex index(hive);
     const std::pair<const char*, bool> cases[] = {
         { "HKEY_LOCAL_MACHINE", true },

@@ -210,7 +210,8 @@ TEST_F(QtDialogsTest, ProceedOrCancelGoesOnOnlyByItsOwnButton)
             }
         });
         CQtDialogs dialogs(m_owner.get());
-        const bool proceed = dialogs.AskProceedOrCancel("<b>a</b> cannot", "Save without recording");
+        const bool proceed
+            = dialogs.AskProceedOrCancel("<b>a</b> cannot", "Save without recording");
         ASSERT_TRUE(answer.Answered());
         EXPECT_EQ(proceed, how == How::kProceed) << int(how);
         EXPECT_EQ(captions.size(), 2) << int(how);

@@ -1,6 +1,7 @@
 // The group box frame drawn in code looks exactly as Fusion draws it from its
 // picture, with a title, without one and with a check box.
 #include "ui/GroupFrame.h"
+
 #include "ui/WindowTest.h"
 
 #include <QApplication>
@@ -17,13 +18,13 @@ namespace {
 
 bool FusionIsTheStyle()
 {
-    return QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive)
-        == 0;
+    return QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
 }
 
 TEST_F(CWindowTest, GroupFramePictureIsFusionsOwn)
 {
-    const QImage fusion(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    const QImage fusion(
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
     if (fusion.isNull())
         GTEST_SKIP() << "this Qt has no picture of Fusion's group box frame";
     EXPECT_EQ(GroupFrameImage(), fusion.convertToFormat(QImage::Format_ARGB32));

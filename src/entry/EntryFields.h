@@ -5,12 +5,11 @@
 // listing are all driven from it.
 #pragma once
 
-#include "text/AsciiCase.h"
-#include "text/ByteBlocks.h"
-
-#include "form/EntryInput.h"
+#include "entry/EntryInput.h"
 #include "io/Result.h"
 #include "license/LicenseFields.h"
+#include "text/AsciiCase.h"
+#include "text/ByteBlocks.h"
 
 #include <array>
 #include <optional>

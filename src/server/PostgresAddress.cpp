@@ -1,8 +1,8 @@
 // Reading a register's server address with libpq's own URI parser, and the
 // texts that must stay out of messages.
-#include "register/PostgresAddress.h"
+#include "server/PostgresAddress.h"
 
-#include "register/LibPq.h"
+#include "server/LibPq.h"
 #include "text/HexDigit.h"
 
 #include <algorithm>

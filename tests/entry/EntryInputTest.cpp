@@ -1,7 +1,7 @@
 // Dates typed in ISO form, and the keys suggested for a misspelt one.
-#include "form/EntryInput.h"
+#include "entry/EntryInput.h"
 
-#include "form/EntryFields.h"
+#include "entry/EntryFields.h"
 
 #include <gtest/gtest.h>
 

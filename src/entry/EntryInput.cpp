@@ -1,12 +1,11 @@
 // Resolving an entry of the command line into the builder's field block, with
 // the dates it gives as a number of days or in ISO form.
-#include "form/EntryInput.h"
+#include "entry/EntryInput.h"
 
+#include "entry/SharingRule.h"
+#include "license/LineSyntax.h"
 #include "text/AsciiCase.h"
 #include "text/Printable.h"
-
-#include "form/SharingRule.h"
-#include "license/LineSyntax.h"
 
 #include <algorithm>
 #include <array>

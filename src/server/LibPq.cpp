@@ -1,4 +1,4 @@
-#include "register/LibPq.h"
+#include "server/LibPq.h"
 
 #include <dlfcn.h>
 

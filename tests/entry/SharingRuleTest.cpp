@@ -1,5 +1,5 @@
 // Sharing rules: caption lookup in any letter case and the entry's sharing text.
-#include "form/SharingRule.h"
+#include "entry/SharingRule.h"
 
 #include <gtest/gtest.h>
 

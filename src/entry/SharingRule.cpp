@@ -1,5 +1,5 @@
 // Sharing rules: caption lookup and the sharing text of an entry.
-#include "form/SharingRule.h"
+#include "entry/SharingRule.h"
 
 #include "license/LineSyntax.h"
 #include "text/AsciiCase.h"

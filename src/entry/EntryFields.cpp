@@ -1,6 +1,6 @@
 // Looking up the table of the entry's fields, suggesting a key for a
 // misspelt one, and taking a value for a field.
-#include "form/EntryFields.h"
+#include "entry/EntryFields.h"
 
 #include "text/Printable.h"
 
